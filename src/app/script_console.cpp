@@ -1,0 +1,189 @@
+#include "app/script_console.h"
+
+#include "host/sim_node.h"
+#include "runtime/dialogs.h"
+#include "runtime/suite.h"
+#include "runtime/tool_window.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTimer>
+#include <iostream>
+#include <thread>
+
+ScriptConsole::ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print)
+    : suite_(suite), node_(node), dialogs_(dialogs), print_(std::move(print)) {}
+
+QString ScriptConsole::escape(const QString& text) {
+    QString t = text;
+    t.replace('\r', "\\r");
+    t.replace('\n', "\\n");
+    return t;
+}
+
+void ScriptConsole::startReadingStdin() {
+    std::thread([this] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            if (text.endsWith('\r')) text.chop(1);
+            QMetaObject::invokeMethod(
+                this, [this, text] { feed(text); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { feedEnd(); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void ScriptConsole::feed(const QString& line) {
+    queue_.push_back(line);
+    runQueued();
+}
+
+void ScriptConsole::feedEnd() {
+    inputEnded_ = true;
+    runQueued();
+}
+
+void ScriptConsole::runQueued() {
+    if (running_ || waiting_) return;
+    running_ = true;
+    while (!queue_.empty() && !waiting_) {
+        QString line = queue_.front();
+        queue_.pop_front();
+        int wait = 0;
+        try {
+            wait = execute(line);
+        } catch (const ProgramEnded&) {
+            running_ = false;
+            return;
+        }
+        if (wait > 0) {
+            waiting_ = true;
+            QTimer::singleShot(wait, this, [this] {
+                waiting_ = false;
+                runQueued();
+            });
+        }
+    }
+    running_ = false;
+    if (queue_.empty() && inputEnded_ && !waiting_) suite_.endProgram();
+}
+
+Control* ScriptConsole::control(const QString& ref, QString& error) {
+    static const QRegularExpression re(
+        R"(^([A-Za-z_][A-Za-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_]*)(?:\((\d+)\))?$)");
+    auto m = re.match(ref);
+    if (!m.hasMatch()) {
+        error = "not a control reference: " + ref;
+        return nullptr;
+    }
+    ToolWindow* w = suite_.windowByName(m.captured(1));
+    if (!w) {
+        error = "no window " + m.captured(1);
+        return nullptr;
+    }
+    int index = m.captured(3).isEmpty() ? -1 : m.captured(3).toInt();
+    Control* c = w->findControl(m.captured(2), index);
+    if (!c) error = "no control " + ref;
+    return c;
+}
+
+int ScriptConsole::execute(const QString& rawLine) {
+    QString line = rawLine.trimmed();
+    if (line.isEmpty() || line.startsWith('#')) return 0;
+    int space = line.indexOf(' ');
+    QString cmd = space < 0 ? line : line.left(space);
+    QString rest = space < 0 ? QString() : line.mid(space + 1);
+    QString err;
+    auto onOff = [&](bool& out) {
+        if (rest == "on")
+            out = true;
+        else if (rest == "off")
+            out = false;
+        else {
+            err = cmd + " needs on or off";
+            return false;
+        }
+        return true;
+    };
+    try {
+        if (cmd == "dtmf") {
+            node_.dtmf(rest);
+        } else if (cmd == "carrier") {
+            bool on;
+            if (onOff(on)) node_.setCarrier(on);
+        } else if (cmd == "rx") {
+            bool on;
+            if (onOff(on)) node_.setRx(on);
+        } else if (cmd == "connect") {
+            int sp = rest.indexOf(' ');
+            if (rest.isEmpty())
+                err = "connect needs a callsign";
+            else
+                node_.linkStation(sp < 0 ? rest : rest.left(sp), sp < 0 ? QString() : rest.mid(sp + 1));
+        } else if (cmd == "disconnect") {
+            if (rest.isEmpty())
+                err = "disconnect needs a callsign";
+            else
+                node_.unlinkStation(rest);
+        } else if (cmd == "chat") {
+            node_.chat(rawLine.mid(rawLine.indexOf("chat") + 5));
+        } else if (cmd == "stationtext") {
+            QString text = rawLine.mid(rawLine.indexOf("stationtext") + 12);
+            node_.stationText(text.replace("\\r", "\r"));
+        } else if (cmd == "closing") {
+            node_.closing();
+        } else if (cmd == "time") {
+            QDateTime when = QDateTime::fromString(rest, "yyyy-MM-dd HH:mm:ss");
+            if (!when.isValid())
+                err = "time needs YYYY-MM-DD HH:MM:SS";
+            else
+                suite_.clock().setNow(when);
+        } else if (cmd == "click") {
+            if (Control* c = control(rest, err)) c->scriptClick();
+        } else if (cmd == "set") {
+            int sp = rest.indexOf(' ');
+            QString ref = sp < 0 ? rest : rest.left(sp);
+            QString value = sp < 0 ? QString() : rawLine.mid(rawLine.indexOf(ref) + ref.size() + 1);
+            if (Control* c = control(ref, err)) c->scriptSet(value);
+        } else if (cmd == "get") {
+            if (Control* c = control(rest, err)) print_("value " + rest + " " + escape(c->scriptValue()));
+        } else if (cmd == "caption") {
+            if (ToolWindow* w = suite_.windowByName(rest)) {
+                w->ensureLoaded();
+                print_("caption " + rest + " " + escape(w->caption()));
+            } else {
+                err = "no window " + rest;
+            }
+        } else if (cmd == "show" || cmd == "close") {
+            if (ToolWindow* w = suite_.windowByName(rest)) {
+                if (cmd == "show")
+                    suite_.dispatch("script.show", [w] { w->Show(); });
+                else
+                    w->closeBox();
+            } else {
+                err = "no window " + rest;
+            }
+        } else if (cmd == "answer") {
+            dialogs_.queue(rest);
+        } else if (cmd == "wait") {
+            bool ok = false;
+            int ms = rest.toInt(&ok);
+            if (!ok || ms < 0)
+                err = "wait needs milliseconds";
+            else
+                return ms;
+        } else if (cmd == "quit") {
+            suite_.endProgram();
+        } else {
+            err = "unknown command " + cmd;
+        }
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        err = QString::fromUtf8(e.what());
+    }
+    if (!err.isEmpty()) print_("error " + escape(err));
+    return 0;
+}

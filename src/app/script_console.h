@@ -1,0 +1,44 @@
+#pragma once
+// Drives the suite from standard input and reports on standard output, one fact a line, so the
+// whole program can be tested from outside. Commands run in order, each after the one before
+// has finished; "wait MS" lets the event loop run that long; the end of the input ends the
+// program as "quit" does.
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+
+class Suite;
+class SimNode;
+class ScriptedDialogs;
+class Control;
+
+class ScriptConsole : public QObject {
+  public:
+    using Print = std::function<void(const QString&)>;
+    ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print);
+
+    // Reads standard input on a thread of its own and runs each line on the event loop.
+    void startReadingStdin();
+    // Queues one input line (or the end of the input with an empty optional).
+    void feed(const QString& line);
+    void feedEnd();
+
+    // One line of output text: CR and LF inside it are written as \r and \n.
+    static QString escape(const QString& text);
+
+  private:
+    void runQueued();
+    // Runs one command; returns the milliseconds to wait before the next one (0: none).
+    int execute(const QString& line);
+    Control* control(const QString& ref, QString& error);
+
+    Suite& suite_;
+    SimNode& node_;
+    ScriptedDialogs& dialogs_;
+    Print print_;
+    std::deque<QString> queue_;
+    bool inputEnded_ = false;
+    bool waiting_ = false;
+    bool running_ = false;
+};

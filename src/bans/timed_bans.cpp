@@ -1,0 +1,7 @@
+#include "bans/timed_bans.h"
+
+void Form321::build() {}
+
+void Form321::onLoad() {
+    createHostObject();
+}

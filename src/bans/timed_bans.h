@@ -1,0 +1,12 @@
+#pragma once
+// Timed un-mute and un-ban slots and the weekly ban schedule.
+#include "host/host_window.h"
+
+class Form321 : public HostWindow {
+  public:
+    explicit Form321(Suite& suite) : HostWindow(suite, "Form321") {}
+
+  protected:
+    void build() override;
+    void onLoad() override;
+};

@@ -1,0 +1,7 @@
+#include "chat/chat_tool.h"
+
+void Messages::build() {}
+
+void Messages::onLoad() {
+    createHostObject();
+}

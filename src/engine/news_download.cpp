@@ -1,0 +1,7 @@
+#include "engine/news_download.h"
+
+void Form13::build() {}
+
+void Form13::onLoad() {
+    createHostObject();
+}

@@ -1,0 +1,7 @@
+#include "engine/transmit_engine.h"
+
+void Form1::build() {}
+
+void Form1::onLoad() {
+    createHostObject();
+}

@@ -1,0 +1,45 @@
+#include "host/host_window.h"
+
+HostWindow::~HostWindow() {
+    EchoLink.reset();
+}
+
+HostLink& HostWindow::link() {
+    if (!EchoLink) throw HostError((name() + " has no host object").toStdString());
+    return *EchoLink;
+}
+
+void HostWindow::createHostObject() {
+    // The new object is made before the old one goes, as an assignment would do it.
+    auto fresh = suite().hub().create(*this);
+    EchoLink = std::move(fresh);
+}
+
+void HostWindow::deliver(const HostEvent& e) {
+    switch (e.kind) {
+    case HostEvent::Closing:
+        dispatch("EchoLink_Closing", [&] { EchoLink_Closing(); });
+        break;
+    case HostEvent::DTMFString:
+        dispatch("EchoLink_DTMFString", [&] { EchoLink_DTMFString(e.text); });
+        break;
+    case HostEvent::CarrierDetect:
+        dispatch("EchoLink_CarrierDetect", [&] { EchoLink_CarrierDetect(e.on); });
+        break;
+    case HostEvent::RX:
+        dispatch("EchoLink_RX", [&] { EchoLink_RX(e.on); });
+        break;
+    case HostEvent::Connected:
+        dispatch("EchoLink_connected", [&] { EchoLink_connected(e.text, e.name, e.extra); });
+        break;
+    case HostEvent::Disconnected:
+        dispatch("EchoLink_Disconnected", [&] { EchoLink_Disconnected(e.text); });
+        break;
+    case HostEvent::ChatTextReceived:
+        dispatch("EchoLink_ChatTextReceived", [&] { EchoLink_ChatTextReceived(e.text); });
+        break;
+    case HostEvent::StationTextReceived:
+        dispatch("EchoLink_StationTextReceived", [&] { EchoLink_StationTextReceived(e.text); });
+        break;
+    }
+}

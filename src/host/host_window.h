@@ -1,0 +1,34 @@
+#pragma once
+// A tool window that talks to the node: it holds its own host object and handles host events.
+// The host object is created by the window's load and survives an unload, so an unloaded window
+// still hears events; its handlers' first touch of a control loads it again, with a new object.
+#include "host/host_link.h"
+#include "runtime/tool_window.h"
+
+class HostWindow : public ToolWindow {
+  public:
+    using ToolWindow::ToolWindow;
+    ~HostWindow() override;
+
+    // The window's host object; null until its first load.
+    std::unique_ptr<HostLink> EchoLink;
+    // The node's own callsign through this window's host object.
+    QString ownCallsign() { return link().LocalStation().OwnCallsign(); }
+    HostLink& link();
+
+    // Routes one host event to the handler below (through the suite's dispatch).
+    void deliver(const HostEvent& event);
+
+  protected:
+    // Creates (or replaces) the window's host object.
+    void createHostObject();
+
+    virtual void EchoLink_Closing() {}
+    virtual void EchoLink_DTMFString(const QString& digits) {}
+    virtual void EchoLink_CarrierDetect(bool present) {}
+    virtual void EchoLink_RX(bool on) {}
+    virtual void EchoLink_connected(const QString& callsign, const QString& name, const QString& extra) {}
+    virtual void EchoLink_Disconnected(const QString& callsign) {}
+    virtual void EchoLink_ChatTextReceived(const QString& line) {}
+    virtual void EchoLink_StationTextReceived(const QString& text) {}
+};

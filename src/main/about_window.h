@@ -1,0 +1,12 @@
+#pragma once
+// The About window.
+#include "host/host_window.h"
+
+class Form14 : public HostWindow {
+  public:
+    explicit Form14(Suite& suite) : HostWindow(suite, "Form14") {}
+
+  protected:
+    void build() override;
+    void onLoad() override;
+};

@@ -1,0 +1,7 @@
+#include "players/series_player.h"
+
+void SeriesPlayer::build() {}
+
+void SeriesPlayer::onLoad() {
+    createHostObject();
+}

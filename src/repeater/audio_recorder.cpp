@@ -1,0 +1,5 @@
+#include "repeater/audio_recorder.h"
+
+void AudioRecorder::build() {}
+
+void AudioRecorder::onLoad() {}

@@ -1,0 +1,5 @@
+#include "repeater/parrot_settings.h"
+
+void frmSettings::build() {}
+
+void frmSettings::onLoad() {}

@@ -1,0 +1,7 @@
+#include "repeater/repeater_control.h"
+
+void Form22::build() {}
+
+void Form22::onLoad() {
+    createHostObject();
+}

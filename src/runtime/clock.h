@@ -1,0 +1,31 @@
+#pragma once
+// The suite's clock: wall time and the system's date and time formats. Every window reads the
+// time through it, so a test (or the script console's "time" command) can set the time.
+#include <QDateTime>
+#include <QString>
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+    // From now on the clock reads `when` and runs on from it.
+    virtual void setNow(const QDateTime& when) = 0;
+
+    // Formats as the system writes them (Qt format strings).
+    QString timeFormat = QStringLiteral("HH:mm:ss");
+    QString dateFormat = QStringLiteral("dd/MM/yyyy");
+
+    QString timeText() const { return now().time().toString(timeFormat); }
+    QString dateText() const { return now().date().toString(dateFormat); }
+    QString timeText(const QTime& t) const { return t.toString(timeFormat); }
+};
+
+// Wall time, shifted by whatever setNow asked for.
+class SystemClock : public Clock {
+  public:
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
+    void setNow(const QDateTime& when) override { offsetMs_ = QDateTime::currentDateTime().msecsTo(when); }
+
+  private:
+    qint64 offsetMs_ = 0;
+};

@@ -1,0 +1,480 @@
+#include "runtime/controls.h"
+
+#include "runtime/failures.h"
+#include "runtime/tool_window.h"
+#include "runtime/vb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+// ---- Control -------------------------------------------------------------------------------
+
+Control::Control(ToolWindow& owner, QString name, int index)
+    : owner_(owner), name_(std::move(name)), index_(index) {}
+
+Control::~Control() {
+    if (widget_) QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+}
+
+QString Control::fullName() const {
+    return index_ < 0 ? name_ : QString("%1(%2)").arg(name_).arg(index_);
+}
+
+void Control::setWidget(QWidget* w) {
+    widget_ = w;
+    if (widget_) widget_->setAutoFillBackground(false);
+}
+
+void Control::place(int left, int top, int width, int height) {
+    if (widget_) widget_->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void Control::setContainer(Control* container) {
+    container_ = container;
+}
+
+void Control::setVisible(bool on) {
+    visible_ = on;
+    if (widget_) widget_->setVisible(on);
+}
+
+void Control::setEnabled(bool on) {
+    enabled_ = on;
+    if (widget_) widget_->setEnabled(on);
+}
+
+void Control::setBackColor(uint32_t color) {
+    if (color == back_) return;
+    back_ = color;
+    applyColors();
+}
+
+void Control::setForeColor(uint32_t color) {
+    if (color == fore_) return;
+    fore_ = color;
+    applyColors();
+}
+
+void Control::applyColors() {
+    if (!widget_) return;
+    QPalette pal = widget_->palette();
+    pal.setColor(QPalette::Window, vbcolor::toQColor(back_));
+    pal.setColor(QPalette::Base, vbcolor::toQColor(back_));
+    pal.setColor(QPalette::Button, vbcolor::toQColor(back_));
+    pal.setColor(QPalette::WindowText, vbcolor::toQColor(fore_));
+    pal.setColor(QPalette::Text, vbcolor::toQColor(fore_));
+    pal.setColor(QPalette::ButtonText, vbcolor::toQColor(fore_));
+    widget_->setPalette(pal);
+    widget_->setAutoFillBackground(true);
+}
+
+void Control::setToolTip(const QString& tip) {
+    toolTip_ = tip;
+    if (widget_) widget_->setToolTip(tip);
+}
+
+QString Control::scriptValue() const {
+    return QString();
+}
+
+void Control::scriptSet(const QString&) {
+    throw ControlError((fullName() + " cannot be set").toStdString());
+}
+
+void Control::scriptClick() {
+    throw ControlError((fullName() + " cannot be clicked").toStdString());
+}
+
+void Control::raise(const char* event, const std::function<void()>& handler) {
+    if (!handler || owner_.building()) return;
+    owner_.dispatch(fullName() + "_" + event, handler);
+}
+
+// ---- Label ---------------------------------------------------------------------------------
+
+namespace {
+class ClickableLabel : public QLabel {
+  public:
+    std::function<void()> clicked;
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent*) override {
+        if (clicked) clicked();
+    }
+};
+} // namespace
+
+Label::Label(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    auto* l = new ClickableLabel;
+    label_ = l;
+    l->clicked = [this] { raise("Click", onClick); };
+    fore_ = vbcolor::ButtonText;
+    setWidget(label_);
+}
+
+void Label::setCaption(const QString& text) {
+    caption_ = text;
+    label_->setText(QString(text).replace("\r\n", "\n"));
+}
+
+void Label::setAlignment(Qt::Alignment a) {
+    label_->setAlignment(a);
+}
+
+// ---- TextBox -------------------------------------------------------------------------------
+
+TextBox::TextBox(ToolWindow& owner, QString name, int index, Style style)
+    : Control(owner, std::move(name), index) {
+    back_ = vbcolor::WindowBackground;
+    fore_ = vbcolor::WindowText;
+    if (style == MultiLine) {
+        multi_ = new QPlainTextEdit;
+        QObject::connect(multi_, &QPlainTextEdit::textChanged, multi_, [this] {
+            if (updating_) return;
+            userEdit(multi_->toPlainText().replace("\n", "\r\n"));
+        });
+        setWidget(multi_);
+    } else {
+        line_ = new QLineEdit;
+        QObject::connect(line_, &QLineEdit::textEdited, line_, [this](const QString& t) { userEdit(t); });
+        setWidget(line_);
+    }
+}
+
+void TextBox::show() {
+    updating_ = true;
+    if (line_) {
+        if (line_->text() != text_) line_->setText(text_);
+    } else {
+        QString shown = QString(text_).replace("\r\n", "\n");
+        if (multi_->toPlainText() != shown) multi_->setPlainText(shown);
+    }
+    updating_ = false;
+}
+
+void TextBox::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    show();
+    raise("Change", onChange);
+}
+
+QString TextBox::filterInserted(const QString& inserted) const {
+    QString out;
+    for (QChar c : inserted) {
+        if (digitsOnly_ && !(c.isDigit() && c.unicode() < 128)) continue;
+        out += upperCase_ ? c.toUpper() : c;
+    }
+    return out;
+}
+
+void TextBox::userEdit(const QString& edited) {
+    if (locked_) {
+        show();
+        return;
+    }
+    // What the user inserted lies between the unchanged start and end.
+    int prefix = 0;
+    int maxPrefix = std::min(edited.size(), text_.size());
+    while (prefix < maxPrefix && edited[prefix] == text_[prefix])
+        ++prefix;
+    int suffix = 0;
+    while (suffix < edited.size() - prefix && suffix < text_.size() - prefix &&
+           edited[edited.size() - 1 - suffix] == text_[text_.size() - 1 - suffix])
+        ++suffix;
+    QString inserted = edited.mid(prefix, edited.size() - prefix - suffix);
+    QString result = edited.left(prefix) + filterInserted(inserted) + edited.right(suffix);
+    int cursor = line_ ? line_->cursorPosition() : 0;
+    bool filtered = result != edited;
+    if (result == text_) {
+        if (filtered) show();
+        return;
+    }
+    text_ = result;
+    if (filtered) {
+        show();
+        if (line_) line_->setCursorPosition(std::min<int>(cursor, int(text_.size())));
+    }
+    raise("Change", onChange);
+}
+
+void TextBox::setLocked(bool on) {
+    locked_ = on;
+    if (line_) line_->setReadOnly(on);
+    if (multi_) multi_->setReadOnly(on);
+}
+
+void TextBox::setMaxLength(int n) {
+    if (line_) line_->setMaxLength(n > 0 ? n : 32767);
+}
+
+void TextBox::setSelStart(int pos) {
+    selStart_ = std::clamp(pos, 0, int(text_.size()));
+    if (line_) line_->setCursorPosition(selStart_);
+    if (multi_) {
+        QTextCursor c = multi_->textCursor();
+        c.setPosition(std::min(selStart_, int(multi_->toPlainText().size())));
+        multi_->setTextCursor(c);
+    }
+}
+
+// ---- CheckBox ------------------------------------------------------------------------------
+
+CheckBox::CheckBox(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    box_ = new QCheckBox;
+    box_->setTristate(true);
+    QObject::connect(box_, &QCheckBox::clicked, box_, [this] {
+        show(); // the control, not the widget, decides the new value
+        userClick();
+    });
+    setWidget(box_);
+}
+
+void CheckBox::setCaption(const QString& text) {
+    caption_ = text;
+    box_->setText(text);
+}
+
+void CheckBox::show() {
+    box_->setCheckState(value_ == 0 ? Qt::Unchecked : value_ == 1 ? Qt::Checked : Qt::PartiallyChecked);
+}
+
+void CheckBox::setValue(int v) {
+    if (v < 0 || v > 2)
+        throw ControlError((fullName() + ": invalid check box value " + QString::number(v)).toStdString());
+    if (v == value_) return;
+    value_ = v;
+    show();
+    raise("Click", onClick);
+}
+
+void CheckBox::userClick() {
+    if (!enabled_) return;
+    setValue(value_ == 0 ? 1 : 0);
+}
+
+void CheckBox::scriptSet(const QString& value) {
+    setValue(int(vb::toLong(value)));
+}
+
+// ---- OptionButton --------------------------------------------------------------------------
+
+OptionButton::OptionButton(ToolWindow& owner, QString name, int index)
+    : Control(owner, std::move(name), index) {
+    button_ = new QRadioButton;
+    button_->setAutoExclusive(false);
+    QObject::connect(button_, &QRadioButton::clicked, button_, [this] {
+        show();
+        if (enabled_) setValue(true);
+    });
+    setWidget(button_);
+}
+
+void OptionButton::setCaption(const QString& text) {
+    caption_ = text;
+    button_->setText(text);
+}
+
+void OptionButton::show() {
+    button_->setChecked(value_);
+}
+
+void OptionButton::setValue(bool on) {
+    if (on == value_) return;
+    value_ = on;
+    show();
+    if (!on) return;
+    for (auto& c : owner_.controls()) {
+        auto* other = dynamic_cast<OptionButton*>(c.get());
+        if (other && other != this && other->container_ == container_ && other->value_) {
+            other->value_ = false;
+            other->show();
+        }
+    }
+    raise("Click", onClick);
+}
+
+void OptionButton::scriptSet(const QString& value) {
+    setValue(vb::toBool(value));
+}
+
+// ---- CommandButton -------------------------------------------------------------------------
+
+CommandButton::CommandButton(ToolWindow& owner, QString name, int index)
+    : Control(owner, std::move(name), index) {
+    button_ = new QPushButton;
+    QObject::connect(button_, &QPushButton::clicked, button_, [this] { click(); });
+    setWidget(button_);
+}
+
+void CommandButton::setCaption(const QString& text) {
+    caption_ = text;
+    button_->setText(QString(text).replace("&&", "\x01").replace("&", "").replace("\x01", "&"));
+}
+
+void CommandButton::click() {
+    raise("Click", onClick);
+}
+
+// ---- Frame ---------------------------------------------------------------------------------
+
+Frame::Frame(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    box_ = new QGroupBox;
+    setWidget(box_);
+}
+
+void Frame::setCaption(const QString& text) {
+    caption_ = text;
+    box_->setTitle(text);
+}
+
+// ---- Slider --------------------------------------------------------------------------------
+
+Slider::Slider(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    slider_ = new QSlider(Qt::Horizontal);
+    QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int v) {
+        if (v != value_) setValue(v);
+    });
+    setWidget(slider_);
+    slider_->setRange(min_, max_);
+}
+
+void Slider::setRange(int min, int max) {
+    min_ = min;
+    max_ = max;
+    slider_->setRange(std::min(min, max), std::max(min, max));
+    value_ = std::clamp(value_, std::min(min, max), std::max(min, max));
+}
+
+void Slider::setValue(int v) {
+    if (v < std::min(min_, max_) || v > std::max(min_, max_))
+        throw ControlError((fullName() + ": value out of range " + QString::number(v)).toStdString());
+    if (v == value_) return;
+    value_ = v;
+    slider_->setValue(v);
+    raise("Change", onChange);
+}
+
+void Slider::scriptSet(const QString& value) {
+    setValue(int(vb::toLong(value)));
+}
+
+// ---- ListBox, ComboBox ---------------------------------------------------------------------
+
+ListBox::ListBox(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    view_ = new QListWidget;
+    QObject::connect(view_, &QListWidget::currentRowChanged, view_, [this](int row) {
+        if (row != listIndex_) setListIndex(row);
+    });
+    back_ = vbcolor::WindowBackground;
+    fore_ = vbcolor::WindowText;
+    setWidget(view_);
+}
+
+void ListBox::addItem(const QString& item) {
+    items_.append(item);
+    view_->addItem(item);
+}
+
+void ListBox::removeItem(int i) {
+    if (i < 0 || i >= items_.size()) throw ControlError((fullName() + ": invalid list index").toStdString());
+    items_.removeAt(i);
+    delete view_->takeItem(i);
+    if (listIndex_ >= items_.size()) listIndex_ = int(items_.size()) - 1;
+}
+
+void ListBox::clear() {
+    items_.clear();
+    view_->clear();
+    listIndex_ = -1;
+}
+
+QString ListBox::list(int i) const {
+    return i >= 0 && i < items_.size() ? items_[i] : QString();
+}
+
+void ListBox::setListIndex(int i) {
+    if (i < -1 || i >= items_.size()) throw ControlError((fullName() + ": invalid list index").toStdString());
+    if (i == listIndex_) return;
+    listIndex_ = i;
+    view_->setCurrentRow(i);
+    raise("Click", onClick);
+}
+
+ComboBox::ComboBox(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    combo_ = new QComboBox;
+    combo_->setEditable(true);
+    QObject::connect(combo_, &QComboBox::activated, combo_, [this](int row) { setListIndex(row); });
+    QObject::connect(combo_, &QComboBox::editTextChanged, combo_, [this](const QString& t) {
+        if (t != text_) setText(t);
+    });
+    back_ = vbcolor::WindowBackground;
+    fore_ = vbcolor::WindowText;
+    setWidget(combo_);
+}
+
+void ComboBox::show() {
+    if (combo_->currentText() != text_) combo_->setEditText(text_);
+}
+
+void ComboBox::addItem(const QString& item) {
+    items_.append(item);
+    QSignalBlocker block(combo_);
+    combo_->addItem(item);
+    show();
+}
+
+void ComboBox::clear() {
+    items_.clear();
+    QSignalBlocker block(combo_);
+    combo_->clear();
+    listIndex_ = -1;
+    show();
+}
+
+QString ComboBox::list(int i) const {
+    return i >= 0 && i < items_.size() ? items_[i] : QString();
+}
+
+void ComboBox::setListIndex(int i) {
+    if (i < -1 || i >= items_.size()) throw ControlError((fullName() + ": invalid list index").toStdString());
+    listIndex_ = i;
+    setText(list(i));
+    raise("Click", onClick);
+}
+
+void ComboBox::setText(const QString& t) {
+    if (t == text_) return;
+    text_ = t;
+    show();
+    raise("Change", onChange);
+}
+
+// ---- Timer ---------------------------------------------------------------------------------
+
+Timer::Timer(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    handle_ = owner.suite().timers().create([this] { raise("Timer", onTimer); });
+}
+
+Timer::~Timer() = default;
+
+int Timer::interval() const {
+    return handle_->interval();
+}
+void Timer::setInterval(int ms) {
+    handle_->setInterval(ms);
+}
+bool Timer::enabled() const {
+    return handle_->enabled();
+}
+void Timer::setEnabled(bool on) {
+    handle_->setEnabled(on);
+}

@@ -1,0 +1,292 @@
+#pragma once
+// The controls of a tool window. A control keeps its value itself (the widget only shows it),
+// so reading a value never depends on what the widget made of it. Setting a value from code
+// runs the control's handler only when the value changes, as a user's change would; handlers run
+// through the suite's dispatch, so a failing handler is reported and the caller goes on.
+#include "runtime/colors.h"
+#include "runtime/timers.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QCheckBox;
+class QRadioButton;
+class QPushButton;
+class QGroupBox;
+class QSlider;
+class QListWidget;
+class QComboBox;
+class ToolWindow;
+
+// Twips to pixels.
+constexpr int twips(int t) {
+    return t / 15;
+}
+
+class Control {
+  public:
+    Control(ToolWindow& owner, QString name, int index);
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    ToolWindow& owner() const { return owner_; }
+    const QString& name() const { return name_; }
+    int index() const { return index_; } // -1 outside a control array
+    QString fullName() const;
+    QWidget* widget() const { return widget_; }
+    Control* container() const { return container_; }
+
+    // Position and size in twips, relative to the container (or the window).
+    void place(int left, int top, int width, int height);
+    // Puts the control into a frame or tab page (before place()).
+    void setContainer(Control* container);
+    // The widget that children of this control are placed on (frames, tab pages).
+    virtual QWidget* childArea() const { return widget_; }
+
+    bool visible() const { return visible_; }
+    void setVisible(bool on);
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    uint32_t backColor() const { return back_; }
+    void setBackColor(uint32_t color);
+    uint32_t foreColor() const { return fore_; }
+    void setForeColor(uint32_t color);
+    QString toolTip() const { return toolTip_; }
+    void setToolTip(const QString& tip);
+
+    // The script console's view of the control.
+    virtual QString scriptValue() const;
+    virtual void scriptSet(const QString& value);
+    virtual void scriptClick();
+
+  protected:
+    void setWidget(QWidget* w);
+    // Runs an event handler of this control unless the window is still being built.
+    void raise(const char* event, const std::function<void()>& handler);
+    virtual void applyColors();
+
+    ToolWindow& owner_;
+    QString name_;
+    int index_;
+    QWidget* widget_ = nullptr;
+    Control* container_ = nullptr;
+    bool visible_ = true;
+    bool enabled_ = true;
+    uint32_t back_ = vbcolor::ButtonFace;
+    uint32_t fore_ = vbcolor::ButtonText;
+    QString toolTip_;
+};
+
+class Label : public Control {
+  public:
+    Label(ToolWindow& owner, QString name, int index = -1);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    void setAlignment(Qt::Alignment a);
+    QString scriptValue() const override { return caption_; }
+    std::function<void()> onClick;
+
+  private:
+    QLabel* label_;
+    QString caption_;
+};
+
+class TextBox : public Control {
+  public:
+    enum Style { Plain, MultiLine };
+    TextBox(ToolWindow& owner, QString name, int index = -1, Style style = Plain);
+
+    QString text() const { return text_; }
+    // Runs onChange when the text changes.
+    void setText(const QString& text);
+    bool locked() const { return locked_; }
+    void setLocked(bool on);
+    void setMaxLength(int n);
+    void setSelStart(int pos);
+    int selStart() const { return selStart_; }
+
+    // Typed or pasted characters: digits only (the text set by code stands as it is).
+    void setDigitsOnly(bool on) { digitsOnly_ = on; }
+    bool digitsOnly() const { return digitsOnly_; }
+    // Typed or pasted letters appear as capitals.
+    void setUpperCase(bool on) { upperCase_ = on; }
+    bool upperCase() const { return upperCase_; }
+
+    // What a user's typing does: replaces the text with `edited`, keeping only what the box's
+    // style lets in of the inserted characters. Used by the widget and by tests.
+    void userEdit(const QString& edited);
+
+    QString scriptValue() const override { return text_; }
+    void scriptSet(const QString& value) override { setText(value); }
+    std::function<void()> onChange;
+
+  private:
+    void show();
+    QString filterInserted(const QString& inserted) const;
+    QLineEdit* line_ = nullptr;
+    QPlainTextEdit* multi_ = nullptr;
+    QString text_;
+    bool locked_ = false;
+    bool digitsOnly_ = false;
+    bool upperCase_ = false;
+    bool updating_ = false;
+    int selStart_ = 0;
+};
+
+class CheckBox : public Control {
+  public:
+    CheckBox(ToolWindow& owner, QString name, int index = -1);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    int value() const { return value_; }
+    // 0, 1 or 2 (greyed); runs onClick when the value changes. Other values: ControlError.
+    void setValue(int v);
+    // A user's click: 0 becomes 1, 1 and 2 become 0.
+    void userClick();
+    QString scriptValue() const override { return QString::number(value_); }
+    void scriptSet(const QString& value) override;
+    void scriptClick() override { userClick(); }
+    std::function<void()> onClick;
+
+  private:
+    void show();
+    QCheckBox* box_;
+    QString caption_;
+    int value_ = 0;
+};
+
+// Grouped by container: setting one clears the others of its container. All may be clear.
+class OptionButton : public Control {
+  public:
+    OptionButton(ToolWindow& owner, QString name, int index = -1);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    bool value() const { return value_; }
+    // Setting true clears the others of the container and runs onClick (only when it was clear).
+    void setValue(bool on);
+    QString scriptValue() const override { return value_ ? "true" : "false"; }
+    void scriptSet(const QString& value) override;
+    void scriptClick() override { setValue(true); }
+    std::function<void()> onClick;
+
+  private:
+    void show();
+    QRadioButton* button_;
+    QString caption_;
+    bool value_ = false;
+};
+
+class CommandButton : public Control {
+  public:
+    CommandButton(ToolWindow& owner, QString name, int index = -1);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    // As if the user clicked it.
+    void click();
+    QString scriptValue() const override { return caption_; }
+    void scriptClick() override { click(); }
+    std::function<void()> onClick;
+
+  private:
+    QPushButton* button_;
+    QString caption_;
+};
+
+class Frame : public Control {
+  public:
+    Frame(ToolWindow& owner, QString name, int index = -1);
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    QString scriptValue() const override { return caption_; }
+
+  private:
+    QGroupBox* box_;
+    QString caption_;
+};
+
+class Slider : public Control {
+  public:
+    Slider(ToolWindow& owner, QString name, int index = -1);
+    void setRange(int min, int max);
+    int min() const { return min_; }
+    int max() const { return max_; }
+    int value() const { return value_; }
+    // Runs onChange when the value changes; a value outside the range is a ControlError.
+    void setValue(int v);
+    QString scriptValue() const override { return QString::number(value_); }
+    void scriptSet(const QString& value) override;
+    std::function<void()> onChange;
+
+  private:
+    QSlider* slider_;
+    int min_ = 0, max_ = 10, value_ = 0;
+};
+
+class ListBox : public Control {
+  public:
+    ListBox(ToolWindow& owner, QString name, int index = -1);
+    void addItem(const QString& item);
+    void removeItem(int i);
+    void clear();
+    int listCount() const { return int(items_.size()); }
+    QString list(int i) const;
+    int listIndex() const { return listIndex_; }
+    void setListIndex(int i);
+    QString text() const { return listIndex_ >= 0 ? list(listIndex_) : QString(); }
+    QString scriptValue() const override { return text(); }
+    std::function<void()> onClick;
+
+  private:
+    void show();
+    QListWidget* view_;
+    QStringList items_;
+    int listIndex_ = -1;
+};
+
+class ComboBox : public Control {
+  public:
+    ComboBox(ToolWindow& owner, QString name, int index = -1);
+    void addItem(const QString& item);
+    void clear();
+    int listCount() const { return int(items_.size()); }
+    QString list(int i) const;
+    int listIndex() const { return listIndex_; }
+    void setListIndex(int i);
+    QString text() const { return text_; }
+    void setText(const QString& t);
+    QString scriptValue() const override { return text_; }
+    void scriptSet(const QString& value) override { setText(value); }
+    std::function<void()> onClick;
+    std::function<void()> onChange;
+
+  private:
+    void show();
+    QComboBox* combo_;
+    QStringList items_;
+    int listIndex_ = -1;
+    QString text_;
+};
+
+// A window's timer: the timer service's rules (16 ms floor, interval 0 never ticks, enabling a
+// running timer keeps its count, no re-entry) with the tick run as an event of the window.
+class Timer : public Control {
+  public:
+    Timer(ToolWindow& owner, QString name, int index = -1);
+    ~Timer() override;
+    int interval() const;
+    void setInterval(int ms);
+    bool enabled() const;
+    void setEnabled(bool on);
+    QString scriptValue() const override { return enabled() ? "true" : "false"; }
+    std::function<void()> onTimer;
+
+  private:
+    std::shared_ptr<TimerHandle> handle_;
+};

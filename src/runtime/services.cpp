@@ -1,0 +1,70 @@
+#include "runtime/services.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+void DesktopShell::open(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}
+
+void ProcessEnd::end() {
+    if (beforeExit) beforeExit();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+Paths::Paths(QString settingsDir, QString dataDir)
+    : settings_(std::move(settingsDir)), data_(std::move(dataDir)) {}
+
+Paths Paths::standard() {
+    auto home = QDir::homePath();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME", home + "/.config");
+    QString data = qEnvironmentVariable("XDG_DATA_HOME", home + "/.local/share");
+    return Paths(config + "/tarvelo", data + "/tarvelo");
+}
+
+QString Paths::settingsFile(const QString& bareName) const {
+    return settings_ + "/" + bareName;
+}
+
+QString Paths::driveRoot() const {
+    return data_ + "/drive_c";
+}
+
+QString Paths::local(const QString& storedPath) const {
+    QString p = storedPath;
+    if (p.startsWith('/')) return p;
+    QString base;
+    if (p.size() >= 2 && p[1] == ':' && p[0].toUpper() == 'C') {
+        base = driveRoot();
+        p = p.mid(2);
+    } else if (p.size() >= 2 && p[1] == ':') {
+        base = data_ + "/drive_" + p[0].toLower();
+        p = p.mid(2);
+    } else {
+        base = QDir::currentPath();
+    }
+    p.replace('\\', '/');
+    QString result = base;
+    const auto parts = p.split('/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        QString candidate = result + "/" + part;
+        if (!QFileInfo::exists(candidate)) {
+            const auto entries =
+                QDir(result).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString& e : entries)
+                if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                    candidate = result + "/" + e;
+                    break;
+                }
+        }
+        result = candidate;
+    }
+    return result;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The small platform services the suite is built on, each with a production and a test side.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Opens web addresses in the user's browser.
+class Shell {
+  public:
+    virtual ~Shell() = default;
+    virtual void open(const QString& address) = 0;
+};
+
+class DesktopShell : public Shell {
+  public:
+    void open(const QString& address) override;
+};
+
+class RecordingShell : public Shell {
+  public:
+    void open(const QString& address) override {
+        opened.push_back(address);
+        if (onOpen) onOpen(address);
+    }
+    QStringList opened;
+    std::function<void(const QString&)> onOpen;
+};
+
+// Ends the process. The production side never returns; the test side records the end.
+class ProgramEnd {
+  public:
+    virtual ~ProgramEnd() = default;
+    virtual void end() = 0;
+};
+
+class ProcessEnd : public ProgramEnd {
+  public:
+    std::function<void()> beforeExit; // last words (the script console prints "ended")
+    [[noreturn]] void end() override;
+};
+
+class RecordingEnd : public ProgramEnd {
+  public:
+    void end() override { ++count; }
+    int count = 0;
+};
+
+// Tells whether another copy of the program runs already.
+class InstanceLock {
+  public:
+    virtual ~InstanceLock() = default;
+    virtual bool otherInstanceRunning() = 0;
+};
+
+class FixedInstanceLock : public InstanceLock {
+  public:
+    explicit FixedInstanceLock(bool other = false) : other(other) {}
+    bool otherInstanceRunning() override { return other; }
+    bool other;
+};
+
+// Values that the original platform kept in the user's registry, read with a default.
+class Registry {
+  public:
+    virtual ~Registry() = default;
+    virtual QString value(const QString& app, const QString& section, const QString& key,
+                          const QString& def) = 0;
+};
+
+class MapRegistry : public Registry {
+  public:
+    QString value(const QString& app, const QString& section, const QString& key,
+                  const QString& def) override {
+        return values.value(app + "/" + section + "/" + key, def);
+    }
+    QMap<QString, QString> values;
+};
+
+// Where the settings files live, and where the drive "C:\" of stored paths is.
+class Paths {
+  public:
+    Paths() = default;
+    Paths(QString settingsDir, QString dataDir);
+    static Paths standard(); // $XDG_CONFIG_HOME/tarvelo and $XDG_DATA_HOME/tarvelo
+
+    QString settingsDir() const { return settings_; }
+    QString dataDir() const { return data_; }
+    QString settingsFile(const QString& bareName) const;
+    QString driveRoot() const; // the folder that stands for "C:\"
+
+    // A stored Windows path ("C:\Program Files\Tarvelo\EndNews.wav") as a local path: "C:\" is
+    // the drive root, backslashes become slashes and each existing component is matched without
+    // regard to letter case. A POSIX path is returned as it stands.
+    QString local(const QString& storedPath) const;
+
+  private:
+    QString settings_;
+    QString data_;
+};

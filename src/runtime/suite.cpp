@@ -1,0 +1,56 @@
+#include "runtime/suite.h"
+
+#include "runtime/tool_window.h"
+
+#include <QDebug>
+
+Suite::Suite(Services services) : s_(std::move(services)) {}
+
+Suite::~Suite() {
+    // Windows go in the reverse order of their creation; their widgets and host objects with them.
+    while (!created_.empty())
+        created_.pop_back();
+    graveyard_.clear();
+}
+
+std::vector<ToolWindow*> Suite::createdWindows() const {
+    std::vector<ToolWindow*> out;
+    for (auto& w : created_)
+        out.push_back(w.get());
+    return out;
+}
+
+void Suite::dispatch(const QString& where, const std::function<void()>& handler) {
+    if (ended_) return;
+    try {
+        handler();
+    } catch (const ProgramEnded&) {
+        throw;
+    } catch (const std::exception& e) {
+        reportFailure(where, QString::fromUtf8(e.what()));
+    }
+}
+
+void Suite::endProgram() {
+    ended_ = true;
+    s_.programEnd->end();
+    throw ProgramEnded{};
+}
+
+void Suite::reportFailure(const QString& where, const QString& what) {
+    ++failures_;
+    status_ = where + ": " + what;
+    // The log names each kind of failure once, then counts repeats in powers of ten, so a
+    // failing 1 ms timer cannot flood it.
+    int n = ++reported_[status_];
+    if (n == 1 || n == 10 || n == 100 || n == 1000 || n % 10000 == 0)
+        qWarning().noquote() << "tarvelo:" << where << "failed:" << what
+                             << (n > 1 ? QString("(%1 times)").arg(n) : "");
+    if (onFailure) onFailure(where, what);
+}
+
+void Suite::releaseLater(std::shared_ptr<void> object) {
+    bool first = graveyard_.empty();
+    graveyard_.push_back(std::move(object));
+    if (first) s_.timers->singleShot(0, [this] { graveyard_.clear(); });
+}

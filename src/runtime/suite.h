@@ -1,0 +1,165 @@
+#pragma once
+// The suite owns the platform services and the tool windows. A window is created on its first
+// reference (suite.form24()) and reaches the others only through the suite. Tests build a fresh
+// suite per test with test services; nothing here is process-wide.
+#include "runtime/clock.h"
+#include "runtime/dialogs.h"
+#include "runtime/failures.h"
+#include "runtime/services.h"
+#include "runtime/timers.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class ToolWindow;
+class HostHub;
+class AudioSystem;
+class Network;
+
+// Every window of the suite (defined with their subsystems).
+class Form1;
+class Form5;
+class Form6;
+class Form10;
+class Form11;
+class Form12;
+class Form13;
+class Form14;
+class Form20;
+class Form22;
+class Form23;
+class Form24;
+class Form25;
+class Form27;
+class Form30;
+class Form99;
+class Form116;
+class Form126;
+class Form321;
+class Messages;
+class AudioRecorder;
+class frmSettings;
+
+struct Services {
+    Clock* clock = nullptr;
+    TimerService* timers = nullptr;
+    Dialogs* dialogs = nullptr;
+    Shell* shell = nullptr;
+    ProgramEnd* programEnd = nullptr;
+    InstanceLock* instance = nullptr;
+    Registry* registry = nullptr;
+    HostHub* hub = nullptr;
+    AudioSystem* audio = nullptr;
+    Network* network = nullptr;
+    Paths paths;
+};
+
+// The automation layer's wait settings (server-busy and request-pending time-outs in ms and
+// whether server-busy errors are raised): kept as state that handlers set and tests read.
+struct OleWaits {
+    int serverBusyTimeout = 10000;
+    int requestPendingTimeout = 5000;
+    bool serverBusyErrors = true;
+    bool operator==(const OleWaits&) const = default;
+};
+
+class Suite {
+  public:
+    static inline const QString kProductName = QStringLiteral("Tarvelo");
+    static constexpr int kMajor = 1, kMinor = 3, kRevision = 0;
+    static QString version() { return QStringLiteral("1.3.0"); }
+
+    explicit Suite(Services services);
+    ~Suite();
+    Suite(const Suite&) = delete;
+    Suite& operator=(const Suite&) = delete;
+
+    Clock& clock() const { return *s_.clock; }
+    TimerService& timers() const { return *s_.timers; }
+    Dialogs& dialogs() const { return *s_.dialogs; }
+    Shell& shell() const { return *s_.shell; }
+    InstanceLock& instanceLock() const { return *s_.instance; }
+    Registry& registry() const { return *s_.registry; }
+    HostHub& hub() const { return *s_.hub; }
+    AudioSystem& audio() const { return *s_.audio; }
+    Network& network() const { return *s_.network; }
+    const Paths& paths() const { return s_.paths; }
+
+    // The single instance of a window class, created on first reference.
+    template <class W> W& window() {
+        auto it = windows_.find(std::type_index(typeid(W)));
+        if (it != windows_.end()) return static_cast<W&>(*it->second);
+        auto w = std::make_unique<W>(*this);
+        W& ref = *w;
+        windows_.emplace(std::type_index(typeid(W)), w.get());
+        created_.push_back(std::move(w));
+        return ref;
+    }
+    // Windows created so far, in creation order.
+    std::vector<ToolWindow*> createdWindows() const;
+
+    Form1& form1();
+    Form5& form5();
+    Form6& form6();
+    Form10& form10();
+    Form11& form11();
+    Form12& form12();
+    Form13& form13();
+    Form14& form14();
+    Form20& form20();
+    Form22& form22();
+    Form23& form23();
+    Form24& form24();
+    Form25& form25();
+    Form27& form27();
+    Form30& form30();
+    Form99& form99();
+    Form116& form116();
+    Form126& form126();
+    Form321& form321();
+    Messages& messages();
+    AudioRecorder& audioRecorder();
+    frmSettings& frmSettings_();
+    // A window by its class name ("Form24", "Messages"), created if needed; nullptr if unknown.
+    ToolWindow* windowByName(const QString& name);
+    static const QStringList& windowNames();
+
+    // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
+    // and abandons the handler; the program keeps running. After the program has ended nothing
+    // runs.
+    void dispatch(const QString& where, const std::function<void()>& handler);
+    // Ends the program at once: no later event, tick, close or unload handler runs.
+    [[noreturn]] void endProgram();
+    bool ended() const { return ended_; }
+
+    // One nested pass of the event loop.
+    void pumpEvents() { s_.timers->pumpEvents(); }
+
+    // Failures reported by dispatch: the log and the status line.
+    void reportFailure(const QString& where, const QString& what);
+    const QString& statusLine() const { return status_; }
+    int failureCount() const { return failures_; }
+    std::function<void(const QString& where, const QString& what)> onFailure;
+
+    OleWaits oleWaits;
+    // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.
+    void setOleWaitSettings() { oleWaits = {900000, 900000, false}; }
+
+    // Releases objects that must outlive the handler that let them go (a window's timers when
+    // it unloads inside one of their ticks).
+    void releaseLater(std::shared_ptr<void> object);
+
+  private:
+    Services s_;
+    std::map<std::type_index, ToolWindow*> windows_;
+    std::vector<std::unique_ptr<ToolWindow>> created_;
+    std::vector<std::shared_ptr<void>> graveyard_;
+    bool ended_ = false;
+    QString status_;
+    int failures_ = 0;
+    std::map<QString, int> reported_;
+};

@@ -1,0 +1,236 @@
+#include "runtime/tool_window.h"
+
+#include "runtime/vb.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+class FormWidget : public QWidget {
+  public:
+    explicit FormWidget(ToolWindow* owner) : owner_(owner) { setAttribute(Qt::WA_QuitOnClose, false); }
+
+  protected:
+    void closeEvent(QCloseEvent* e) override {
+        // The window decides: the close handler cancels, ends the program or unloads.
+        e->ignore();
+        owner_->closeBox();
+    }
+
+  private:
+    ToolWindow* owner_;
+};
+
+ToolWindow::ToolWindow(Suite& suite, QString name) : suite_(suite), name_(std::move(name)) {}
+
+ToolWindow::~ToolWindow() {
+    for (auto* h : handles_)
+        h->reset();
+    controls_.clear();
+    form_.reset();
+}
+
+QWidget* ToolWindow::form() const {
+    return form_.get();
+}
+
+void ToolWindow::ensureLoaded() {
+    if (isLoaded()) return;
+    state_ = State::Loading;
+    ++loads_;
+    form_ = std::make_unique<FormWidget>(this);
+    form_->setWindowTitle(caption_);
+    building_ = true;
+    try {
+        build();
+    } catch (...) {
+        building_ = false;
+        throw;
+    }
+    building_ = false;
+    form_->move(twips(int(left_)), twips(int(top_)));
+    dispatch(name_ + "_Load", [this] { onLoad(); });
+    if (state_ == State::Loading) state_ = State::Loaded;
+}
+
+void ToolWindow::Show() {
+    ensureLoaded();
+    if (!form_) return;
+    form_->show();
+    if (QGuiApplication::platformName() != "offscreen") form_->raise();
+}
+
+void ToolWindow::Hide() {
+    ensureLoaded();
+    if (form_) form_->hide();
+}
+
+bool ToolWindow::isVisible() const {
+    return form_ && !form_->isHidden();
+}
+
+void ToolWindow::closeBox() {
+    if (!isLoaded()) return;
+    dispatch(name_ + "_QueryUnload", [this] {
+        if (onCloseBox()) unload();
+    });
+}
+
+void ToolWindow::unload() {
+    if (!isLoaded()) return;
+    dispatch(name_ + "_Unload", [this] { onUnload(); });
+    releaseForm();
+    state_ = State::Unloaded;
+}
+
+void ToolWindow::releaseForm() {
+    // The widgets and timers may be in use by the handler that unloads the window (a timer's own
+    // tick, a button's click): stop them now, free them once that handler has returned.
+    for (auto* h : handles_)
+        h->reset();
+    byName_.clear();
+    for (auto& c : controls_)
+        if (auto* t = dynamic_cast<Timer*>(c.get())) t->setEnabled(false);
+    if (form_) form_->hide();
+    struct Remains {
+        std::vector<std::unique_ptr<Control>> controls;
+        std::unique_ptr<FormWidget> form;
+        ~Remains() {
+            controls.clear(); // before their widgets
+            form.reset();
+        }
+    };
+    auto remains = std::make_shared<Remains>();
+    remains->controls = std::move(controls_);
+    remains->form = std::move(form_);
+    controls_.clear();
+    suite_.releaseLater(remains);
+}
+
+void ToolWindow::setCaption(const QString& text) {
+    caption_ = text;
+    if (form_) form_->setWindowTitle(text);
+}
+
+void ToolWindow::move(double leftTwips, double topTwips) {
+    left_ = leftTwips;
+    top_ = topTwips;
+    if (form_) form_->move(twips(int(left_)), twips(int(top_)));
+}
+
+void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
+    if (form_) form_->setFixedSize(twips(widthTwips), twips(heightTwips));
+}
+
+void ToolWindow::placeOnForm(Control& c) {
+    byName_.emplace(c.name().toLower(), &c);
+    QWidget* parent = c.container() ? c.container()->childArea() : form_.get();
+    if (c.widget() && parent) c.widget()->setParent(parent);
+    if (c.widget()) c.widget()->setVisible(c.visible());
+}
+
+Control* ToolWindow::findControl(const QString& name, int index) {
+    ensureLoaded();
+    auto range = byName_.equal_range(name.toLower());
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->index() == index) return it->second;
+    return nullptr;
+}
+
+void ToolWindow::dispatch(const QString& handler, const std::function<void()>& fn) {
+    suite_.dispatch(name_ + "." + handler, fn);
+}
+
+QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, const QString& gap,
+                                const QString& version) const {
+    return Suite::kProductName + gap + callsign + "   v" + version + suffix;
+}
+
+// ---- settings ------------------------------------------------------------------------------
+
+void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting>& table, int buffer) {
+    SettingsFile file(settingsPath(bareName), buffer);
+    for (const auto& s : table)
+        s.set(file.read(s.key, s.def));
+}
+
+void ToolWindow::writeSettings(const QString& bareName, const std::vector<Setting>& table) {
+    SettingsFile file(settingsPath(bareName));
+    for (const auto& s : table)
+        file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());
+    if (!file.save()) throw ControlError(("cannot write " + file.path()).toStdString());
+}
+
+// A stored value its control cannot take leaves the control's design value.
+Setting ToolWindow::textSetting(const QString& key, const QString& def, Ctl<TextBox>& box) {
+    return {key, def, [&box] { return box->text(); }, [&box](const QString& v) { box->setText(v); }, {}};
+}
+
+Setting ToolWindow::checkSetting(const QString& key, const QString& def, Ctl<CheckBox>& box) {
+    return {key,
+            def,
+            [&box] { return QString::number(box->value()); },
+            [&box](const QString& v) {
+                if (!vb::isNumeric(v)) return;
+                long long n = vb::toLong(v);
+                if (n >= 0 && n <= 2) box->setValue(int(n));
+            },
+            {}};
+}
+
+Setting ToolWindow::optionSetting(const QString& key, const QString& def, Ctl<OptionButton>& button) {
+    return {key,
+            def,
+            [&button] { return vb::boolText(button->value()); },
+            [&button](const QString& v) {
+                bool on;
+                try {
+                    on = vb::toBool(v);
+                } catch (const vb::ConversionError&) {
+                    return;
+                }
+                button->setValue(on);
+            },
+            {}};
+}
+
+Setting ToolWindow::sliderSetting(const QString& key, const QString& def, Ctl<Slider>& slider) {
+    return {key,
+            def,
+            [&slider] { return QString::number(slider->value()); },
+            [&slider](const QString& v) {
+                if (!vb::isNumeric(v)) return;
+                long long n = vb::toLong(v);
+                if (n >= slider->min() && n <= slider->max()) slider->setValue(int(n));
+            },
+            {}};
+}
+
+Setting ToolWindow::leftSetting() {
+    return {"LEFT",
+            "300",
+            [this] { return vb::str(left_); },
+            [this](const QString& v) {
+                if (vb::isNumeric(v)) move(vb::toDouble(v), top_);
+            },
+            {}};
+}
+
+Setting ToolWindow::topSetting() {
+    return {"TOP",
+            "300",
+            [this] { return vb::str(top_); },
+            [this](const QString& v) {
+                if (vb::isNumeric(v)) move(left_, vb::toDouble(v));
+            },
+            {}};
+}
+
+bool ToolWindow::quitPrompt(const QString& question) {
+    return msgBox(question, MsgButtons::YesNo, MsgIcon::Question, "Exit Program") == MsgResult::Yes;
+}
+
+MsgResult ToolWindow::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                             int defaultButton) {
+    return suite_.dialogs().messageBox(text, title, buttons, icon, defaultButton);
+}

@@ -1,0 +1,236 @@
+#pragma once
+// A tool window: one instance per class, living as long as the suite. The instance (its
+// variables, its host object) outlives the loaded form (the widgets and timers): touching a
+// control, Show or Hide loads the form; closing it may unload it; the next touch loads it anew.
+#include "runtime/controls.h"
+#include "runtime/settings_file.h"
+#include "runtime/suite.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class FormWidget;
+
+class ToolWindow;
+
+// Member handle of one control: touching it through -> loads the window first.
+class CtlBase {
+  public:
+    virtual ~CtlBase() = default;
+    virtual void reset() = 0;
+};
+
+template <class T> class Ctl : public CtlBase {
+  public:
+    Ctl(ToolWindow* owner, const char* name);
+    T* operator->();
+    T& operator*() { return *operator->(); }
+    // The control if the window is loaded, without loading it.
+    T* peek() const { return ptr_; }
+    // Creates the control while the window builds itself; position in twips.
+    template <class... Args>
+    T& make(int left, int top, int width, int height, Control* container = nullptr, Args&&... args);
+    const QString& name() const { return name_; }
+    void reset() override { ptr_ = nullptr; }
+
+  private:
+    ToolWindow* owner_;
+    QString name_;
+    T* ptr_ = nullptr;
+};
+
+// A control array: Option1(0), Option1(1), ...
+template <class T> class CtlArray : public CtlBase {
+  public:
+    CtlArray(ToolWindow* owner, const char* name);
+    T* operator()(int index);
+    T* peek(int index) const;
+    template <class... Args>
+    T& make(int index, int left, int top, int width, int height, Control* container = nullptr,
+            Args&&... args);
+    std::vector<int> indexes() const;
+    const QString& name() const { return name_; }
+    void reset() override { items_.clear(); }
+
+  private:
+    ToolWindow* owner_;
+    QString name_;
+    std::map<int, T*> items_;
+};
+
+// One stored setting: its key, default and how it reaches the window.
+struct Setting {
+    QString key; // read with this key
+    QString def; // default when the file or key is missing
+    std::function<QString()> get;
+    std::function<void(const QString&)> set;
+    QString writeKey; // written with this key when it differs in letter case ("" = key)
+};
+
+class ToolWindow {
+  public:
+    enum class State { Created, Loading, Loaded, Unloaded };
+
+    ToolWindow(Suite& suite, QString name);
+    virtual ~ToolWindow();
+    ToolWindow(const ToolWindow&) = delete;
+    ToolWindow& operator=(const ToolWindow&) = delete;
+
+    Suite& suite() const { return suite_; }
+    const QString& name() const { return name_; }
+    State state() const { return state_; }
+    bool isLoaded() const { return state_ == State::Loading || state_ == State::Loaded; }
+    int loadCount() const { return loads_; }
+
+    // Loads the window if it is not loaded (what touching a control does).
+    void ensureLoaded();
+    void Show();
+    void Hide();
+    bool isVisible() const;
+    // The window's close box, as the user would press it.
+    void closeBox();
+    // Unloads: widgets and timers go, the instance and its host object stay.
+    void unload();
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    // Window position in twips.
+    double left() const { return left_; }
+    double top() const { return top_; }
+    void move(double leftTwips, double topTwips);
+
+    // Control lookup by name for the script console; loads the window.
+    Control* findControl(const QString& name, int index = -1);
+    const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    QWidget* form() const;
+
+    // Runs an entry point of this window through the suite's dispatch.
+    void dispatch(const QString& handler, const std::function<void()>& fn);
+    [[noreturn]] void endProgram() { suite_.endProgram(); }
+
+    // Building state: controls do not raise events while the window builds itself.
+    bool building() const { return building_; }
+    // Used by Ctl/CtlArray.
+    void declare(CtlBase* handle) { handles_.push_back(handle); }
+    template <class T, class... Args> T& adopt(const QString& name, int index, Args&&... args) {
+        auto c = std::make_unique<T>(*this, name, index, std::forward<Args>(args)...);
+        T& ref = *c;
+        controls_.push_back(std::move(c));
+        return ref;
+    }
+    void placeOnForm(Control& c);
+
+  protected:
+    // Creates the controls (design values, handlers); no event runs while it does.
+    virtual void build() = 0;
+    // The load handler: host object, caption, settings, ...
+    virtual void onLoad() {}
+    // The close box: return false to cancel; may end the program; true unloads.
+    virtual bool onCloseBox() { return true; }
+    // Runs when the window unloads (not when the program ends).
+    virtual void onUnload() {}
+    // Client area in twips.
+    void setClientSize(int widthTwips, int heightTwips);
+
+    // The standard caption: product, gap, callsign, "   v", version, suffix.
+    QString toolCaption(const QString& callsign, const QString& suffix = QString(),
+                        const QString& gap = "    ", const QString& version = Suite::version()) const;
+
+    // Settings: the window's settings file, read and written through a table of settings.
+    QString settingsPath(const QString& bareName) const { return suite_.paths().settingsFile(bareName); }
+    void readSettings(const QString& bareName, const std::vector<Setting>& table,
+                      int buffer = SettingsFile::kDefaultBuffer);
+    void writeSettings(const QString& bareName, const std::vector<Setting>& table);
+
+    Setting textSetting(const QString& key, const QString& def, Ctl<TextBox>& box);
+    Setting checkSetting(const QString& key, const QString& def, Ctl<CheckBox>& box);
+    Setting optionSetting(const QString& key, const QString& def, Ctl<OptionButton>& button);
+    Setting sliderSetting(const QString& key, const QString& def, Ctl<Slider>& slider);
+    Setting leftSetting();
+    Setting topSetting();
+
+    // A Yes/No question titled "Exit Program"; true for Yes.
+    bool quitPrompt(const QString& question);
+    MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+                     const QString& title = Suite::kProductName, int defaultButton = 1);
+
+  private:
+    void releaseForm();
+
+    Suite& suite_;
+    QString name_;
+    State state_ = State::Created;
+    int loads_ = 0;
+    bool building_ = false;
+    QString caption_;
+    double left_ = 300, top_ = 300;
+    std::unique_ptr<FormWidget> form_;
+    std::vector<std::unique_ptr<Control>> controls_;
+    std::vector<CtlBase*> handles_;
+    std::multimap<QString, Control*> byName_;
+};
+
+// ---- template members ----------------------------------------------------------------------
+
+template <class T> Ctl<T>::Ctl(ToolWindow* owner, const char* name) : owner_(owner), name_(name) {
+    owner_->declare(this);
+}
+
+template <class T> T* Ctl<T>::operator->() {
+    owner_->ensureLoaded();
+    if (!ptr_) throw ControlError(QString("%1.%2 does not exist").arg(owner_->name(), name_).toStdString());
+    return ptr_;
+}
+
+template <class T>
+template <class... Args>
+T& Ctl<T>::make(int left, int top, int width, int height, Control* container, Args&&... args) {
+    T& c = owner_->template adopt<T>(name_, -1, std::forward<Args>(args)...);
+    if (container) c.setContainer(container);
+    owner_->placeOnForm(c);
+    c.place(left, top, width, height);
+    ptr_ = &c;
+    return c;
+}
+
+template <class T> CtlArray<T>::CtlArray(ToolWindow* owner, const char* name) : owner_(owner), name_(name) {
+    owner_->declare(this);
+}
+
+template <class T> T* CtlArray<T>::operator()(int index) {
+    owner_->ensureLoaded();
+    auto it = items_.find(index);
+    if (it == items_.end())
+        throw ControlError(
+            QString("%1.%2(%3) does not exist").arg(owner_->name(), name_).arg(index).toStdString());
+    return it->second;
+}
+
+template <class T> T* CtlArray<T>::peek(int index) const {
+    auto it = items_.find(index);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+template <class T>
+template <class... Args>
+T& CtlArray<T>::make(int index, int left, int top, int width, int height, Control* container,
+                     Args&&... args) {
+    T& c = owner_->template adopt<T>(name_, index, std::forward<Args>(args)...);
+    if (container) c.setContainer(container);
+    owner_->placeOnForm(c);
+    c.place(left, top, width, height);
+    items_[index] = &c;
+    return c;
+}
+
+template <class T> std::vector<int> CtlArray<T>::indexes() const {
+    std::vector<int> out;
+    for (auto& [i, c] : items_)
+        out.push_back(i);
+    return out;
+}
