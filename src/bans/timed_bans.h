@@ -5,8 +5,12 @@
 class Form321 : public HostWindow {
   public:
     explicit Form321(Suite& suite) : HostWindow(suite, "Form321") {}
+    void SaveData();
 
   protected:
     void build() override;
     void onLoad() override;
+
+  private:
+    std::vector<Setting> settings() { return {leftSetting(), topSetting()}; }
 };

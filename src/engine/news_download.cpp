@@ -1,7 +1,30 @@
 #include "engine/news_download.h"
 
-void Form13::build() {}
+namespace {
+const QString kFile = QStringLiteral("breviskd.ini");
+}
+
+void Form13::build() {
+    setClientSize(9000, 6500);
+    for (auto* timer : {&Beacon4, &tmrSpeedTest}) {
+        auto& t = timer->make(0, 0, 0, 0);
+        t.setInterval(1000);
+        t.setEnabled(true);
+    }
+}
 
 void Form13::onLoad() {
     createHostObject();
+    setCaption(toolCaption(ownCallsign(), "   MP3 Downloader"));
+    readSettings(kFile, settings());
+    suite().oleWaits = {0, 0, false};
+}
+
+void Form13::SaveData() {
+    writeSettings(kFile, settings());
+}
+
+void Form13::EchoLink_Closing() {
+    EchoLink->SetPtt(false);
+    endProgram();
 }

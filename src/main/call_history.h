@@ -9,4 +9,5 @@ class Form27 : public HostWindow {
   protected:
     void build() override;
     void onLoad() override;
+    void EchoLink_Closing() override { endProgram(); }
 };

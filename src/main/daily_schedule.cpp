@@ -1,7 +1,25 @@
 #include "main/daily_schedule.h"
 
-void Form30::build() {}
+namespace {
+const QString kFile = QStringLiteral("utils.ini");
+}
+
+void Form30::build() {
+    setClientSize(6000, 5000);
+    const std::pair<Ctl<Timer>*, int> timers[] = {{&Timer1, 500}, {&Timer6, 1000}, {&Timer7, 100}};
+    for (auto [timer, ms] : timers) {
+        auto& t = timer->make(0, 0, 0, 0);
+        t.setInterval(ms);
+        t.setEnabled(true);
+    }
+}
 
 void Form30::onLoad() {
     createHostObject();
+    setCaption(toolCaption(ownCallsign(), "   Utils"));
+    readSettings(kFile, settings());
+}
+
+void Form30::SaveData() {
+    writeSettings(kFile, settings());
 }

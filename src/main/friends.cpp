@@ -1,7 +1,28 @@
 #include "main/friends.h"
 
-void Form25::build() {}
+namespace {
+const QString kFile = QStringLiteral("palvoro.ini");
+constexpr int kBuffer = 265;
+} // namespace
+
+void Form25::build() {
+    setClientSize(6000, 5000);
+    auto& t = Timer1.make(0, 0, 0, 0);
+    t.setInterval(60000);
+    t.setEnabled(true);
+}
 
 void Form25::onLoad() {
     createHostObject();
+    setCaption(toolCaption(ownCallsign(), "   MP3 Downloader", "  Palvoro  "));
+    readSettings(kFile, settings(), kBuffer);
+}
+
+void Form25::SaveData() {
+    writeSettings(kFile, settings());
+}
+
+bool Form25::onCloseBox() {
+    if (!quitPrompt("Quit Palvroo - Are You Sure ? Remember To Save Any Changes  ")) return false;
+    endProgram();
 }

@@ -1,12 +1,21 @@
 #pragma once
-// The DTMF slot player.
+// The DTMF slot player: a radio user keys a slot's code and its file goes on the air.
 #include "host/host_window.h"
 
 class Form23 : public HostWindow {
   public:
     explicit Form23(Suite& suite) : HostWindow(suite, "Form23") {}
 
+    // Painted by the transmit engine from the host's transmitter state.
+    Ctl<Label> PTT{this, "PTT"};
+
+    void SaveData();
+
   protected:
     void build() override;
     void onLoad() override;
+    void EchoLink_Closing() override;
+
+  private:
+    std::vector<Setting> settings();
 };

@@ -1,7 +1,50 @@
 #include "players/series_player.h"
 
-void SeriesPlayer::build() {}
+void SeriesPlayer::build() {
+    setClientSize(9000, 6500);
+    int top = 120;
+    for (auto* box : {&Text1, &Text2, &Text3}) {
+        box->make(1500, top, 1200, 285).setText("00:00:00");
+        top += 360;
+    }
+    const std::pair<Ctl<Timer>*, int> timers[] = {
+        {&Timer1, 10},    {&Timer2, 1000},  {&Timer4, 1000},  {&TimerPTT, 100},
+        {&Beacon1, 1000}, {&Beacon7, 1000}, {&Beacon8, 1000},
+    };
+    for (auto [timer, ms] : timers) {
+        auto& t = timer->make(0, 0, 0, 0);
+        t.setInterval(ms);
+        t.setEnabled(true);
+    }
+    // The schedule and break timers renew the program's automation waits on every tick.
+    Timer4.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
+    Beacon8.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
+}
+
+std::vector<Setting> SeriesPlayer::settings() {
+    return {};
+}
 
 void SeriesPlayer::onLoad() {
     createHostObject();
+    EchoLink->SetPtt(false);
+    EchoLink->SetBusy(false);
+    setCaption(toolCaption(ownCallsign(), captionSuffix_));
+    readSettings(settingsFile_, settings());
+    Beacon8->setEnabled(false);
+}
+
+void SeriesPlayer::SaveData() {
+    writeSettings(settingsFile_, settings());
+}
+
+bool SeriesPlayer::onCloseBox() {
+    EchoLink->SetPtt(false);
+    endProgram();
+}
+
+void SeriesPlayer::EchoLink_Closing() {
+    EchoLink->SetPtt(false);
+    EchoLink->SetBusy(false);
+    endProgram();
 }

@@ -8,10 +8,29 @@ class SeriesPlayer : public HostWindow {
         : HostWindow(suite, name), settingsFile_(std::move(settingsFile)),
           captionSuffix_(std::move(captionSuffix)) {}
 
+    // "Time Left :", "Time Used :" and the file's length, as hh:mm:ss; the engine writes them.
+    Ctl<TextBox> Text1{this, "Text1"};
+    Ctl<TextBox> Text2{this, "Text2"};
+    Ctl<TextBox> Text3{this, "Text3"};
+
+    Ctl<Timer> Timer1{this, "Timer1"};
+    Ctl<Timer> Timer2{this, "Timer2"};
+    Ctl<Timer> Timer4{this, "Timer4"};
+    Ctl<Timer> TimerPTT{this, "TimerPTT"};
+    Ctl<Timer> Beacon1{this, "Beacon1"};
+    Ctl<Timer> Beacon7{this, "Beacon7"};
+    Ctl<Timer> Beacon8{this, "Beacon8"};
+
+    void SaveData();
+
   protected:
     void build() override;
     void onLoad() override;
+    bool onCloseBox() override;
+    void EchoLink_Closing() override;
 
+  private:
+    std::vector<Setting> settings();
     const QString settingsFile_;
     const QString captionSuffix_;
 };

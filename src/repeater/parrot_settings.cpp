@@ -1,5 +1,9 @@
 #include "repeater/parrot_settings.h"
 
-void frmSettings::build() {}
+void frmSettings::build() {
+    setClientSize(5000, 4000);
+}
 
-void frmSettings::onLoad() {}
+void frmSettings::onLoad() {
+    setCaption("Parrot Audio Settings");
+}

@@ -1,5 +1,5 @@
 #pragma once
-// The parrot's audio settings.
+// The parrot's audio settings window.
 #include "runtime/tool_window.h"
 
 class frmSettings : public ToolWindow {

@@ -290,3 +290,16 @@ class Timer : public Control {
   private:
     std::shared_ptr<TimerHandle> handle_;
 };
+
+// A web page view. It keeps the address it was pointed at; the page is shown when the window is.
+class WebBrowser : public Control {
+  public:
+    WebBrowser(ToolWindow& owner, QString name, int index = -1);
+    void navigate(const QString& address);
+    QString locationURL() const { return location_; }
+    QString scriptValue() const override { return location_; }
+
+  private:
+    QLabel* view_;
+    QString location_;
+};
