@@ -142,9 +142,10 @@ int runTarvelo(int argc, char** argv) {
             break;
         }
     };
-    suite.onFailure = [script](const QString& where, const QString& what) {
-        if (script) printLine("failed " + where + " " + ScriptConsole::escape(what));
-    };
+    if (script)
+        suite.failureListeners.push_back([](const QString& where, const QString& what) {
+            printLine("failed " + where + " " + ScriptConsole::escape(what));
+        });
 
     // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });

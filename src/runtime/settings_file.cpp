@@ -90,7 +90,7 @@ void IniText::setValue(const QString& section, const QString& key, const QString
     QString k, v;
     for (; end < lines_.size() && !isSectionLine(lines_[end]); ++end)
         if (keyOf(lines_[end], k, v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            lines_[end] = k + "=" + value;
+            lines_[end] = key + "=" + value;
             return;
         }
     // after the section's last non-blank line

@@ -46,7 +46,8 @@ void Suite::reportFailure(const QString& where, const QString& what) {
     if (n == 1 || n == 10 || n == 100 || n == 1000 || n % 10000 == 0)
         qWarning().noquote() << "tarvelo:" << where << "failed:" << what
                              << (n > 1 ? QString("(%1 times)").arg(n) : "");
-    if (onFailure) onFailure(where, what);
+    for (const auto& listener : failureListeners)
+        listener(where, what);
 }
 
 void Suite::releaseLater(std::shared_ptr<void> object) {

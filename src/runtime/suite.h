@@ -143,7 +143,11 @@ class Suite {
     void reportFailure(const QString& where, const QString& what);
     const QString& statusLine() const { return status_; }
     int failureCount() const { return failures_; }
-    std::function<void(const QString& where, const QString& what)> onFailure;
+    // Told of every reported failure (the script console's output, the main window's status line).
+    std::vector<std::function<void(const QString& where, const QString& what)>> failureListeners;
+
+    // Told of every settings file a window writes (its bare name), in the order they are written.
+    std::function<void(const QString& bareName)> settingsWritten;
 
     OleWaits oleWaits;
     // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.

@@ -159,6 +159,7 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
     for (const auto& s : table)
         file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());
     if (!file.save()) throw ControlError(("cannot write " + file.path()).toStdString());
+    if (suite_.settingsWritten) suite_.settingsWritten(bareName);
 }
 
 // A stored value its control cannot take leaves the control's design value.

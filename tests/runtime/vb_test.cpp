@@ -1,5 +1,7 @@
 #include "runtime/vb.h"
 
+#include "support/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 TEST(NumberText, WritesNumbersAsTheLabelsShowThem) {

@@ -6,6 +6,7 @@
 #include "net/network.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
+#include "support/qt_printers.h"
 
 #include <QTemporaryDir>
 #include <functional>

@@ -1,0 +1,25 @@
+#pragma once
+// The main window's icon in the system tray.
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QSystemTrayIcon;
+class ToolWindow;
+
+class TrayModule {
+  public:
+    TrayModule();
+    ~TrayModule();
+    // Shows the icon with its tip, then hides the window.
+    void TrayIconAdd(const QString& tip, ToolWindow& window);
+    // Removes the icon; nothing happens when none was added.
+    void TrayIconRemove();
+    bool iconShown() const { return shown_; }
+    // Called when the user restores the window from the icon.
+    std::function<void()> onRestore;
+
+  private:
+    std::unique_ptr<QSystemTrayIcon> icon_;
+    bool shown_ = false;
+};

@@ -1,0 +1,168 @@
+// Start-up, "Save / Exit", the main window's close box and the host's closing.
+#include "support/fixture.h"
+
+#include "app/all_windows.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Startup : ::testing::Test {
+    explicit Startup(const QString& callsign = "W1AW-L") : ts(callsign) {
+        ts.suite->settingsWritten = [this](const QString& f) { written << f; };
+    }
+    TestSuite ts;
+    QStringList written;
+
+    bool start() {
+        return ts.ends([&] { ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); }); });
+    }
+    QStringList attached() const {
+        QStringList out;
+        for (const auto& op : ts.node.log)
+            if (op.op == "attach") out << op.window;
+        return out;
+    }
+    QStringList calls(const QString& window) const {
+        QStringList out;
+        for (const auto& op : ts.node.log)
+            if (op.window == window && op.op != "attach") out << (QStringList{op.op} + op.args).join(' ');
+        return out;
+    }
+};
+
+struct UserLogin : Startup {
+    UserLogin() : Startup("N0CALL") {}
+};
+
+} // namespace
+
+TEST_F(Startup, LoadsEveryToolWindowHiddenInOrderThenUnkeysAndClearsBusy) {
+    ASSERT_FALSE(start());
+    EXPECT_EQ(attached(), (QStringList{"Form5", "Form1", "Form6", "Form99", "Form10", "Form11", "Form12",
+                                       "Form13", "Form14", "Form20", "Form22", "Form23", "Form24", "Form25",
+                                       "Form27", "Form30", "Form116", "Messages"}));
+    for (ToolWindow* w : ts.suite->form5().toolWindows()) {
+        EXPECT_TRUE(w->isLoaded()) << w->name().toStdString();
+        EXPECT_FALSE(w->isVisible()) << w->name().toStdString();
+    }
+    EXPECT_FALSE(ts.suite->form321().isLoaded());
+    EXPECT_FALSE(ts.suite->form126().isLoaded());
+    EXPECT_EQ(calls("Form5"), (QStringList{"SetPtt false", "SetBusy false"}));
+    EXPECT_EQ(ts.suite->form5().caption(), "Tarvelo    W1AW-L   v1.3.0");
+    EXPECT_EQ(ts.suite->form5().Callsign->text(), "W1AW-L");
+    EXPECT_EQ(ts.suite->form5().Prog->text(), "Tarvelo");
+    EXPECT_EQ(ts.suite->form5().Ver->text(), "1.3.0");
+    EXPECT_FALSE(ts.suite->form99().WebBrowser1->locationURL().isEmpty());
+    EXPECT_EQ(ts.suite->oleWaits, (OleWaits{0, 0, false})) << "the news download window's load comes last";
+    EXPECT_TRUE(written.isEmpty());
+}
+
+TEST_F(Startup, EachWindowWritesItsCaption) {
+    ASSERT_FALSE(start());
+    const std::pair<ToolWindow*, const char*> cases[] = {
+        {&ts.suite->form24(), "Tarvelo    W1AW-L   v1.3.0   Brevisk"},
+        {&ts.suite->form13(), "Tarvelo    W1AW-L   v1.3.0   MP3 Downloader"},
+        {&ts.suite->form6(), "Tarvelo    W1AW-L   v1.3.0             Conference Controller"},
+        {&ts.suite->form23(), "Tarvelo    W1AW-L   v1.3.0   Tonquel MP3/WAV Player"},
+        {&ts.suite->form12(), "Tarvelo    W1AW-L   v1.3.0    Series Audio File Player 1"},
+        {&ts.suite->form11(), "Tarvelo    W1AW-L   v1.3.0    Series Audio File Player 2"},
+        {&ts.suite->form22(), "Tarvelo    W1AW-L   v1.3.0   Kindrel"},
+        {&ts.suite->form20(), "Tarvelo    W1AW-L   v1.3.0       Tolvane"},
+        {&ts.suite->form25(), "Tarvelo  Palvoro  W1AW-L   v1.3.0   MP3 Downloader"},
+        {&ts.suite->form30(), "Tarvelo    W1AW-L   v1.3.0   Utils"},
+        {&ts.suite->form99(), "Tarvelo    W1AW-L   v1.3.0   Internet Option"},
+        {&ts.suite->form27(), "Tarvelo W1AW-L   v1.3.0   Connect History"},
+        {&ts.suite->form14(), "Tarvelo    W1AW-L   v1.3.0"},
+    };
+    for (auto [w, caption] : cases)
+        EXPECT_EQ(w->caption(), caption);
+    ts.suite->form321().ensureLoaded();
+    EXPECT_EQ(ts.suite->form321().caption(), "Tarvelo    W1AW-L   v1.3.0       Timed Ban / Un-Ban");
+}
+
+TEST_F(UserLogin, IsRefusedAfterTheWindowsLoadedAndSavesNothing) {
+    EXPECT_TRUE(start());
+    ASSERT_EQ(ts.messages().size(), 1);
+    EXPECT_EQ(ts.messages()[0],
+              "Tarvelo |                     This Program ONLY Runs in Sysop Mode\r\n\r\n Visit the "
+              "Website for more information.  https://tarvelo.example.net/");
+    EXPECT_EQ(ts.shell.opened.size(), 1);
+    EXPECT_EQ(ts.end.count, 1);
+    EXPECT_TRUE(ts.suite->messages().isLoaded()) << "the tool windows had loaded";
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_TRUE(calls("Form5").isEmpty()) << "not unkeyed: the load ended before";
+}
+
+TEST_F(Startup, ASecondInstanceEndsWithoutTouchingTheHost) {
+    ts.instance.other = true;
+    EXPECT_TRUE(start());
+    EXPECT_EQ(ts.messages(), QStringList{"Tarvelo | Program is already running."});
+    EXPECT_TRUE(attached().isEmpty());
+}
+
+TEST_F(Startup, StartsInTheTrayWhenSoSet) {
+    ts.writeSettings("quobrin.ini", "[SETTINGS]\nCHECK1=1\nBeaconPeriod2=3\n");
+    ASSERT_FALSE(start());
+    EXPECT_TRUE(ts.suite->form5().tray.iconShown());
+    EXPECT_FALSE(ts.suite->form5().isVisible());
+    EXPECT_EQ(ts.suite->form5().BeaconSeconds2->caption(), "180");
+}
+
+TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
+    ASSERT_FALSE(start());
+    ts.suite->form1().closeBox(); // an unloaded window is loaded again by its save
+    ts.node.log.clear();
+    EXPECT_TRUE(ts.ends([&] { ts.suite->form5().Command5->click(); }));
+    EXPECT_EQ(written, (QStringList{"wardulo.ini", "orvalis2.ini", "salvenor.ini", "seriesplayer2.ini",
+                                    "seriesplayer.ini", "breviskd.ini", "Tolvane.ini", "kindral.ini",
+                                    "tonquilaidMP3.ini", "brevisk.ini", "palvoro.ini", "utils.ini",
+                                    "textmessage.ini", "messagebox.ini", "quobrin.ini"}));
+    QStringList form5 = calls("Form5");
+    ASSERT_GE(form5.size(), 3);
+    EXPECT_EQ(form5.mid(0, 3), (QStringList{"SetPtt false", "SetBusy false", "ExitFlag true"}));
+    EXPECT_FALSE(ts.suite->form5().tray.iconShown());
+}
+
+TEST_F(Startup, OneFailingSaveDoesNotCostTheOthers) {
+    ASSERT_FALSE(start());
+    QDir(ts.settingsDir.path()).mkdir("kindral.ini"); // a folder where the file should go
+    EXPECT_TRUE(ts.ends([&] { ts.suite->form5().Command5->click(); }));
+    EXPECT_FALSE(written.contains("kindral.ini"));
+    EXPECT_EQ(written.size(), 14);
+    EXPECT_EQ(written.last(), "quobrin.ini");
+    EXPECT_TRUE(ts.suite->statusLine().contains("Form22")) << ts.suite->statusLine().toStdString();
+}
+
+TEST_F(Startup, CloseBoxAsksAndOnYesSavesOnlyTheMainWindow) {
+    ASSERT_FALSE(start());
+    ts.dialogs.queue("no");
+    EXPECT_FALSE(ts.ends([&] { ts.suite->form5().closeBox(); }));
+    EXPECT_TRUE(ts.suite->form5().isLoaded());
+    EXPECT_EQ(ts.messages().last(), "Exit Program | Quit - Remember to save your settings - Are You Sure ? ");
+
+    ts.dialogs.queue("yes");
+    EXPECT_TRUE(ts.ends([&] { ts.suite->form5().closeBox(); }));
+    EXPECT_EQ(written, QStringList{"quobrin.ini"});
+}
+
+TEST_F(Startup, HostClosingReachesTheMainWindowFirst) {
+    ASSERT_FALSE(start());
+    ts.node.ptt = true;
+    ts.node.failing.insert("SetPtt"); // the main window's handler skips a failing step
+    EXPECT_TRUE(ts.ends([&] { ts.node.closing(); }));
+    EXPECT_EQ(written, QStringList{"quobrin.ini"});
+}
+
+TEST_F(Startup, HideAllAndTrayHideTheToolsAndReloadClosedOnes) {
+    ASSERT_FALSE(start());
+    ts.suite->form22().Show();
+    ts.suite->form30().closeBox();
+    ts.suite->form5().Command7->click();
+    EXPECT_FALSE(ts.suite->form22().isVisible());
+    EXPECT_TRUE(ts.suite->form30().isLoaded());
+    ts.suite->form5().Command9->click();
+    EXPECT_EQ(written, QStringList{"quobrin.ini"});
+    EXPECT_TRUE(ts.suite->form5().tray.iconShown());
+}
