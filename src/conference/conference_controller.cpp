@@ -4,9 +4,35 @@ namespace {
 const QString kFile = QStringLiteral("wardulo.ini");
 }
 
+std::vector<Form6::Profile> Form6::profiles() {
+    return {{Conference, ProfilePasswordBox, Option1},
+            {Conference2, ProfilePasswordBox2, Option2},
+            {Conference3, ProfilePasswordBox3, Option3},
+            {Conference4, ProfilePasswordBox4, Option9}};
+}
+
 void Form6::build() {
-    setClientSize(10500, 7500);
-    Frame5.make(120, 120, 5000, 2400).setCaption("Connected");
+    setClientSize(5940, 9060);
+    auto& frame2 = Frame2.make(120, 3000, 5700, 2400);
+    frame2.setCaption("Conference Select");
+    int top = 240;
+    int n = 1;
+    for (auto& p : profiles()) {
+        auto& name = p.name.make(480, top, 2400, 285, &frame2);
+        name.setText(QString("Conference %1").arg(n));
+        name.setToolTip(QString("Enter *CONFERENCE* %1").arg(n));
+        auto& password = p.password.make(3000, top, 2400, 285, &frame2);
+        password.setToolTip(QString("Enter Passcode %1").arg(n));
+        password.setPasswordChar(true);
+        p.option.make(120, top, 300, 285, &frame2);
+        top += 480;
+        ++n;
+    }
+    Conference.peek()->setUpperCase(true);
+    Conference4.peek()->setUpperCase(true);
+    AutoEnter.make(120, 5500, 4000, 285).setCaption("Auto Enter Admin  Password on Reconnect");
+
+    Frame5.make(6000, 120, 5000, 2400).setCaption("Connected");
     Text2.make(120, 240, 4700, 2000, Frame5.peek(), TextBox::MultiLine);
     auto& admin = Text36.make(5400, 120, 1800, 285);
     admin.setText("Admin Disabled");
@@ -35,8 +61,23 @@ void Form6::build() {
 }
 
 std::vector<Setting> Form6::settings() {
-    return {checkSetting("CHECK3", "1", Check3), textSetting("BEACONPERIOD2", "10", BeaconPeriod2),
-            leftSetting(), topSetting()};
+    return {textSetting("CONFERENCE", "Conference 1", Conference),
+            textSetting("PASSWORD", "YlmgbGlhpfthg", ProfilePasswordBox),
+            optionSetting("OPTION1", "1", Option1),
+            textSetting("CONFERENCE2", "Conference 2", Conference2),
+            textSetting("PASSWORD2", "FmnveLueansgo6", ProfilePasswordBox2),
+            optionSetting("OPTION2", "0", Option2),
+            textSetting("CONFERENCE3", "Conference 3", Conference3),
+            textSetting("PASSWORD3", "RszspAcalwdpb0", ProfilePasswordBox3),
+            optionSetting("OPTION3", "0", Option3),
+            textSetting("CONFERENCE4", "Conference 4", Conference4),
+            textSetting("PASSWORD4", "QbjwdSozujvyz9", ProfilePasswordBox4),
+            optionSetting("OPTION9", "0", Option9),
+            checkSetting("AUTOENTER", "0", AutoEnter),
+            checkSetting("CHECK3", "1", Check3),
+            textSetting("BEACONPERIOD2", "10", BeaconPeriod2),
+            leftSetting(),
+            topSetting()};
 }
 
 void Form6::onLoad() {
@@ -46,6 +87,14 @@ void Form6::onLoad() {
     qq0zz = 0;
     Text2->setLocked(true);
     suite().setOleWaitSettings();
+    // A conference the node is already linked to becomes the selected profile, and with the
+    // automatic log-on ticked the sysop is logged on there as admin.
+    for (auto& p : profiles()) {
+        if (!EchoLink->IsStationConnected(p.name->text().toUpper())) continue;
+        p.option->setValue(true);
+        if (AutoEnter->value() == 1 && EchoLink->ConnectedCount() <= 1)
+            EchoLink->SendChatText(".admin " + p.password->text());
+    }
     SelectConf();
 }
 

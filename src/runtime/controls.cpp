@@ -212,6 +212,10 @@ void TextBox::setLocked(bool on) {
     if (multi_) multi_->setReadOnly(on);
 }
 
+void TextBox::setPasswordChar(bool on) {
+    if (line_) line_->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
+
 void TextBox::setMaxLength(int n) {
     if (line_) line_->setMaxLength(n > 0 ? n : 32767);
 }

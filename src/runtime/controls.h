@@ -109,6 +109,8 @@ class TextBox : public Control {
     bool locked() const { return locked_; }
     void setLocked(bool on);
     void setMaxLength(int n);
+    // Shows "*" for every character.
+    void setPasswordChar(bool on);
     void setSelStart(int pos);
     int selStart() const { return selStart_; }
 

@@ -59,6 +59,35 @@ TEST_F(Startup, LoadsEveryToolWindowHiddenInOrderThenUnkeysAndClearsBusy) {
     EXPECT_TRUE(written.isEmpty());
 }
 
+TEST_F(Startup, TheConferenceControllerLogsOnToALinkedConference) {
+    struct Case {
+        const char* file;
+        int linked;
+        QStringList sent;
+        bool option1, option2;
+    } cases[] = {
+        {"[SETTINGS]\nCONFERENCE2=conf-2\nPASSWORD2=pw2\nAUTOENTER=1\n",
+         1,
+         {"SendChatText .admin pw2"},
+         false,
+         true},
+        {"[SETTINGS]\nCONFERENCE2=conf-2\nAUTOENTER=0\n", 1, {}, false, true},
+        {"[SETTINGS]\nCONFERENCE2=conf-2\nAUTOENTER=1\n", 2, {}, false, true}, // more than one station linked
+        {"[SETTINGS]\nCONFERENCE2=other\nAUTOENTER=1\n", 1, {}, true, false},
+    };
+    for (const auto& c : cases) {
+        TestSuite t;
+        t.writeSettings("wardulo.ini", c.file);
+        t.node.stations.push_back({"CONF-2", ""});
+        if (c.linked > 1) t.node.stations.push_back({"K1ABC", ""});
+        auto& form6 = t.suite->form6();
+        form6.Hide();
+        EXPECT_EQ(t.node.actions("Form6"), c.sent) << c.file;
+        EXPECT_EQ(form6.Option1->value(), c.option1) << c.file;
+        EXPECT_EQ(form6.Option2->value(), c.option2) << c.file;
+    }
+}
+
 TEST_F(Startup, EachWindowWritesItsCaption) {
     ASSERT_FALSE(start());
     const std::pair<ToolWindow*, const char*> cases[] = {
