@@ -176,3 +176,48 @@ TEST_F(Lifecycle, TypingObeysTheBoxStyleButCodeSetTextStands) {
     t.userEdit("abc"); // "c" typed after the code-set "ab"
     EXPECT_EQ(t.text(), "abC");
 }
+
+TEST(HandlerKinds, UnguardedAbandonsSkipEachGoesOnCarryOnSkipsFromItsPoint) {
+    auto fail = [] { throw HostError("refused"); };
+    struct Case {
+        const char* kind;
+        std::function<void(QStringList&)> handler;
+        QStringList ran;
+        bool escaped;
+    } cases[] = {
+        {"unguarded",
+         [&](QStringList& ran) {
+             Steps steps;
+             steps([&] { ran << "1"; });
+             steps(fail);
+             steps([&] { ran << "3"; });
+         },
+         {"1"},
+         true},
+        {"skip each",
+         [&](QStringList& ran) {
+             Steps steps(Steps::SkipEach);
+             steps(fail);
+             steps([&] { ran << "2"; });
+         },
+         {"2"},
+         false},
+        {"carry on from a step",
+         [&](QStringList& ran) {
+             Steps steps;
+             steps([&] { ran << "1"; });
+             steps.carryOn();
+             steps(fail);
+             steps([&] { ran << "3"; });
+         },
+         {"1", "3"},
+         false},
+    };
+    for (auto& c : cases) {
+        TestSuite ts;
+        QStringList ran;
+        ts.suite->dispatch(c.kind, [&] { c.handler(ran); });
+        EXPECT_EQ(ran, c.ran) << c.kind;
+        EXPECT_EQ(ts.suite->failureCount(), c.escaped ? 1 : 0) << c.kind;
+    }
+}
