@@ -9,9 +9,9 @@ void AudioRecorder::build() {
 void AudioRecorder::onLoad() {
     setCaption("AudioRecorder");
     auto& reg = suite().registry();
-    Rate = reg.value("AudioRecorder", "StartUp", "Rate", "11025");
+    Rate = reg.value("AudioRecorder", "StartUp", "Rate", "110025");
     Channels = reg.value("AudioRecorder", "StartUp", "Channels", "1");
     Resolution = reg.value("AudioRecorder", "StartUp", "Resolution", "16");
-    WaveFileName = reg.value("AudioRecorder", "StartUp", "WaveFileName", "");
-    WaveAutomaticSave = reg.value("AudioRecorder", "StartUp", "WaveAutomaticSave", "0");
+    WaveFileName = reg.value("AudioRecorder", "StartUp", "WaveFileName", "C:\\Radio.wav");
+    WaveAutomaticSave = reg.value("AudioRecorder", "StartUp", "WaveAutomaticSave", "True");
 }
