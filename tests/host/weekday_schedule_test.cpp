@@ -1,0 +1,158 @@
+// The weekly schedule: text comparison with the system's time format, today's box only.
+#include "support/fixture.h"
+
+#include "host/host_window.h"
+#include "host/weekday_schedule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ScheduleOwner : public HostWindow {
+  public:
+    explicit ScheduleOwner(Suite& s) : HostWindow(s, "ScheduleOwner") {}
+
+    Ctl<CheckBox> Sun{this, "Sun"}, Mon{this, "Mon"}, Tue{this, "Tue"}, Wed{this, "Wed"}, Thur{this, "Thur"},
+        Fri{this, "Fri"}, Sat{this, "Sat"};
+    Ctl<TextBox> Hour{this, "Hour"}, Mins{this, "Mins"}, Hour00{this, "Hour00"}, Mins00{this, "Mins00"};
+    Ctl<Timer> Timer2{this, "Timer2"};
+
+    WeekdaySchedule schedule{
+        {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Hour00, &Mins00}}, "15"};
+    QStringList journal; // "time index @ clock text" for each time found due by the timer
+
+    void tickDay(int day, int value) {
+        Ctl<CheckBox>* boxes[] = {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat};
+        (*boxes[day - 1])->setValue(value);
+    }
+
+  protected:
+    void build() override {
+        int left = 120;
+        for (auto* day : {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}) {
+            day->make(left, 120, 600, 285);
+            left += 660;
+        }
+        for (auto* box : {&Hour, &Mins, &Hour00, &Mins00})
+            box->make(120, 600, 400, 285);
+        Hour->setText("24");
+        Hour00->setText("24");
+        Mins->setText("00");
+        Mins00->setText("00");
+        auto& t = Timer2.make(0, 0, 0, 0);
+        t.setInterval(1000);
+        t.setEnabled(true);
+        t.onTimer = [this] {
+            for (int i : schedule.dueNow(suite().clock()))
+                journal << QString("%1 @ %2").arg(i).arg(suite().clock().timeText());
+        };
+    }
+    void onLoad() override { createHostObject(); }
+};
+
+struct ScheduleFixture : ::testing::Test {
+    TestSuite ts;
+    ScheduleOwner& w = ts.suite->window<ScheduleOwner>();
+    const QDate monday{2026, 12, 14};
+
+    void SetUp() override { w.Hide(); }
+    void at(const QTime& t, const QDate& d = QDate(2026, 12, 14)) { ts.time.setNow(QDateTime(d, t)); }
+};
+
+} // namespace
+
+TEST(WeekdayNumber, SundayIsOneAndSaturdaySeven) {
+    QDate sunday(2026, 12, 13);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(WeekdaySchedule::weekdayNumber(sunday.addDays(i)), i + 1)
+            << sunday.addDays(i).toString().toStdString();
+}
+
+TEST_F(ScheduleFixture, MatchesOnlyTheTimeTextTheSystemFormatWrites) {
+    struct Case {
+        const char* format;
+        const char* hour;
+        const char* mins;
+        const char* seconds; // the owner's fixed seconds
+        QTime now;
+        int day; // Monday's box: 1 ticked, 0 unticked, 2 greyed
+        bool due;
+    };
+    const Case cases[] = {
+        {"HH:mm:ss", "09", "05", "15", {9, 5, 15}, 1, true},
+        {"HH:mm:ss", "9", "05", "15", {9, 5, 15}, 1, false}, // two-digit hours need "09"
+        {"H:mm:ss", "9", "05", "15", {9, 5, 15}, 1, true},
+        {"H:mm:ss", "09", "05", "15", {9, 5, 15}, 1, false},
+        {"HH:mm:ss", "09", "5", "15", {9, 5, 15}, 1, false}, // minutes always have two digits
+        {"HH:mm:ss", "09", "05", "15", {9, 5, 16}, 1, false},
+        {"HH:mm:ss", "09", "05", "00", {9, 5, 0}, 1, true},
+        {"HH:mm:ss", "09", "05", "30", {9, 5, 30}, 1, true},
+        {"HH:mm:ss", "09", "05", "30", {9, 5, 15}, 1, false},
+        {"HH:mm:ss", "21", "05", "15", {21, 5, 15}, 1, true},
+        {"h:mm:ss AP", "9", "05", "15", {9, 5, 15}, 1, false}, // "9:05:15 AM"
+        {"h:mm:ss AP", "9", "05", "15", {21, 5, 15}, 1, false},
+        {"HH:mm:ss", "24", "00", "15", {0, 0, 15}, 1, false}, // the default hour never matches
+        {"HH:mm:ss", "09", "05", "15", {9, 5, 15}, 0, false},
+        {"HH:mm:ss", "09", "05", "15", {9, 5, 15}, 2, false}, // a greyed day does not count
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            QString("%1 %2:%3:%4 day %5").arg(c.format, c.hour, c.mins, c.seconds).arg(c.day).toStdString());
+        ts.time.timeFormat = c.format;
+        at(c.now);
+        w.tickDay(2, c.day);
+        w.Hour->setText(c.hour);
+        w.Mins->setText(c.mins);
+        WeekdaySchedule s({&w.Sun, &w.Mon, &w.Tue, &w.Wed, &w.Thur, &w.Fri, &w.Sat}, {{&w.Hour, &w.Mins}},
+                          c.seconds);
+        EXPECT_EQ(s.dueNow(ts.suite->clock()), c.due ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
+TEST_F(ScheduleFixture, OnlyTodaysBoxCounts) {
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    for (int day = 1; day <= 7; ++day)
+        w.tickDay(day, day == 2 ? 0 : 1); // every day but Monday
+    at({9, 5, 15}, monday);
+    EXPECT_TRUE(w.schedule.dueNow(ts.suite->clock()).empty());
+    at({9, 5, 15}, monday.addDays(1));
+    EXPECT_EQ(w.schedule.dueNow(ts.suite->clock()), std::vector<int>{0});
+}
+
+TEST_F(ScheduleFixture, EachTimeIsComparedOnItsOwn) {
+    w.tickDay(2, 1);
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    w.Hour00->setText("09");
+    w.Mins00->setText("05");
+    at({9, 5, 15});
+    EXPECT_EQ(w.schedule.dueNow(ts.suite->clock()), (std::vector<int>{0, 1}));
+    w.Hour->setText("24");
+    EXPECT_EQ(w.schedule.dueNow(ts.suite->clock()), std::vector<int>{1});
+}
+
+TEST_F(ScheduleFixture, EveryTickInTheMatchingSecondActsAndNoneOutsideIt) {
+    w.tickDay(2, 1);
+    w.Hour->setText("09");
+    w.Mins->setText("01");
+    ts.advance(3 * 60 * 1000);
+    EXPECT_EQ(w.journal, QStringList{"0 @ 09:01:15"});
+
+    // A timer that ticks twice a second sees the second twice.
+    w.journal.clear();
+    w.Mins->setText("04");
+    w.Timer2->setInterval(500);
+    ts.advance(2 * 60 * 1000);
+    EXPECT_EQ(w.journal, (QStringList{"0 @ 09:04:15", "0 @ 09:04:15"}));
+}
+
+TEST_F(ScheduleFixture, WithoutDayBoxesEveryDayCounts) {
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    WeekdaySchedule everyDay({{&w.Hour, &w.Mins}}, "15");
+    for (int d = 0; d < 7; ++d) {
+        at({9, 5, 15}, monday.addDays(d));
+        EXPECT_EQ(everyDay.dueNow(ts.suite->clock()), std::vector<int>{0});
+    }
+}
