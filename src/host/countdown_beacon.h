@@ -30,6 +30,38 @@ struct CountdownOptions {
     bool reload = true;
 };
 
+// The owners' rows: each window's countdowns behave as one of these.
+namespace CountdownRows {
+// The news scheduler's file beacons (Form24 Beacon1..3) and the series players' file beacon
+// (Form11/Form12 Beacon1).
+inline const CountdownOptions FileBeacon{false, true, QStringLiteral("0"), true, true};
+// The series players' CW ident (Form11/Form12 Beacon7).
+inline const CountdownOptions SeriesIdent{true, true, QStringLiteral("0"), true, true};
+// Transmission breaks (Form1, Form11, Form12 Beacon8): the period box takes any text.
+inline const CountdownOptions TransmitBreak{true, false, QStringLiteral("0"), true, true};
+// The repeater's inactivity countdown, voice ident and CW ident (Form22 Beacon, Beacon11, Beacon7).
+inline const CountdownOptions RepeaterBeacon{true, true, QStringLiteral("1"), true, true};
+// The repeater's time-out periods (Form22 TimeOutTimer, Timer8): the window switches its timers
+// and reloads its labels itself.
+inline const CountdownOptions RepeaterTimeOut{true, true, QStringLiteral("1"), false, false};
+// The talking clock's beacon (Form20 Timer7).
+inline const CountdownOptions ClockBeacon{true, true, QStringLiteral("1"), false, true};
+// The daily schedule's periodic reset (Form30 Timer6).
+inline const CountdownOptions PeriodicReset{false, true, QStringLiteral("1"), false, true};
+// The timed bans' slots (Form321 Timer1, Timer3, Timer4, Timer6, Timer5).
+inline const CountdownOptions BanSlot{false, true, QStringLiteral("0"), false, true};
+// The conference controller's key-down limit (Form6 Timer5): the window switches its timer
+// and reloads its label itself.
+inline const CountdownOptions KeyDownLimit{true, true, QStringLiteral("1"), false, false};
+// The greeting delay (Form10 Timer2Delay): editing the period only applies the digits-only
+// style; its one-shot tick is the window's own, made of the single steps.
+inline const CountdownOptions GreetingDelay{true, true, std::nullopt, false, false};
+} // namespace CountdownRows
+
+// Use in a window:
+//   CountdownBeacon beacon1{CountdownRows::FileBeacon, BeaconPeriod1, BeaconSeconds1, &StopClock1, Beacon1};
+//   build():  box.onChange = [this] { beacon1.periodChanged(); };
+//             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(link(), *PTT)) play(1); }); };
 class CountdownBeacon {
   public:
     CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes, Ctl<Label>& seconds, Ctl<CheckBox>* use,

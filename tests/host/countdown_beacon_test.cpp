@@ -65,8 +65,7 @@ struct CountdownFixture : ::testing::Test {
     void seconds(int n) { ts.advance(qint64(n) * 1000); }
 };
 
-// The news scheduler's file beacons: the model of the mechanism.
-const CountdownOptions kNewsBeacon{false, true, QString("0"), true, true};
+const CountdownOptions& kNewsBeacon = CountdownRows::FileBeacon;
 
 struct Row {
     const char* owner;
@@ -83,29 +82,15 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"Form24 Beacon1-3, Form11/12 Beacon1", kNewsBeacon, "0", "0", false, "0", "-1", false},
-    {"Form11/12 Beacon7", {true, true, QString("0"), true, true}, "0", "0", false, "1", "59", false},
-    {"Form1/11/12 Beacon8", {true, false, QString("0"), true, true}, "0", "0", false, "1", "59", true},
-    {"Form22 Beacon, Beacon11, Beacon7",
-     {true, true, QString("1"), true, true},
-     "1",
-     "60",
-     false,
-     "1",
-     "59",
-     false},
-    {"Form22 TimeOutTimer, Timer8",
-     {true, true, QString("1"), false, false},
-     "1",
-     "15",
-     true,
-     "1",
-     "14",
-     false},
-    {"Form20 Timer7", {true, true, QString("1"), false, true}, "1", "60", true, "1", "59", false},
-    {"Form30 Timer6", {false, true, QString("1"), false, true}, "1", "60", true, "0", "-1", false},
-    {"Form321 Timer1-6", {false, true, QString("0"), false, true}, "0", "0", true, "0", "-1", false},
-    {"Form6 Timer5", {true, true, QString("1"), false, false}, "1", "15", true, "1", "14", false},
+    {"FileBeacon", CountdownRows::FileBeacon, "0", "0", false, "0", "-1", false},
+    {"SeriesIdent", CountdownRows::SeriesIdent, "0", "0", false, "1", "59", false},
+    {"TransmitBreak", CountdownRows::TransmitBreak, "0", "0", false, "1", "59", true},
+    {"RepeaterBeacon", CountdownRows::RepeaterBeacon, "1", "60", false, "1", "59", false},
+    {"RepeaterTimeOut", CountdownRows::RepeaterTimeOut, "1", "15", true, "1", "14", false},
+    {"ClockBeacon", CountdownRows::ClockBeacon, "1", "60", true, "1", "59", false},
+    {"PeriodicReset", CountdownRows::PeriodicReset, "1", "60", true, "0", "-1", false},
+    {"BanSlot", CountdownRows::BanSlot, "0", "0", true, "0", "-1", false},
+    {"KeyDownLimit", CountdownRows::KeyDownLimit, "1", "15", true, "1", "14", false},
 };
 
 } // namespace
@@ -256,9 +241,21 @@ TEST_F(CountdownFixture, AReloadedWindowStartsTheCountFromTheStoredPeriod) {
 }
 
 TEST_F(CountdownFixture, WithoutAUseBoxTheCountAlwaysRuns) {
-    w.configure({true, true, QString("1"), true, true}, false);
+    w.configure(CountdownRows::RepeaterBeacon, false);
     w.storedPeriod = "1";
     w.Hide();
     seconds(60);
     EXPECT_EQ(w.actions, 1);
+}
+
+TEST_F(CountdownFixture, TheGreetingDelaysPeriodBoxOnlyTakesTheDigitsStyle) {
+    start(CountdownRows::GreetingDelay, "3");
+    w.Beacon1->setEnabled(false);
+    w.BeaconSeconds1->setCaption("2");
+    w.BeaconPeriod1->userEdit("");
+    EXPECT_EQ(box(), "") << "no empty value: the box stays empty";
+    w.BeaconPeriod1->userEdit("x4");
+    EXPECT_EQ(box(), "4");
+    EXPECT_EQ(label(), "2");
+    EXPECT_FALSE(running());
 }
