@@ -125,21 +125,25 @@ void SimNode::SetPtt(const QString& window, bool on) {
 
 bool SimNode::ChannelBusyA(const QString& window) {
     check("ChannelBusyA");
+    record(window, "ChannelBusyA", {}, false);
     return channelBusyA;
 }
 
 bool SimNode::ChannelBusyB(const QString& window) {
     check("ChannelBusyB");
+    record(window, "ChannelBusyB", {}, false);
     return channelBusyB;
 }
 
 bool SimNode::IsPttOn(const QString& window) {
     check("IsPttOn");
+    record(window, "IsPttOn", {}, false);
     return ptt;
 }
 
 bool SimNode::IsCarrierDetected(const QString& window) {
     check("IsCarrierDetected");
+    record(window, "IsCarrierDetected", {}, false);
     return carrier;
 }
 
@@ -150,11 +154,13 @@ void SimNode::SendMorse(const QString& window, int number, const QString& text) 
 
 int SimNode::ConnectedCount(const QString& window) {
     check("ConnectedCount");
+    record(window, "ConnectedCount", {}, false);
     return int(stations.size());
 }
 
 bool SimNode::IsStationConnected(const QString& window, const QString& call) {
     check("IsStationConnected");
+    record(window, "IsStationConnected", {call}, false);
     return find(call) >= 0;
 }
 
@@ -166,6 +172,7 @@ void SimNode::ExitFlag(const QString& window, bool on) {
 
 QString SimNode::OwnCallsign(const QString& window) {
     check("OwnCallsign");
+    record(window, "OwnCallsign", {}, false);
     return callsign;
 }
 

@@ -144,7 +144,7 @@ QString ScriptedDialogs::inputBox(const QString& prompt, const QString& title, c
 }
 
 QString ScriptedDialogs::openFile(const QString& title, const QString& initialName, const QString& filter) {
-    record({Shown::File, title, initialName});
+    record({Shown::File, title, initialName, MsgIcon::None, MsgButtons::Ok, filter});
     QString answer;
     if (!takeAnswer(answer) || answer.compare("cancel", Qt::CaseInsensitive) == 0) return initialName;
     return answer;

@@ -44,6 +44,7 @@ class ScriptedDialogs : public Dialogs {
         QString text;
         MsgIcon icon = MsgIcon::None;
         MsgButtons buttons = MsgButtons::Ok;
+        QString filter; // file dialogs
     };
 
     void queue(const QString& answer) { answers_.push_back(answer); }

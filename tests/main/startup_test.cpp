@@ -27,7 +27,8 @@ struct Startup : ::testing::Test {
     QStringList calls(const QString& window) const {
         QStringList out;
         for (const auto& op : ts.node.log)
-            if (op.window == window && op.op != "attach") out << (QStringList{op.op} + op.args).join(' ');
+            if (op.window == window && op.op != "attach" && (op.acted || op.op.startsWith("Set")))
+                out << (QStringList{op.op} + op.args).join(' ');
         return out;
     }
 };
