@@ -2,11 +2,30 @@
 // Preset chat texts.
 #include "host/host_window.h"
 
+#include <memory>
+#include <vector>
+
 class Form116 : public HostWindow {
   public:
-    explicit Form116(Suite& suite) : HostWindow(suite, "Form116") {}
+    explicit Form116(Suite& suite);
+
+    // Text1 ... Text20 (Text[0] is Text1) and Command1 ... Command22 (Command[0] is Command1;
+    // Command11 is "Hide" and Command12 "Save").
+    std::vector<std::unique_ptr<Ctl<TextBox>>> Text;
+    std::vector<std::unique_ptr<Ctl<CommandButton>>> Command;
+    Ctl<Frame> Frame1{this, "Frame1"};
+    Ctl<Frame> Frame2{this, "Frame2"};
+
+    void SaveData();
+
+    // The box that Send button `button` (1 to 22, not 11 or 12) says; 0 for none.
+    static int boxOfButton(int button);
 
   protected:
     void build() override;
     void onLoad() override;
+
+  private:
+    std::vector<Setting> settings();
+    void sendPreset(int box);
 };

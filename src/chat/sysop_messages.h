@@ -6,6 +6,11 @@ class Form126 : public ToolWindow {
   public:
     explicit Form126(Suite& suite) : ToolWindow(suite, "Form126") {}
 
+    Ctl<Frame> Frame1{this, "Frame1"};
+    Ctl<Label> Label1{this, "Label1"};
+    Ctl<Frame> Frame2{this, "Frame2"};
+    Ctl<TextBox> Text1{this, "Text1"};
+
   protected:
     void build() override;
     void onLoad() override;
