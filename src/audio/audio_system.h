@@ -9,21 +9,26 @@ class AudioError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// One audio file's player (one pipeline per load).
+// One audio file's player (one pipeline per load). Every operation but renderFile throws
+// AudioError when no file is loaded.
 class AudioFilePlayer {
   public:
     virtual ~AudioFilePlayer() = default;
     // Loads the file synchronously and reads its length; throws AudioError when it cannot play.
+    // The player then stands stopped at position 0 with the default volume and rate.
     virtual void renderFile(const QString& localPath) = 0;
+    // Starts or resumes from the current position.
     virtual void run() = 0;
     // Stops, keeping the position.
     virtual void stop() = 0;
-    virtual double currentPosition() = 0; // seconds; reads exactly duration() at the end
+    // Seconds. Reads exactly duration() once the stream has ended, and never more.
+    virtual double currentPosition() = 0;
     virtual void setCurrentPosition(double seconds) = 0;
-    virtual double duration() = 0;                  // seconds
+    // Seconds, as read by the load; it does not change while the file plays.
+    virtual double duration() = 0;
     virtual void setVolume(int hundredthsOfDb) = 0; // -10000 (silence) .. 0 (full)
-    virtual void setRate(double rate) = 0;
-    virtual void setBalance(int balance) = 0; // -10000 (left) .. 10000 (right)
+    virtual void setRate(double rate) = 0;          // 1.0 is normal speed
+    virtual void setBalance(int balance) = 0;       // -10000 (left) .. 10000 (right)
 };
 
 class AudioSystem {
@@ -32,5 +37,9 @@ class AudioSystem {
     virtual std::unique_ptr<AudioFilePlayer> createPlayer() = 0;
 };
 
-// The production audio system playing through the named GStreamer sink ("" = the default).
+// Linear gain of a volume in hundredths of a decibel (0 is full volume).
+double gainOfVolume(int hundredthsOfDb);
+
+// The production audio system playing through the named GStreamer sink ("" = the default,
+// "fakesink" = no output but running in real time).
 std::unique_ptr<AudioSystem> createAudioSystem(const QString& sinkName);

@@ -1,11 +1,12 @@
 #include "support/fixture.h"
+#include "support/fake_audio.h"
 
 #include <QDir>
 #include <QFile>
 
 TestSuite::TestSuite(const QString& callsign) : node(time, callsign), hub(node) {
     node.setHub(&hub);
-    audio = createAudioSystem("fakesink");
+    audio = createTestAudio(time);
     Services s;
     s.clock = &time;
     s.timers = &time;
