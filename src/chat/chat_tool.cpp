@@ -6,6 +6,7 @@
 #include "chat/sysop_messages.h"
 #include "conference/conference_controller.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace {
@@ -44,19 +45,24 @@ const char* const kFilterDefaults[12] = {
 bool foundAfterFirst(const QString& line, const QString& word) {
     return line.indexOf(word) > 0;
 }
+// Gives the input line the focus whenever the chat window becomes the active window.
+class FocusOnActivate : public QObject {
+  public:
+    FocusOnActivate(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowActivate) fn_();
+        return QObject::eventFilter(watched, e);
+    }
+
+  private:
+    std::function<void()> fn_;
+};
 } // namespace
 
 QString ChatTimeStamp(const Clock& clock) {
     return "(" + clock.now().time().toString("HH:mm") + ") ";
-}
-
-Messages::Messages(Suite& suite) : HostWindow(suite, "Messages") {
-    for (int i = 1; i <= 12; ++i)
-        FilterText.push_back(
-            std::make_unique<Ctl<TextBox>>(this, QStringLiteral("FilterText%1").arg(i).toUtf8().constData()));
-    for (int i = 1; i <= 35; ++i)
-        Image.push_back(
-            std::make_unique<Ctl<IconButton>>(this, QStringLiteral("Image%1").arg(i).toUtf8().constData()));
 }
 
 void Messages::build() {
@@ -99,7 +105,7 @@ void Messages::build() {
     auto& filter = Frame4.make(6960, 0, 1740, 6135);
     filter.setCaption("Text Filter");
     for (int i = 0; i < 12; ++i) {
-        auto& box = FilterText[size_t(i)]->make(120, 240 + i * 330, 1500, 285, &filter);
+        auto& box = FilterText[size_t(i)].make(120, 240 + i * 330, 1500, 285, &filter);
         box.setToolTip("Incoming Text Word Filter");
     }
     auto& caseBox = Check3.make(120, 4230, 1500, 255, &filter);
@@ -118,7 +124,7 @@ void Messages::build() {
     auto& icons = Frame5.make(120, 8040, 8580, 1560);
     icons.setCaption("The Chat Icons");
     for (int i = 0; i < 35; ++i) {
-        auto& button = Image[size_t(i)]->make(120 + (i % 18) * 465, 240 + (i / 18) * 465, 405, 405, &icons);
+        auto& button = Image[size_t(i)].make(120 + (i % 18) * 465, 240 + (i / 18) * 465, 405, 405, &icons);
         button.setPicture(kIconKeys[i].picture);
         button.setToolTip(QString::fromLatin1(kIconKeys[i].literal).trimmed());
         const QString literal = QString::fromLatin1(kIconKeys[i].literal);
@@ -140,6 +146,10 @@ void Messages::build() {
     if (auto* edit = qobject_cast<QLineEdit*>(message.widget()))
         QObject::connect(edit, &QLineEdit::returnPressed, edit,
                          [this] { dispatch("Text2_KeyPress", [this] { sendPrivate(); }); });
+    if (QWidget* window = form())
+        window->installEventFilter(new FocusOnActivate(window, [this] {
+            if (QWidget* w = TextTX.peek() ? TextTX.peek()->widget() : nullptr) w->setFocus();
+        }));
     Command2.peek()->onClick = [this] { sendPrivate(); };
     Command3.peek()->onClick = [this] { togglePrivatePanel(); };
     Command4.peek()->onClick = [this] { Text3->setText(""); };
@@ -157,7 +167,7 @@ std::vector<Setting> Messages::settings() {
         optionSetting("OPTION2", "0", Option2), textSetting("EXTRACALL", "", ExtraCall)};
     for (int i = 0; i < 12; ++i)
         t.push_back(textSetting(QStringLiteral("FILTERTEXT%1").arg(i + 1), kFilterDefaults[i],
-                                *FilterText[size_t(i)]));
+                                FilterText[size_t(i)]));
     return t;
 }
 
@@ -288,8 +298,8 @@ QString Messages::extraCallsign(const QString& own) {
 bool Messages::filtered(const QString& line) {
     const QString upper = line.toUpper();
     const bool caseSensitive = Check3->value() == 1;
-    for (const auto& box : FilterText) {
-        const QString word = (*box)->text();
+    for (auto& box : FilterText) {
+        const QString word = box->text();
         if (word.isEmpty()) continue;
         if (caseSensitive ? foundAfterFirst(line, word) : foundAfterFirst(upper, word.toUpper())) return true;
     }

@@ -13,7 +13,7 @@ QString ChatTimeStamp(const Clock& clock);
 
 class Messages : public HostWindow {
   public:
-    explicit Messages(Suite& suite);
+    explicit Messages(Suite& suite) : HostWindow(suite, "Messages") {}
 
     // The node's callsign & "> ": the name the node's own lines are echoed under.
     QString Callsign2;
@@ -43,7 +43,7 @@ class Messages : public HostWindow {
 
     Ctl<Frame> Frame4{this, "Frame4"};
     // FilterText1 ... FilterText12 (FilterText[0] is FilterText1).
-    std::vector<std::unique_ptr<Ctl<TextBox>>> FilterText;
+    CtlRow<TextBox, 12> FilterText = makeCtlRow<TextBox, 12>(this, "FilterText");
     Ctl<CheckBox> Check3{this, "Check3"};
     Ctl<Label> Label3{this, "Label3"};
     Ctl<TextBox> ExtraCall{this, "ExtraCall"};
@@ -55,7 +55,7 @@ class Messages : public HostWindow {
 
     Ctl<Frame> Frame5{this, "Frame5"};
     // Image1 ... Image35 (Image[0] is Image1).
-    std::vector<std::unique_ptr<Ctl<IconButton>>> Image;
+    CtlRow<IconButton, 35> Image = makeCtlRow<IconButton, 35>(this, "Image");
 
     // Sends the text of TextTX as one chat line, echoes it and empties TextTX.
     void TXText();

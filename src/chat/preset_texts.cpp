@@ -34,15 +34,6 @@ QString defaultText(int box) {
 }
 } // namespace
 
-Form116::Form116(Suite& suite) : HostWindow(suite, "Form116") {
-    for (int i = 1; i <= 20; ++i)
-        Text.push_back(
-            std::make_unique<Ctl<TextBox>>(this, QStringLiteral("Text%1").arg(i).toUtf8().constData()));
-    for (int i = 1; i <= 22; ++i)
-        Command.push_back(std::make_unique<Ctl<CommandButton>>(
-            this, QStringLiteral("Command%1").arg(i).toUtf8().constData()));
-}
-
 int Form116::boxOfButton(int button) {
     for (const auto* rows : {kUpper, kLower})
         for (int i = 0; i < 10; ++i)
@@ -59,16 +50,16 @@ void Form116::build() {
     for (auto [rows, frame] : {std::pair{kUpper, &upper}, std::pair{kLower, &lower}}) {
         for (int i = 0; i < 10; ++i) {
             const Row row = rows[i];
-            Text[size_t(row.box - 1)]->make(120, 240 + i * 360, 6840, 315, frame);
-            auto& send = Command[size_t(row.button - 1)]->make(7080, 225 + i * 360, 915, 345, frame);
+            Text[size_t(row.box - 1)].make(120, 240 + i * 360, 6840, 315, frame);
+            auto& send = Command[size_t(row.button - 1)].make(7080, 225 + i * 360, 915, 345, frame);
             send.setCaption("Send");
             send.onClick = [this, box = row.box] { sendPreset(box); };
         }
     }
-    auto& hide = Command[10]->make(6240, 7980, 975, 345);
+    auto& hide = Command[10].make(6240, 7980, 975, 345);
     hide.setCaption("Hide");
     hide.onClick = [this] { Hide(); };
-    auto& save = Command[11]->make(7320, 7980, 975, 345);
+    auto& save = Command[11].make(7320, 7980, 975, 345);
     save.setCaption("Save");
     save.onClick = [this] { SaveData(); };
 }
@@ -76,7 +67,7 @@ void Form116::build() {
 std::vector<Setting> Form116::settings() {
     std::vector<Setting> t;
     for (int i = 1; i <= 20; ++i)
-        t.push_back(textSetting(QStringLiteral("TEXT%1").arg(i), defaultText(i), *Text[size_t(i - 1)]));
+        t.push_back(textSetting(QStringLiteral("TEXT%1").arg(i), defaultText(i), Text[size_t(i - 1)]));
     t.push_back(leftSetting());
     t.push_back(topSetting());
     return t;
@@ -96,7 +87,7 @@ void Form116::SaveData() {
 // sysop's own lines; the chat window is shown so the sysop sees it.
 void Form116::sendPreset(int box) {
     Messages& chat = suite().messages();
-    chat.TextTX->setText((*Text[size_t(box - 1)])->text());
+    chat.TextTX->setText(Text[size_t(box - 1)]->text());
     chat.TXText();
     chat.Show();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Preset chat texts.
+#include "chat/chat_box.h"
 #include "host/host_window.h"
 
 #include <memory>
@@ -7,12 +8,12 @@
 
 class Form116 : public HostWindow {
   public:
-    explicit Form116(Suite& suite);
+    explicit Form116(Suite& suite) : HostWindow(suite, "Form116") {}
 
     // Text1 ... Text20 (Text[0] is Text1) and Command1 ... Command22 (Command[0] is Command1;
     // Command11 is "Hide" and Command12 "Save").
-    std::vector<std::unique_ptr<Ctl<TextBox>>> Text;
-    std::vector<std::unique_ptr<Ctl<CommandButton>>> Command;
+    CtlRow<TextBox, 20> Text = makeCtlRow<TextBox, 20>(this, "Text");
+    CtlRow<CommandButton, 22> Command = makeCtlRow<CommandButton, 22>(this, "Command");
     Ctl<Frame> Frame1{this, "Frame1"};
     Ctl<Frame> Frame2{this, "Frame2"};
 
