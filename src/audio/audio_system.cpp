@@ -12,9 +12,8 @@
 namespace {
 
 constexpr GstClockTime kLoadTimeout = 10 * GST_SECOND;
-// How long a load waits for a stream that reports its length only once it has been parsed
-// further (MP3 files without a length header).
-constexpr GstClockTime kLateLengthTimeout = 3 * GST_SECOND;
+// How long a load may spend measuring a stream that does not state its length.
+constexpr GstClockTime kMeasureTimeout = 30 * GST_SECOND;
 // A seek completes before the caller reads the position again.
 constexpr GstClockTime kSeekTimeout = 2 * GST_SECOND;
 // playbin's flags: audio only, with its own volume element.
@@ -147,29 +146,50 @@ class GstFilePlayer : public AudioFilePlayer {
         gint audioStreams = 0;
         g_object_get(pipeline_, "n-audio", &audioStreams, nullptr);
         if (audioStreams <= 0) throw AudioError("no audio stream");
-        duration_ = readLength();
+        duration_ = readLength(info.absoluteFilePath());
         ended_ = false;
         lastPosition_ = 0;
         rate_ = 1.0;
     }
 
-    // The length, waiting for streams that report it late.
-    double readLength() {
+    // The length. Streams without a length header (MP3 files without one) report it only once
+    // they have been parsed further: they are measured by running them through a parser as fast
+    // as it goes.
+    double readLength(const QString& path) {
         gint64 ns = 0;
         if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0) return seconds(ns);
-        const GstClockTime deadline = gst_util_get_timestamp() + kLateLengthTimeout;
-        while (gst_util_get_timestamp() < deadline) {
-            GstMessage* msg = gst_bus_timed_pop_filtered(
-                bus_, 50 * GST_MSECOND, GstMessageType(GST_MESSAGE_DURATION_CHANGED | GST_MESSAGE_ERROR));
-            if (msg) {
-                const bool error = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR;
-                QString text = error ? errorText(msg) : QString();
-                gst_message_unref(msg);
-                if (error) throw AudioError(text.toStdString());
-            }
-            if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0) return seconds(ns);
-        }
+        const double measured = measureLength(path);
+        if (measured > 0) return measured;
         throw AudioError("the length cannot be read");
+    }
+
+    static double measureLength(const QString& path) {
+        GError* err = nullptr;
+        GstElement* scan =
+            gst_parse_launch("filesrc name=src ! decodebin ! fakesink name=sink sync=false", &err);
+        if (err) g_error_free(err);
+        if (!scan) return 0;
+        gst_object_ref_sink(scan);
+        GstElement* src = gst_bin_get_by_name(GST_BIN(scan), "src");
+        g_object_set(src, "location", path.toUtf8().constData(), nullptr);
+        gst_object_unref(src);
+        double length = 0;
+        gst_element_set_state(scan, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(scan);
+        GstMessage* msg = gst_bus_timed_pop_filtered(bus, kMeasureTimeout,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+            gint64 ns = 0;
+            if (gst_element_query_duration(scan, GST_FORMAT_TIME, &ns) && ns > 0)
+                length = seconds(ns);
+            else if (gst_element_query_position(scan, GST_FORMAT_TIME, &ns) && ns > 0)
+                length = seconds(ns);
+        }
+        if (msg) gst_message_unref(msg);
+        gst_object_unref(bus);
+        gst_element_set_state(scan, GST_STATE_NULL);
+        gst_object_unref(scan);
+        return length;
     }
 
     [[noreturn]] void throwBusError() {

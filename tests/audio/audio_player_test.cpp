@@ -1,0 +1,159 @@
+// The GStreamer player through a fake sink that runs in real time.
+#include "audio/audio_system.h"
+#include "support/fake_audio.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Encodes a tone of `seconds` with a GStreamer encoder; false when the encoder is missing.
+bool encodeTone(const QString& path, double seconds, const char* encoder) {
+    const int rate = 44100;
+    const int buffers = int(seconds * rate / 1024);
+    const QString description =
+        QString(
+            "audiotestsrc num-buffers=%1 samplesperbuffer=1024 volume=0.2 ! audio/x-raw,rate=%2,channels=1 ! "
+            "audioconvert ! %3 ! filesink location=\"%4\"")
+            .arg(buffers)
+            .arg(rate)
+            .arg(encoder, path);
+    GError* err = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &err);
+    if (!pipeline || err) {
+        if (err) g_error_free(err);
+        if (pipeline) gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg =
+        gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg) gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok;
+}
+
+// A one-track MIDI file: one note held for about `seconds` at 120 beats a minute.
+QString writeMidi(const QString& path, double seconds) {
+    const int ticks = int(seconds * 2 * 96);
+    QByteArray track;
+    auto varLen = [&track](quint32 v) {
+        QByteArray bytes;
+        bytes.prepend(char(v & 0x7F));
+        while (v >>= 7)
+            bytes.prepend(char((v & 0x7F) | 0x80));
+        track.append(bytes);
+    };
+    track.append("\x00\xC0\x00", 3); // piano
+    track.append("\x00\x90\x45\x60", 4);
+    varLen(quint32(ticks));
+    track.append("\x80\x45\x40", 3);
+    track.append("\x00\xFF\x2F\x00", 4);
+    QByteArray out("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);
+    out.append("MTrk");
+    const quint32 n = quint32(track.size());
+    out.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    out.append(track);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(out);
+    return path;
+}
+
+class GstPlayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        audio = createAudioSystem("fakesink");
+        player = audio->createPlayer();
+    }
+    // Runs the player until it reports the end (or a generous time has passed).
+    void playToEnd() {
+        player->run();
+        QElapsedTimer t;
+        t.start();
+        while (player->currentPosition() < player->duration() && t.elapsed() < 20000)
+            QThread::msleep(10);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<AudioSystem> audio;
+    std::unique_ptr<AudioFilePlayer> player;
+};
+
+} // namespace
+
+TEST_F(GstPlayerTest, PlaysEachFormatToItsEndWherePositionReadsExactlyTheLength) {
+    struct Case {
+        const char* name;
+        double seconds;
+        std::function<bool(const QString&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"tone.wav", 1.5, [](const QString& p) { return !writeWav(p, 1.5).isEmpty(); }},
+        {"tone.mp3", 1.5, [](const QString& p) { return encodeTone(p, 1.5, "lamemp3enc"); }},
+        {"tone.mp2", 1.5, [](const QString& p) { return encodeTone(p, 1.5, "twolamemp2enc"); }},
+        {"note.mid", 1.0, [](const QString& p) { return !writeMidi(p, 1.0).isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        ASSERT_TRUE(c.make(path));
+        ASSERT_NO_THROW(player->renderFile(path));
+        const double length = player->duration();
+        EXPECT_NEAR(length, c.seconds, 0.6);
+        EXPECT_EQ(player->currentPosition(), 0.0);
+        playToEnd();
+        EXPECT_EQ(player->currentPosition(), length);
+        EXPECT_EQ(player->duration(), length);
+    }
+}
+
+TEST_F(GstPlayerTest, StopKeepsThePositionAndSeekingBackPlaysAgain) {
+    player->renderFile(writeWav(dir.filePath("a.wav"), 2.0));
+    player->run();
+    QThread::msleep(500);
+    player->stop();
+    const double stoppedAt = player->currentPosition();
+    EXPECT_GT(stoppedAt, 0.2);
+    EXPECT_LT(stoppedAt, 1.5);
+    QThread::msleep(300);
+    EXPECT_NEAR(player->currentPosition(), stoppedAt, 0.05);
+
+    player->setCurrentPosition(1.7);
+    playToEnd();
+    EXPECT_EQ(player->currentPosition(), player->duration());
+    // Sought back from the end, the file plays again.
+    player->setCurrentPosition(0);
+    EXPECT_LT(player->currentPosition(), 0.1);
+    player->setVolume(-1540);
+    player->setRate(2.0);
+    player->setBalance(-10000);
+    playToEnd();
+    EXPECT_EQ(player->currentPosition(), player->duration());
+}
+
+TEST_F(GstPlayerTest, RefusesFilesItCannotPlayAndOperationsWithoutAFile) {
+    QFile junk(dir.filePath("junk.mp3"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(player->renderFile(junk.fileName()), AudioError);
+    EXPECT_THROW(player->renderFile(dir.filePath("missing.wav")), AudioError);
+    EXPECT_THROW(player->run(), AudioError);
+    EXPECT_THROW(player->currentPosition(), AudioError);
+    EXPECT_THROW(player->setVolume(0), AudioError);
+}
+
+TEST(AudioVolume, HundredthsOfADecibelToGain) {
+    EXPECT_DOUBLE_EQ(gainOfVolume(0), 1.0);
+    EXPECT_NEAR(gainOfVolume(-2000), 0.1, 1e-12);
+    EXPECT_NEAR(gainOfVolume(-3000), 0.0316227766, 1e-9);
+    EXPECT_DOUBLE_EQ(gainOfVolume(500), 1.0); // never louder than full
+}
