@@ -19,7 +19,7 @@ RichTextBox::RichTextBox(ToolWindow& owner, QString name, int index)
     back_ = vbcolor::WindowBackground;
     fore_ = vbcolor::WindowText;
     view_ = new QTextEdit;
-    view_->setReadOnly(true);
+    view_->setReadOnly(true); // only the program writes the chat box
     view_->setAcceptRichText(false);
     setWidget(view_);
 }
@@ -68,11 +68,6 @@ std::vector<int> RichTextBox::pictures() const {
     for (const auto& r : runs_)
         if (r.picture >= 0) out.push_back(r.picture);
     return out;
-}
-
-void RichTextBox::setLocked(bool on) {
-    locked_ = on;
-    view_->setReadOnly(true); // only the program writes the box
 }
 
 void RichTextBox::scrollToEnd() {

@@ -36,10 +36,6 @@ class RichTextBox : public Control {
     // The pictures shown, in order.
     std::vector<int> pictures() const;
 
-    // Whether the sysop can edit the box; the program writes it either way.
-    void setLocked(bool on);
-    bool locked() const { return locked_; }
-
     // Puts the caret at the end of the text, which scrolls the box to the last line.
     void scrollToEnd();
     int selStart() const { return selStart_; }
@@ -54,7 +50,6 @@ class RichTextBox : public Control {
   private:
     QTextEdit* view_;
     std::vector<Run> runs_;
-    bool locked_ = true;
     int selStart_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };

@@ -45,6 +45,7 @@ const char* const kFilterDefaults[12] = {
 bool foundAfterFirst(const QString& line, const QString& word) {
     return line.indexOf(word) > 0;
 }
+
 // Gives the input line the focus whenever the chat window becomes the active window.
 class FocusOnActivate : public QObject {
   public:
@@ -231,7 +232,6 @@ void Messages::TXText2() {
 void Messages::AddLine(const QString& name, const QString& text) {
     // The pictures go straight into the box: the clipboard belongs to the sysop.
     RichTextBox& box = *RTB;
-    box.setLocked(false);
     box.append(name + ": ", true, name == Callsign2 ? vbcolor::Red : vbcolor::Blue);
     // Codes become pictures only in the new text: a sender's name always stays as it was sent.
     for (const auto& piece : ChatIcons::render(text + "\r\n")) {
@@ -240,7 +240,6 @@ void Messages::AddLine(const QString& name, const QString& text) {
         else
             box.append(piece.text, false, vbcolor::Black);
     }
-    box.setLocked(true);
     box.scrollToEnd();
 }
 
