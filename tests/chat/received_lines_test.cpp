@@ -242,3 +242,21 @@ TEST_F(ChatFixture, HostClosingEndsTheProgramWithoutSaving) {
     EXPECT_TRUE(ts.ends([&] { ts.node.closing(); }));
     EXPECT_EQ(ts.settingsText("messagebox.ini"), "");
 }
+
+TEST_F(ChatFixture, ALineArrivingWhileOneWaitsIsShownFirst) {
+    Messages& m = loaded();
+    m.Check2->setValue(0);
+    ts.time.singleShot(0, [this] { ts.node.chat("B>second"); });
+    ts.node.chat("A>first");
+    EXPECT_EQ(chatText(), "B>: second\r\nA>: first\r\n");
+}
+
+TEST_F(ChatFixture, AClosedChatWindowReloadsForTheNextLine) {
+    Messages& m = loaded();
+    m.closeBox();
+    ASSERT_FALSE(m.isLoaded());
+    ts.node.chat("K1XYZ>/ver/ still here");
+    EXPECT_TRUE(m.isLoaded());
+    EXPECT_EQ(sent(), QStringList{"Tarvelo  v1.3.0"});
+    EXPECT_EQ(chatText(), "K1XYZ>: (09:05) /ver/ still here\r\n");
+}
