@@ -19,7 +19,7 @@ namespace {
 
 // One copy of the program per settings folder.
 class LockFileInstance : public InstanceLock {
-  public:
+public:
     explicit LockFileInstance(const QString& dir) : lock_(dir + "/tarvelo.lock") {
         lock_.setStaleLockTime(0);
     }
@@ -28,17 +28,17 @@ class LockFileInstance : public InstanceLock {
         return !lock_.tryLock(0);
     }
 
-  private:
+private:
     QLockFile lock_;
 };
 
 // The script console's shell: addresses are reported, not opened.
 class PrintingShell : public Shell {
-  public:
+public:
     explicit PrintingShell(std::function<void(const QString&)> print) : print_(std::move(print)) {}
     void open(const QString& address) override { print_("open " + ScriptConsole::escape(address)); }
 
-  private:
+private:
     std::function<void(const QString&)> print_;
 };
 

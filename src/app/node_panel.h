@@ -7,12 +7,12 @@ class SimNode;
 class QLabel;
 
 class NodePanel : public QWidget {
-  public:
+public:
     explicit NodePanel(SimNode& node);
     // Shows the node's transmitter, busy mark and serial lines.
     void refresh();
 
-  private:
+private:
     SimNode& node_;
     QLabel* state_;
 };

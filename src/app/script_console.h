@@ -14,7 +14,7 @@ class ScriptedDialogs;
 class Control;
 
 class ScriptConsole : public QObject {
-  public:
+public:
     using Print = std::function<void(const QString&)>;
     ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print);
 
@@ -27,7 +27,7 @@ class ScriptConsole : public QObject {
     // One line of output text: CR and LF inside it are written as \r and \n.
     static QString escape(const QString& text);
 
-  private:
+private:
     void runQueued();
     // Runs one command; returns the milliseconds to wait before the next one (0: none).
     int execute(const QString& line);

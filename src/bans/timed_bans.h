@@ -3,14 +3,14 @@
 #include "host/host_window.h"
 
 class Form321 : public HostWindow {
-  public:
+public:
     explicit Form321(Suite& suite) : HostWindow(suite, "Form321") {}
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 
-  private:
+private:
     std::vector<Setting> settings() { return {leftSetting(), topSetting()}; }
 };

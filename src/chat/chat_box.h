@@ -14,7 +14,7 @@ class QTextEdit;
 class QToolButton;
 
 class RichTextBox : public Control {
-  public:
+public:
     // One run of the box's content: text in one style, or one picture (picture >= 0).
     struct Run {
         QString text;
@@ -47,7 +47,7 @@ class RichTextBox : public Control {
 
     QString scriptValue() const override { return text(); }
 
-  private:
+private:
     QTextEdit* view_;
     std::vector<Run> runs_;
     int selStart_ = 0;
@@ -56,7 +56,7 @@ class RichTextBox : public Control {
 
 // A button that shows one chat icon.
 class IconButton : public Control {
-  public:
+public:
     IconButton(ToolWindow& owner, QString name, int index = -1);
     void setPicture(int index);
     int picture() const { return picture_; }
@@ -64,7 +64,7 @@ class IconButton : public Control {
     void scriptClick() override { click(); }
     std::function<void()> onClick;
 
-  private:
+private:
     QToolButton* button_;
     int picture_ = -1;
 };

@@ -48,16 +48,16 @@ bool foundAfterFirst(const QString& line, const QString& word) {
 
 // Gives the input line the focus whenever the chat window becomes the active window.
 class FocusOnActivate : public QObject {
-  public:
+public:
     FocusOnActivate(QObject* parent, std::function<void()> fn) : QObject(parent), fn_(std::move(fn)) {}
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::WindowActivate) fn_();
         return QObject::eventFilter(watched, e);
     }
 
-  private:
+private:
     std::function<void()> fn_;
 };
 } // namespace

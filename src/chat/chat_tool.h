@@ -12,7 +12,7 @@ class Clock;
 QString ChatTimeStamp(const Clock& clock);
 
 class Messages : public HostWindow {
-  public:
+public:
     explicit Messages(Suite& suite) : HostWindow(suite, "Messages") {}
 
     // The node's callsign & "> ": the name the node's own lines are echoed under.
@@ -67,13 +67,13 @@ class Messages : public HostWindow {
     int widthTwips() const { return width_; }
     int heightTwips() const { return height_; }
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     void EchoLink_Closing() override;
     void EchoLink_ChatTextReceived(const QString& line) override;
 
-  private:
+private:
     std::vector<Setting> settings();
     void AddLine(const QString& name, const QString& text);
     void sendPrivate();

@@ -5,7 +5,7 @@
 #include <functional>
 
 class Form10 : public HostWindow {
-  public:
+public:
     explicit Form10(Suite& suite) : HostWindow(suite, "Form10") {}
 
     // The last station that connected, and its name as the host gave it.
@@ -58,7 +58,7 @@ class Form10 : public HostWindow {
     // Draws a number in [0, 1) for the random greeting; replaceable so a draw can be repeated.
     std::function<double()> random;
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
@@ -66,7 +66,7 @@ class Form10 : public HostWindow {
     void EchoLink_connected(const QString& callsign, const QString& name, const QString& extra) override;
     void EchoLink_Disconnected(const QString& callsign) override;
 
-  private:
+private:
     std::vector<Setting> settings();
     Ctl<OptionButton>& option(int k);
     Ctl<TextBox>& message(int k);

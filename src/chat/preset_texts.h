@@ -7,7 +7,7 @@
 #include <vector>
 
 class Form116 : public HostWindow {
-  public:
+public:
     explicit Form116(Suite& suite) : HostWindow(suite, "Form116") {}
 
     // Text1 ... Text20 (Text[0] is Text1) and Command1 ... Command22 (Command[0] is Command1;
@@ -22,11 +22,11 @@ class Form116 : public HostWindow {
     // The box that Send button `button` (1 to 22, not 11 or 12) says; 0 for none.
     static int boxOfButton(int button);
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 
-  private:
+private:
     std::vector<Setting> settings();
     void sendPreset(int box);
 };

@@ -3,7 +3,7 @@
 #include "runtime/tool_window.h"
 
 class Form126 : public ToolWindow {
-  public:
+public:
     explicit Form126(Suite& suite) : ToolWindow(suite, "Form126") {}
 
     Ctl<Frame> Frame1{this, "Frame1"};
@@ -11,7 +11,7 @@ class Form126 : public ToolWindow {
     Ctl<Frame> Frame2{this, "Frame2"};
     Ctl<TextBox> Text1{this, "Text1"};
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 };

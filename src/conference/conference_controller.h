@@ -3,7 +3,7 @@
 #include "host/host_window.h"
 
 class Form6 : public HostWindow {
-  public:
+public:
     explicit Form6(Suite& suite) : HostWindow(suite, "Form6") {}
 
     // Listing mode: 0, or 1 / 3 while a reply the sysop reads (1) or the station list (3) is awaited.
@@ -44,14 +44,14 @@ class Form6 : public HostWindow {
     void SaveData();
     void SelectConf() {}
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
     void EchoLink_StationTextReceived(const QString& text) override;
 
-  private:
+private:
     std::vector<Setting> settings();
     struct Profile {
         Ctl<TextBox>& name;

@@ -3,17 +3,17 @@
 #include "host/host_window.h"
 
 class Form13 : public HostWindow {
-  public:
+public:
     explicit Form13(Suite& suite) : HostWindow(suite, "Form13") {}
     Ctl<Timer> Beacon4{this, "Beacon4"};
     Ctl<Timer> tmrSpeedTest{this, "tmrSpeedTest"};
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings() { return {leftSetting(), topSetting()}; }
 };

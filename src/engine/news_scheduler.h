@@ -3,7 +3,7 @@
 #include "host/host_window.h"
 
 class Form24 : public HostWindow {
-  public:
+public:
     explicit Form24(Suite& suite) : HostWindow(suite, "Form24") {}
 
     // A news bulletin's state: 3 idle, 1 armed, 0 playing, 2 ended.
@@ -24,12 +24,12 @@ class Form24 : public HostWindow {
 
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings();
 };

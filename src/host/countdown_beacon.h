@@ -63,7 +63,7 @@ inline const CountdownOptions GreetingDelay{true, true, std::nullopt, false, fal
 //   build():  box.onChange = [this] { beacon1.periodChanged(); };
 //             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(link(), *PTT)) play(1); }); };
 class CountdownBeacon {
-  public:
+public:
     CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes, Ctl<Label>& seconds, Ctl<CheckBox>* use,
                     Ctl<Timer>& timer);
 
@@ -90,7 +90,7 @@ class CountdownBeacon {
     // it ever held one this throws vb::ConversionError.
     double minutes();
 
-  private:
+private:
     CountdownOptions options_;
     Ctl<TextBox>& minutes_;
     Ctl<Label>& seconds_;

@@ -31,7 +31,7 @@ struct HostEvent {
 // The node as the host objects see it. Each call names the window whose object makes it.
 // A failing operation throws HostError.
 class HostNode {
-  public:
+public:
     virtual ~HostNode() = default;
     virtual void attach(const QString& window) = 0; // creating a host object
     virtual void ConnectStation(const QString& window, const QString& callsign, bool flag) = 0;
@@ -59,17 +59,17 @@ class HostLink;
 
 // The node's description of itself.
 class LocalStationInfo {
-  public:
+public:
     explicit LocalStationInfo(HostLink& link) : link_(link) {}
     QString OwnCallsign() const;
 
-  private:
+private:
     HostLink& link_;
 };
 
 // One window's host object (its variable EchoLink).
 class HostLink {
-  public:
+public:
     HostLink(class HostHub& hub, HostWindow& owner);
     ~HostLink();
     HostLink(const HostLink&) = delete;
@@ -97,7 +97,7 @@ class HostLink {
     void SpeakText(const QString& text);
     void PlayPrompt(int number);
 
-  private:
+private:
     friend class LocalStationInfo;
     HostNode& node() const;
     const QString& who() const;
@@ -108,7 +108,7 @@ class HostLink {
 // Delivers the host's events to every live host object, in the order the objects were created.
 // An object replaced by its window's reload hears nothing more.
 class HostHub {
-  public:
+public:
     explicit HostHub(HostNode& node) : node_(node) {}
     HostNode& node() const { return node_; }
 
@@ -118,7 +118,7 @@ class HostHub {
     // The live host objects' windows, in creation order.
     std::vector<HostWindow*> listeners() const;
 
-  private:
+private:
     friend class HostLink;
     void add(HostLink* link) { links_.push_back(link); }
     void remove(HostLink* link);

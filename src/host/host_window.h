@@ -6,7 +6,7 @@
 #include "runtime/tool_window.h"
 
 class HostWindow : public ToolWindow {
-  public:
+public:
     using ToolWindow::ToolWindow;
     ~HostWindow() override;
 
@@ -19,7 +19,7 @@ class HostWindow : public ToolWindow {
     // Routes one host event to the handler below (through the suite's dispatch).
     void deliver(const HostEvent& event);
 
-  protected:
+protected:
     // Creates (or replaces) the window's host object.
     void createHostObject();
 

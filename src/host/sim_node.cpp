@@ -15,8 +15,9 @@ void SimNode::raise(const HostEvent& e) {
     if (hub_) hub_->raise(e);
 }
 
-void SimNode::check(const QString& op) const {
-    if (failing.contains(op)) throw HostError(("host operation " + op + " failed").toStdString());
+void SimNode::check(const QString& op, const QString& window) const {
+    if (failing.contains(op) || failingFor.contains(window + "." + op))
+        throw HostError(("host operation " + op + " failed").toStdString());
 }
 
 void SimNode::record(const QString& window, const QString& op, QStringList args, bool acted) {
@@ -89,12 +90,12 @@ void SimNode::closing() {
 // ---- operations ----
 
 void SimNode::attach(const QString& window) {
-    check("attach");
+    check("attach", window);
     record(window, "attach", {}, false);
 }
 
 void SimNode::ConnectStation(const QString& window, const QString& call, bool flag) {
-    check("ConnectStation");
+    check("ConnectStation", window);
     record(window, "ConnectStation", {call, b(flag)}, true);
     timers_.singleShot(kLinkDelayMs, [this, call] {
         if (find(call) < 0) linkStation(call);
@@ -102,7 +103,7 @@ void SimNode::ConnectStation(const QString& window, const QString& call, bool fl
 }
 
 void SimNode::DisconnectStation(const QString& window, const QString& call) {
-    check("DisconnectStation");
+    check("DisconnectStation", window);
     record(window, "DisconnectStation", {call}, true);
     timers_.singleShot(0, [this, call] {
         if (find(call) >= 0) unlinkStation(call);
@@ -110,7 +111,7 @@ void SimNode::DisconnectStation(const QString& window, const QString& call) {
 }
 
 void SimNode::DisconnectAllStations(const QString& window) {
-    check("DisconnectAllStations");
+    check("DisconnectAllStations", window);
     record(window, "DisconnectAllStations", {}, true);
     timers_.singleShot(0, [this] {
         while (!stations.empty())
@@ -119,89 +120,89 @@ void SimNode::DisconnectAllStations(const QString& window) {
 }
 
 void SimNode::SetPtt(const QString& window, bool on) {
-    check("SetPtt");
+    check("SetPtt", window);
     record(window, "SetPtt", {b(on)}, setLine(ptt, on));
 }
 
 bool SimNode::ChannelBusyA(const QString& window) {
-    check("ChannelBusyA");
+    check("ChannelBusyA", window);
     record(window, "ChannelBusyA", {}, false);
     return channelBusyA;
 }
 
 bool SimNode::ChannelBusyB(const QString& window) {
-    check("ChannelBusyB");
+    check("ChannelBusyB", window);
     record(window, "ChannelBusyB", {}, false);
     return channelBusyB;
 }
 
 bool SimNode::IsPttOn(const QString& window) {
-    check("IsPttOn");
+    check("IsPttOn", window);
     record(window, "IsPttOn", {}, false);
     return ptt;
 }
 
 bool SimNode::IsCarrierDetected(const QString& window) {
-    check("IsCarrierDetected");
+    check("IsCarrierDetected", window);
     record(window, "IsCarrierDetected", {}, false);
     return carrier;
 }
 
 void SimNode::SendMorse(const QString& window, int number, const QString& text) {
-    check("SendMorse");
+    check("SendMorse", window);
     record(window, "SendMorse", {QString::number(number), text}, true);
 }
 
 int SimNode::ConnectedCount(const QString& window) {
-    check("ConnectedCount");
+    check("ConnectedCount", window);
     record(window, "ConnectedCount", {}, false);
     return int(stations.size());
 }
 
 bool SimNode::IsStationConnected(const QString& window, const QString& call) {
-    check("IsStationConnected");
+    check("IsStationConnected", window);
     record(window, "IsStationConnected", {call}, false);
     return find(call) >= 0;
 }
 
 void SimNode::ExitFlag(const QString& window, bool on) {
-    check("ExitFlag");
+    check("ExitFlag", window);
     exitFlag = on;
     record(window, "ExitFlag", {b(on)}, true);
 }
 
 QString SimNode::OwnCallsign(const QString& window) {
-    check("OwnCallsign");
+    check("OwnCallsign", window);
     record(window, "OwnCallsign", {}, false);
     return callsign;
 }
 
 void SimNode::SetBusy(const QString& window, bool on) {
-    check("SetBusy");
+    check("SetBusy", window);
     record(window, "SetBusy", {b(on)}, setLine(busy, on));
 }
 
 void SimNode::SetRts(const QString& window, bool on) {
-    check("SetRts");
+    check("SetRts", window);
     record(window, "SetRts", {b(on)}, setLine(rts, on));
 }
 
 void SimNode::SetDtr(const QString& window, bool on) {
-    check("SetDtr");
+    check("SetDtr", window);
     record(window, "SetDtr", {b(on)}, setLine(dtr, on));
 }
 
 void SimNode::SendChatText(const QString& window, const QString& text) {
-    check("SendChatText");
+    check("SendChatText", window);
     record(window, "SendChatText", {text}, true);
 }
 
 void SimNode::SpeakText(const QString& window, const QString& text) {
-    check("SpeakText");
+    check("SpeakText", window);
     record(window, "SpeakText", {text}, true);
 }
 
 void SimNode::PlayPrompt(const QString& window, int number) {
-    check("PlayPrompt");
+    check("PlayPrompt", window);
     record(window, "PlayPrompt", {QString::number(number)}, true);
 }

@@ -13,7 +13,7 @@
 class TimerService;
 
 class SimNode : public HostNode {
-  public:
+public:
     static constexpr int kLinkDelayMs = 500;
 
     struct Station {
@@ -49,6 +49,8 @@ class SimNode : public HostNode {
     std::function<void(const Operation&)> onOperation;
     // Operations (by name, such as "SetPtt" or "attach") that throw HostError from now on.
     QSet<QString> failing;
+    // Operations that fail for one window only, as "Window.Operation" ("Messages.SendChatText").
+    QSet<QString> failingFor;
 
     // ---- events, as the node program would raise them ----
     void dtmf(const QString& digits);
@@ -85,9 +87,9 @@ class SimNode : public HostNode {
     // The acting operations a window made, as "Op arg arg" texts (for tests).
     QStringList actions(const QString& window = QString()) const;
 
-  private:
+private:
     void record(const QString& window, const QString& op, QStringList args, bool acted);
-    void check(const QString& op) const;
+    void check(const QString& op, const QString& window = QString()) const;
     bool setLine(bool& line, bool on);
     int find(const QString& callsign) const;
     void raise(const HostEvent& e);

@@ -16,7 +16,7 @@
 #include <vector>
 
 class WeekdaySchedule {
-  public:
+public:
     // One scheduled time.
     struct Time {
         Ctl<TextBox>* hour;
@@ -48,7 +48,7 @@ class WeekdaySchedule {
     int timeCount() const { return int(times_.size()); }
     const QString& seconds() const { return seconds_; }
 
-  private:
+private:
     DayBox day_;
     std::vector<Time> times_;
     QString seconds_;

@@ -3,11 +3,11 @@
 #include "host/host_window.h"
 
 class Form14 : public HostWindow {
-  public:
+public:
     explicit Form14(Suite& suite) : HostWindow(suite, "Form14") {}
     Ctl<Label> Version{this, "Version"};
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 };

@@ -3,10 +3,10 @@
 #include "host/host_window.h"
 
 class Form27 : public HostWindow {
-  public:
+public:
     explicit Form27(Suite& suite) : HostWindow(suite, "Form27") {}
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     void EchoLink_Closing() override { endProgram(); }

@@ -3,17 +3,17 @@
 #include "host/host_window.h"
 
 class Form99 : public HostWindow {
-  public:
+public:
     explicit Form99(Suite& suite) : HostWindow(suite, "Form99") {}
     Ctl<WebBrowser> WebBrowser1{this, "WebBrowser1"};
     void SaveData2();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings() { return {}; }
 };

@@ -24,10 +24,6 @@
 
 namespace {
 const QString kFile = QStringLiteral("quobrin.ini");
-// TEMPORARY until the chat windows have their saves.
-template <class W> void saveOf(W& w) {
-    if constexpr (requires { w.SaveData(); }) w.SaveData();
-}
 } // namespace
 
 Form5::Form5(Suite& suite) : HostWindow(suite, "Form5") {
@@ -140,7 +136,7 @@ void Form5::Command5_Click() {
     };
     save("Form6", [&s] { s.form6().SaveData(); });
     save("Form99", [&s] { s.form99().SaveData2(); });
-    save("Form10", [&s] { saveOf(s.form10()); });
+    save("Form10", [&s] { s.form10().SaveData(); });
     save("Form11", [&s] { s.form11().SaveData(); });
     save("Form12", [&s] { s.form12().SaveData(); });
     save("Form13", [&s] { s.form13().SaveData(); });
@@ -150,9 +146,9 @@ void Form5::Command5_Click() {
     save("Form24", [&s] { s.form24().SaveData(); });
     save("Form25", [&s] { s.form25().SaveData(); });
     save("Form30", [&s] { s.form30().SaveData(); });
-    save("Form116", [&s] { saveOf(s.form116()); });
+    save("Form116", [&s] { s.form116().SaveData(); });
     tray.TrayIconRemove();
-    save("Messages", [&s] { saveOf(s.messages()); });
+    save("Messages", [&s] { s.messages().SaveData(); });
     save("Form5", [this] { SaveData(); });
     endProgram();
 }

@@ -5,7 +5,7 @@
 #include "main/tray_module.h"
 
 class Form5 : public HostWindow {
-  public:
+public:
     explicit Form5(Suite& suite);
 
     Ctl<CheckBox> Check1{this, "Check1"};
@@ -30,13 +30,13 @@ class Form5 : public HostWindow {
     // The windows the start-up loads hidden, in the order it loads them.
     std::vector<ToolWindow*> toolWindows();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings();
     void Command5_Click();
     void Command7_Click();

@@ -8,7 +8,7 @@ class QSystemTrayIcon;
 class ToolWindow;
 
 class TrayModule {
-  public:
+public:
     TrayModule();
     ~TrayModule();
     // Shows the icon with its tip, then hides the window.
@@ -19,7 +19,7 @@ class TrayModule {
     // Called when the user restores the window from the icon.
     std::function<void()> onRestore;
 
-  private:
+private:
     std::unique_ptr<QSystemTrayIcon> icon_;
     bool shown_ = false;
 };

@@ -3,7 +3,7 @@
 #include "host/host_window.h"
 
 class Form23 : public HostWindow {
-  public:
+public:
     explicit Form23(Suite& suite) : HostWindow(suite, "Form23") {}
 
     // Painted by the transmit engine from the host's transmitter state.
@@ -11,11 +11,11 @@ class Form23 : public HostWindow {
 
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings();
 };

@@ -3,7 +3,7 @@
 #include "host/host_window.h"
 
 class SeriesPlayer : public HostWindow {
-  public:
+public:
     SeriesPlayer(Suite& suite, const QString& name, QString settingsFile, QString captionSuffix)
         : HostWindow(suite, name), settingsFile_(std::move(settingsFile)),
           captionSuffix_(std::move(captionSuffix)) {}
@@ -23,26 +23,26 @@ class SeriesPlayer : public HostWindow {
 
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings();
     const QString settingsFile_;
     const QString captionSuffix_;
 };
 
 class Form12 : public SeriesPlayer {
-  public:
+public:
     explicit Form12(Suite& suite)
         : SeriesPlayer(suite, "Form12", "seriesplayer.ini", "    Series Audio File Player 1") {}
 };
 
 class Form11 : public SeriesPlayer {
-  public:
+public:
     explicit Form11(Suite& suite)
         : SeriesPlayer(suite, "Form11", "seriesplayer2.ini", "    Series Audio File Player 2") {}
 };

@@ -3,7 +3,7 @@
 #include "runtime/tool_window.h"
 
 class AudioRecorder : public ToolWindow {
-  public:
+public:
     explicit AudioRecorder(Suite& suite) : ToolWindow(suite, "AudioRecorder") {}
 
     // The recording format and file, from the registry values read at load.
@@ -11,7 +11,7 @@ class AudioRecorder : public ToolWindow {
 
     Ctl<Timer> Timer2{this, "Timer2"};
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 };

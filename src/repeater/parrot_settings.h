@@ -3,10 +3,10 @@
 #include "runtime/tool_window.h"
 
 class frmSettings : public ToolWindow {
-  public:
+public:
     explicit frmSettings(Suite& suite) : ToolWindow(suite, "frmSettings") {}
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
 };

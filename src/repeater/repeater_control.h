@@ -4,7 +4,7 @@
 #include "host/host_window.h"
 
 class Form22 : public HostWindow {
-  public:
+public:
     explicit Form22(Suite& suite) : HostWindow(suite, "Form22") {}
 
     // Status strip.
@@ -39,14 +39,14 @@ class Form22 : public HostWindow {
 
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
     void EchoLink_RX(bool on) override;
 
-  private:
+private:
     std::vector<Setting> settings();
     void Timer3_Timer();
 };

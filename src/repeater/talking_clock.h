@@ -3,7 +3,7 @@
 #include "host/host_window.h"
 
 class Form20 : public HostWindow {
-  public:
+public:
     explicit Form20(Suite& suite) : HostWindow(suite, "Form20") {}
 
     // "PTT ON" while the clock's own player sends its voice; the engine leaves the transmitter alone then.
@@ -21,12 +21,12 @@ class Form20 : public HostWindow {
 
     void SaveData();
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void EchoLink_Closing() override;
 
-  private:
+private:
     std::vector<Setting> settings();
 };

@@ -5,7 +5,7 @@
 #include <QString>
 
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     // From now on the clock reads `when` and runs on from it.
@@ -22,10 +22,10 @@ class Clock {
 
 // Wall time, shifted by whatever setNow asked for.
 class SystemClock : public Clock {
-  public:
+public:
     QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
     void setNow(const QDateTime& when) override { offsetMs_ = QDateTime::currentDateTime().msecsTo(when); }
 
-  private:
+private:
     qint64 offsetMs_ = 0;
 };

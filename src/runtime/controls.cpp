@@ -102,10 +102,10 @@ void Control::raise(const char* event, const std::function<void()>& handler) {
 
 namespace {
 class ClickableLabel : public QLabel {
-  public:
+public:
     std::function<void()> clicked;
 
-  protected:
+protected:
     void mouseReleaseEvent(QMouseEvent*) override {
         if (clicked) clicked();
     }
@@ -145,6 +145,9 @@ TextBox::TextBox(ToolWindow& owner, QString name, int index, Style style)
     } else {
         line_ = new QLineEdit;
         QObject::connect(line_, &QLineEdit::textEdited, line_, [this](const QString& t) { userEdit(t); });
+        QObject::connect(line_, &QLineEdit::returnPressed, line_, [this] {
+            if (onKeyPress) raise("KeyPress", [this] { onKeyPress(13); });
+        });
         setWidget(line_);
     }
 }
@@ -204,6 +207,10 @@ void TextBox::userEdit(const QString& edited) {
         if (line_) line_->setCursorPosition(std::min<int>(cursor, int(text_.size())));
     }
     raise("Change", onChange);
+}
+
+void TextBox::setFocus() {
+    if (widget_) widget_->setFocus();
 }
 
 void TextBox::setLocked(bool on) {

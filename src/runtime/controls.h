@@ -30,7 +30,7 @@ constexpr int twips(int t) {
 }
 
 class Control {
-  public:
+public:
     Control(ToolWindow& owner, QString name, int index);
     virtual ~Control();
     Control(const Control&) = delete;
@@ -66,7 +66,7 @@ class Control {
     virtual void scriptSet(const QString& value);
     virtual void scriptClick();
 
-  protected:
+protected:
     void setWidget(QWidget* w);
     // Runs an event handler of this control unless the window is still being built.
     void raise(const char* event, const std::function<void()>& handler);
@@ -85,7 +85,7 @@ class Control {
 };
 
 class Label : public Control {
-  public:
+public:
     Label(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
@@ -93,13 +93,13 @@ class Label : public Control {
     QString scriptValue() const override { return caption_; }
     std::function<void()> onClick;
 
-  private:
+private:
     QLabel* label_;
     QString caption_;
 };
 
 class TextBox : public Control {
-  public:
+public:
     enum Style { Plain, MultiLine };
     TextBox(ToolWindow& owner, QString name, int index = -1, Style style = Plain);
 
@@ -125,11 +125,16 @@ class TextBox : public Control {
     // style lets in of the inserted characters. Used by the widget and by tests.
     void userEdit(const QString& edited);
 
+    // Gives the box the keyboard focus.
+    void setFocus();
+
     QString scriptValue() const override { return text_; }
     void scriptSet(const QString& value) override { setText(value); }
     std::function<void()> onChange;
+    // A key the user pressed in the box, as its character code (13 for Enter).
+    std::function<void(int keyAscii)> onKeyPress;
 
-  private:
+private:
     void show();
     QString filterInserted(const QString& inserted) const;
     QLineEdit* line_ = nullptr;
@@ -143,7 +148,7 @@ class TextBox : public Control {
 };
 
 class CheckBox : public Control {
-  public:
+public:
     CheckBox(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
@@ -157,7 +162,7 @@ class CheckBox : public Control {
     void scriptClick() override { userClick(); }
     std::function<void()> onClick;
 
-  private:
+private:
     void show();
     QCheckBox* box_;
     QString caption_;
@@ -166,7 +171,7 @@ class CheckBox : public Control {
 
 // Grouped by container: setting one clears the others of its container. All may be clear.
 class OptionButton : public Control {
-  public:
+public:
     OptionButton(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
@@ -178,7 +183,7 @@ class OptionButton : public Control {
     void scriptClick() override { setValue(true); }
     std::function<void()> onClick;
 
-  private:
+private:
     void show();
     QRadioButton* button_;
     QString caption_;
@@ -186,7 +191,7 @@ class OptionButton : public Control {
 };
 
 class CommandButton : public Control {
-  public:
+public:
     CommandButton(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
@@ -196,25 +201,25 @@ class CommandButton : public Control {
     void scriptClick() override { click(); }
     std::function<void()> onClick;
 
-  private:
+private:
     QPushButton* button_;
     QString caption_;
 };
 
 class Frame : public Control {
-  public:
+public:
     Frame(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
     QString scriptValue() const override { return caption_; }
 
-  private:
+private:
     QGroupBox* box_;
     QString caption_;
 };
 
 class Slider : public Control {
-  public:
+public:
     Slider(ToolWindow& owner, QString name, int index = -1);
     void setRange(int min, int max);
     int min() const { return min_; }
@@ -226,13 +231,13 @@ class Slider : public Control {
     void scriptSet(const QString& value) override;
     std::function<void()> onChange;
 
-  private:
+private:
     QSlider* slider_;
     int min_ = 0, max_ = 10, value_ = 0;
 };
 
 class ListBox : public Control {
-  public:
+public:
     ListBox(ToolWindow& owner, QString name, int index = -1);
     void addItem(const QString& item);
     void removeItem(int i);
@@ -245,7 +250,7 @@ class ListBox : public Control {
     QString scriptValue() const override { return text(); }
     std::function<void()> onClick;
 
-  private:
+private:
     void show();
     QListWidget* view_;
     QStringList items_;
@@ -253,7 +258,7 @@ class ListBox : public Control {
 };
 
 class ComboBox : public Control {
-  public:
+public:
     ComboBox(ToolWindow& owner, QString name, int index = -1);
     void addItem(const QString& item);
     void clear();
@@ -268,7 +273,7 @@ class ComboBox : public Control {
     std::function<void()> onClick;
     std::function<void()> onChange;
 
-  private:
+private:
     void show();
     QComboBox* combo_;
     QStringList items_;
@@ -279,7 +284,7 @@ class ComboBox : public Control {
 // A window's timer: the timer service's rules (16 ms floor, interval 0 never ticks, enabling a
 // running timer keeps its count, no re-entry) with the tick run as an event of the window.
 class Timer : public Control {
-  public:
+public:
     Timer(ToolWindow& owner, QString name, int index = -1);
     ~Timer() override;
     int interval() const;
@@ -289,19 +294,19 @@ class Timer : public Control {
     QString scriptValue() const override { return enabled() ? "true" : "false"; }
     std::function<void()> onTimer;
 
-  private:
+private:
     std::shared_ptr<TimerHandle> handle_;
 };
 
 // A web page view. It keeps the address it was pointed at; the page is shown when the window is.
 class WebBrowser : public Control {
-  public:
+public:
     WebBrowser(ToolWindow& owner, QString name, int index = -1);
     void navigate(const QString& address);
     QString locationURL() const { return location_; }
     QString scriptValue() const override { return location_; }
 
-  private:
+private:
     QLabel* view_;
     QString location_;
 };

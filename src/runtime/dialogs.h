@@ -11,7 +11,7 @@ enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 class Dialogs {
-  public:
+public:
     virtual ~Dialogs() = default;
     // defaultButton counts from 1 as the buttons stand (1: the first button).
     virtual MsgResult messageBox(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
@@ -25,7 +25,7 @@ class Dialogs {
 
 // Real dialogs on Qt widgets.
 class QtDialogs : public Dialogs {
-  public:
+public:
     MsgResult messageBox(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                          int defaultButton) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& initial) override;
@@ -37,7 +37,7 @@ class QtDialogs : public Dialogs {
 // other text (for input boxes and file dialogs). A message box without a fitting queued answer
 // takes its default button; an input box gives "" and a file dialog its initial name.
 class ScriptedDialogs : public Dialogs {
-  public:
+public:
     struct Shown {
         enum Kind { Message, Input, File } kind;
         QString title;
@@ -60,7 +60,7 @@ class ScriptedDialogs : public Dialogs {
     QString inputBox(const QString& prompt, const QString& title, const QString& initial) override;
     QString openFile(const QString& title, const QString& initialName, const QString& filter) override;
 
-  private:
+private:
     void record(Shown s);
     bool takeAnswer(QString& answer);
     std::deque<QString> answers_;

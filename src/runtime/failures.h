@@ -12,13 +12,13 @@
 
 // A host operation that failed.
 class HostError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // A control or window operation that cannot be carried out.
 class ControlError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,7 +37,7 @@ void skipFailing(const std::function<void()>& step);
 //   steps([&] { ... });
 // Steps steps(Steps::SkipEach) skips failing steps from the first one on.
 class Steps {
-  public:
+public:
     enum Mode { Unguarded, SkipEach };
     explicit Steps(Mode mode = Unguarded) : skip_(mode == SkipEach) {}
     void carryOn() { skip_ = true; }
@@ -48,6 +48,6 @@ class Steps {
             step();
     }
 
-  private:
+private:
     bool skip_;
 };

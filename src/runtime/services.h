@@ -7,18 +7,18 @@
 
 // Opens web addresses in the user's browser.
 class Shell {
-  public:
+public:
     virtual ~Shell() = default;
     virtual void open(const QString& address) = 0;
 };
 
 class DesktopShell : public Shell {
-  public:
+public:
     void open(const QString& address) override;
 };
 
 class RecordingShell : public Shell {
-  public:
+public:
     void open(const QString& address) override {
         opened.push_back(address);
         if (onOpen) onOpen(address);
@@ -29,32 +29,32 @@ class RecordingShell : public Shell {
 
 // Ends the process. The production side never returns; the test side records the end.
 class ProgramEnd {
-  public:
+public:
     virtual ~ProgramEnd() = default;
     virtual void end() = 0;
 };
 
 class ProcessEnd : public ProgramEnd {
-  public:
+public:
     std::function<void()> beforeExit; // last words (the script console prints "ended")
     [[noreturn]] void end() override;
 };
 
 class RecordingEnd : public ProgramEnd {
-  public:
+public:
     void end() override { ++count; }
     int count = 0;
 };
 
 // Tells whether another copy of the program runs already.
 class InstanceLock {
-  public:
+public:
     virtual ~InstanceLock() = default;
     virtual bool otherInstanceRunning() = 0;
 };
 
 class FixedInstanceLock : public InstanceLock {
-  public:
+public:
     explicit FixedInstanceLock(bool other = false) : other(other) {}
     bool otherInstanceRunning() override { return other; }
     bool other;
@@ -62,14 +62,14 @@ class FixedInstanceLock : public InstanceLock {
 
 // Values that the original platform kept in the user's registry, read with a default.
 class Registry {
-  public:
+public:
     virtual ~Registry() = default;
     virtual QString value(const QString& app, const QString& section, const QString& key,
                           const QString& def) = 0;
 };
 
 class MapRegistry : public Registry {
-  public:
+public:
     QString value(const QString& app, const QString& section, const QString& key,
                   const QString& def) override {
         return values.value(app + "/" + section + "/" + key, def);
@@ -79,7 +79,7 @@ class MapRegistry : public Registry {
 
 // Where the settings files live, and where the drive "C:\" of stored paths is.
 class Paths {
-  public:
+public:
     Paths() = default;
     Paths(QString settingsDir, QString dataDir);
     static Paths standard(); // $XDG_CONFIG_HOME/tarvelo and $XDG_DATA_HOME/tarvelo
@@ -94,7 +94,7 @@ class Paths {
     // regard to letter case. A POSIX path is returned as it stands.
     QString local(const QString& storedPath) const;
 
-  private:
+private:
     QString settings_;
     QString data_;
 };

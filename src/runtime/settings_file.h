@@ -9,7 +9,7 @@
 #include <QStringList>
 
 class IniText {
-  public:
+public:
     // Decodes bytes as UTF-8 when they are valid UTF-8, else as Windows-1252.
     static QString decode(const QByteArray& bytes);
     static IniText parse(const QString& text);
@@ -23,14 +23,14 @@ class IniText {
     // Writes to a temporary file beside path and renames it over path. Creates the folder.
     bool writeFile(const QString& path) const;
 
-  private:
+private:
     int findSection(const QString& section) const;
     QStringList lines_;
     QString lineEnd_ = QStringLiteral("\n");
 };
 
 class SettingsFile {
-  public:
+public:
     static inline const QString kSection = QStringLiteral("SETTINGS");
     static constexpr int kDefaultBuffer = 256;
 
@@ -43,7 +43,7 @@ class SettingsFile {
     bool save();
     const QString& path() const { return path_; }
 
-  private:
+private:
     QString path_;
     int buffer_;
     IniText ini_;

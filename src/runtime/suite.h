@@ -68,7 +68,7 @@ struct OleWaits {
 };
 
 class Suite {
-  public:
+public:
     static inline const QString kProductName = QStringLiteral("Tarvelo");
     static constexpr int kMajor = 1, kMinor = 3, kRevision = 0;
     static QString version() { return QStringLiteral("1.3.0"); }
@@ -157,7 +157,7 @@ class Suite {
     // it unloads inside one of their ticks).
     void releaseLater(std::shared_ptr<void> object);
 
-  private:
+private:
     Services s_;
     std::map<std::type_index, ToolWindow*> windows_;
     std::vector<std::unique_ptr<ToolWindow>> created_;

@@ -38,17 +38,17 @@ void TimerHandle::fire() {
 namespace {
 
 class QtTimerHandle : public TimerHandle {
-  public:
+public:
     explicit QtTimerHandle(std::function<void()> tick) : TimerHandle(std::move(tick)) {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
 
-  protected:
+protected:
     void restart() override { timer_.start(effectiveInterval()); }
     void halt() override { timer_.stop(); }
 
-  private:
+private:
     QTimer timer_;
 };
 
@@ -77,7 +77,7 @@ struct VirtualTime::Entry {
 };
 
 class VirtualTimerHandle : public TimerHandle {
-  public:
+public:
     VirtualTimerHandle(VirtualTime& time, std::function<void()> tick)
         : TimerHandle(std::move(tick)), time_(time), entry_(std::make_shared<VirtualTime::Entry>()) {
         entry_->order = time_.sequence_++;
@@ -95,14 +95,14 @@ class VirtualTimerHandle : public TimerHandle {
     }
     void rearm() { entry_->due += effectiveInterval(); }
 
-  protected:
+protected:
     void restart() override {
         entry_->armed = true;
         entry_->due = time_.elapsed_ + effectiveInterval();
     }
     void halt() override { entry_->armed = false; }
 
-  private:
+private:
     VirtualTime& time_;
     std::shared_ptr<VirtualTime::Entry> entry_;
 };

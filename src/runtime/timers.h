@@ -14,14 +14,14 @@ class QTimer;
 constexpr int kTimerFloorMs = 16;
 
 class TimerHandle {
-  public:
+public:
     virtual ~TimerHandle() = default;
     void setInterval(int ms);
     int interval() const { return interval_; }
     void setEnabled(bool on);
     bool enabled() const { return enabled_; }
 
-  protected:
+protected:
     explicit TimerHandle(std::function<void()> tick) : tick_(std::move(tick)) {}
     // Runs the tick unless this timer is already inside one.
     void fire();
@@ -31,7 +31,7 @@ class TimerHandle {
     virtual void restart() = 0;
     virtual void halt() = 0;
 
-  private:
+private:
     std::function<void()> tick_;
     int interval_ = 0;
     bool enabled_ = false;
@@ -39,7 +39,7 @@ class TimerHandle {
 };
 
 class TimerService {
-  public:
+public:
     virtual ~TimerService() = default;
     virtual std::unique_ptr<TimerHandle> create(std::function<void()> tick) = 0;
     // Runs fn once, ms from now (also 0: after the current handler).
@@ -50,7 +50,7 @@ class TimerService {
 
 // Timers on Qt's event loop.
 class QtTimerService : public TimerService {
-  public:
+public:
     std::unique_ptr<TimerHandle> create(std::function<void()> tick) override;
     void singleShot(int ms, std::function<void()> fn) override;
     void pumpEvents() override;
@@ -59,7 +59,7 @@ class QtTimerService : public TimerService {
 // Virtual time for tests: a clock that stands still until advanced, and timers that fire, in
 // order of due time (creation order on ties), as the clock passes them.
 class VirtualTime : public Clock, public TimerService {
-  public:
+public:
     explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
     ~VirtualTime() override;
 
@@ -76,7 +76,7 @@ class VirtualTime : public Clock, public TimerService {
 
     struct Entry;
 
-  private:
+private:
     friend class VirtualTimerHandle;
     void runDue();
     Entry* nextDue(qint64 limit);

@@ -7,17 +7,17 @@
 #include <QWidget>
 
 class FormWidget : public QWidget {
-  public:
+public:
     explicit FormWidget(ToolWindow* owner) : owner_(owner) { setAttribute(Qt::WA_QuitOnClose, false); }
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* e) override {
         // The window decides: the close handler cancels, ends the program or unloads.
         e->ignore();
         owner_->closeBox();
     }
 
-  private:
+private:
     ToolWindow* owner_;
 };
 

@@ -20,14 +20,17 @@ class ToolWindow;
 
 // Member handle of one control: touching it through -> loads the window first.
 class CtlBase {
-  public:
+public:
     virtual ~CtlBase() = default;
     virtual void reset() = 0;
 };
 
 template <class T> class Ctl : public CtlBase {
-  public:
+public:
     Ctl(ToolWindow* owner, const char* name);
+    ~Ctl() override { owner_->undeclare(this); }
+    Ctl(const Ctl&) = delete;
+    Ctl& operator=(const Ctl&) = delete;
     T* operator->();
     T& operator*() { return *operator->(); }
     // The control if the window is loaded, without loading it.
@@ -38,7 +41,7 @@ template <class T> class Ctl : public CtlBase {
     const QString& name() const { return name_; }
     void reset() override { ptr_ = nullptr; }
 
-  private:
+private:
     ToolWindow* owner_;
     QString name_;
     T* ptr_ = nullptr;
@@ -46,8 +49,11 @@ template <class T> class Ctl : public CtlBase {
 
 // A control array: Option1(0), Option1(1), ...
 template <class T> class CtlArray : public CtlBase {
-  public:
+public:
     CtlArray(ToolWindow* owner, const char* name);
+    ~CtlArray() override { owner_->undeclare(this); }
+    CtlArray(const CtlArray&) = delete;
+    CtlArray& operator=(const CtlArray&) = delete;
     T* operator()(int index);
     T* peek(int index) const;
     template <class... Args>
@@ -57,7 +63,7 @@ template <class T> class CtlArray : public CtlBase {
     const QString& name() const { return name_; }
     void reset() override { items_.clear(); }
 
-  private:
+private:
     ToolWindow* owner_;
     QString name_;
     std::map<int, T*> items_;
@@ -73,7 +79,7 @@ struct Setting {
 };
 
 class ToolWindow {
-  public:
+public:
     enum class State { Created, Loading, Loaded, Unloaded };
 
     ToolWindow(Suite& suite, QString name);
@@ -117,6 +123,8 @@ class ToolWindow {
     bool building() const { return building_; }
     // Used by Ctl/CtlArray.
     void declare(CtlBase* handle) { handles_.push_back(handle); }
+    // A handle going before its window (handles of the derived class go before the base).
+    void undeclare(CtlBase* handle) { std::erase(handles_, handle); }
     template <class T, class... Args> T& adopt(const QString& name, int index, Args&&... args) {
         auto c = std::make_unique<T>(*this, name, index, std::forward<Args>(args)...);
         T& ref = *c;
@@ -125,7 +133,7 @@ class ToolWindow {
     }
     void placeOnForm(Control& c);
 
-  protected:
+protected:
     // Creates the controls (design values, handlers); no event runs while it does.
     virtual void build() = 0;
     // The load handler: host object, caption, settings, ...
@@ -159,7 +167,7 @@ class ToolWindow {
     MsgResult msgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                      const QString& title = Suite::kProductName, int defaultButton = 1);
 
-  private:
+private:
     void releaseForm();
 
     Suite& suite_;

@@ -9,7 +9,7 @@ namespace vb {
 
 // A text that is not a number where a strict conversion needs one.
 class ConversionError : public std::runtime_error {
-  public:
+public:
     explicit ConversionError(const QString& text);
 };
 

@@ -13,7 +13,7 @@ namespace {
 // A window with one countdown, shaped like the beacons that use it. The load sets the minutes
 // box from `storedPeriod`, as reading a settings file would.
 class BeaconOwner : public HostWindow {
-  public:
+public:
     explicit BeaconOwner(Suite& s) : HostWindow(s, "BeaconOwner") {}
 
     Ctl<TextBox> BeaconPeriod1{this, "BeaconPeriod1"};
@@ -30,7 +30,7 @@ class BeaconOwner : public HostWindow {
                                                    withUse ? &StopClock1 : nullptr, Beacon1);
     }
 
-  protected:
+protected:
     void build() override {
         auto& box = BeaconPeriod1.make(120, 120, 600, 285);
         box.setText("15");

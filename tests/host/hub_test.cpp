@@ -10,14 +10,14 @@ namespace {
 QStringList journal;
 
 class Listener : public HostWindow {
-  public:
+public:
     Listener(Suite& s, const char* name) : HostWindow(s, name) {}
     void reload() {
         unload();
         ensureLoaded();
     }
 
-  protected:
+protected:
     void build() override {}
     void onLoad() override { createHostObject(); }
     void EchoLink_ChatTextReceived(const QString& line) override { journal << name() + ":" + line; }

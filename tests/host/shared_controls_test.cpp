@@ -11,7 +11,7 @@
 namespace {
 
 class ControlsOwner : public HostWindow {
-  public:
+public:
     explicit ControlsOwner(Suite& s) : HostWindow(s, "ControlsOwner") {}
 
     Ctl<Label> PTT{this, "PTT"};
@@ -21,7 +21,7 @@ class ControlsOwner : public HostWindow {
     Ctl<TextBox> Missing{this, "Missing"}; // never made
     int fileBoxChanges = 0;
 
-  protected:
+protected:
     void build() override {
         PTT.make(120, 120, 1200, 285).setCaption("PTT OFF");
         Text4.make(120, 500, 3000, 285).onChange = [this] { ++fileBoxChanges; };
@@ -37,7 +37,7 @@ class ControlsOwner : public HostWindow {
 
 // The node's answers, with every reading noted in order.
 class ReadingNode : public SimNode {
-  public:
+public:
     using SimNode::SimNode;
     QStringList reads;
     bool ChannelBusyA(const QString& w) override { return note("ChannelBusyA", SimNode::ChannelBusyA(w)); }
@@ -46,7 +46,7 @@ class ReadingNode : public SimNode {
         return note("IsCarrierDetected", SimNode::IsCarrierDetected(w));
     }
 
-  private:
+private:
     bool note(const char* op, bool value) {
         reads << op;
         return value;
@@ -55,7 +55,7 @@ class ReadingNode : public SimNode {
 
 // Dialogs that also keep what the file dialog was opened with.
 class FileDialogNotes : public ScriptedDialogs {
-  public:
+public:
     QString title, initialName, filter;
     QString openFile(const QString& t, const QString& initial, const QString& f) override {
         title = t;

@@ -9,7 +9,7 @@
 namespace {
 
 class ScheduleOwner : public HostWindow {
-  public:
+public:
     explicit ScheduleOwner(Suite& s) : HostWindow(s, "ScheduleOwner") {}
 
     Ctl<CheckBox> Sun{this, "Sun"}, Mon{this, "Mon"}, Tue{this, "Tue"}, Wed{this, "Wed"}, Thur{this, "Thur"},
@@ -26,7 +26,7 @@ class ScheduleOwner : public HostWindow {
         (*boxes[day - 1])->setValue(value);
     }
 
-  protected:
+protected:
     void build() override {
         int left = 120;
         for (auto* day : {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}) {

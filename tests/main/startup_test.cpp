@@ -142,7 +142,7 @@ TEST_F(Startup, StartsInTheTrayWhenSoSet) {
 
 TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
     ASSERT_FALSE(start());
-    ts.suite->form1().closeBox(); // an unloaded window is loaded again by its save
+    ts.suite->form30().closeBox(); // an unloaded window is loaded again by its save
     ts.node.log.clear();
     EXPECT_TRUE(ts.ends([&] { ts.suite->form5().Command5->click(); }));
     EXPECT_EQ(written, (QStringList{"wardulo.ini", "orvalis2.ini", "salvenor.ini", "seriesplayer2.ini",

@@ -8,7 +8,7 @@
 namespace {
 
 class ProbeWindow : public HostWindow {
-  public:
+public:
     explicit ProbeWindow(Suite& s) : HostWindow(s, "Probe") {}
     Ctl<TextBox> Text1{this, "Text1"};
     Ctl<CheckBox> Check1{this, "Check1"};
@@ -24,7 +24,7 @@ class ProbeWindow : public HostWindow {
     void Touching() { Text1->setText("touched"); }
     void NotTouching() { ++counter; }
 
-  protected:
+protected:
     void build() override {
         auto& t = Text1.make(0, 0, 1000, 285);
         t.setText("design");

@@ -93,7 +93,7 @@ TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
 namespace {
 
 class Stored : public ToolWindow {
-  public:
+public:
     explicit Stored(Suite& s) : ToolWindow(s, "Stored") {}
     Ctl<TextBox> Text1{this, "Text1"};
     Ctl<CheckBox> Check1{this, "Check1"};
@@ -112,7 +112,7 @@ class Stored : public ToolWindow {
     void load() { readSettings("stored.ini", table()); }
     void SaveData() { writeSettings("stored.ini", table()); }
 
-  protected:
+protected:
     void build() override {
         Text1.make(0, 0, 100, 100).onChange = [this] { ++textChanges; };
         Check1.make(0, 0, 100, 100).setValue(2); // design value

@@ -32,7 +32,7 @@ bool wavLength(const QByteArray& data, double& seconds) {
 }
 
 class FakePlayer : public AudioFilePlayer {
-  public:
+public:
     FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state)
         : time_(time), s_(std::move(state)) {}
     ~FakePlayer() override {
@@ -91,7 +91,7 @@ class FakePlayer : public AudioFilePlayer {
         s_->balance = b;
     }
 
-  private:
+private:
     void need() const {
         if (!s_->rendered) throw AudioError("no file loaded");
     }

@@ -27,7 +27,7 @@ struct FakePlayerState {
 };
 
 class FakeAudioSystem : public AudioSystem {
-  public:
+public:
     explicit FakeAudioSystem(VirtualTime& time) : time_(time) {}
     std::unique_ptr<AudioFilePlayer> createPlayer() override;
 
@@ -39,7 +39,7 @@ class FakeAudioSystem : public AudioSystem {
     // The length of a playable file; throws AudioError otherwise.
     static double lengthOf(const QString& localPath);
 
-  private:
+private:
     VirtualTime& time_;
     std::vector<std::shared_ptr<FakePlayerState>> players_;
 };
@@ -53,7 +53,7 @@ QString writeWav(const QString& path, double seconds, int rate = 8000);
 // Makes the TestSuites built while it lives use the real GStreamer system through a fake sink
 // that runs in real time, in place of FakeAudioSystem.
 class RealAudioScope {
-  public:
+public:
     RealAudioScope();
     ~RealAudioScope();
     RealAudioScope(const RealAudioScope&) = delete;

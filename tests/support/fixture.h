@@ -13,7 +13,7 @@
 #include <memory>
 
 class TestSuite {
-  public:
+public:
     explicit TestSuite(const QString& callsign = "W1AW-L");
     ~TestSuite();
 
