@@ -48,14 +48,8 @@ void Form6::build() {
     Frame35.make(120, 2700, 5000, 2400).setCaption("Window For Station  Listings");
     Text35.make(120, 240, 4700, 2000, Frame35.peek(), TextBox::MultiLine);
 
-    const std::pair<Ctl<Timer>*, int> timers[] = {
-        {&Timer1, 60000}, {&Timer3, 1000}, {&Timer4, 10}, {&Timer5, 1000}, {&Timer6, 100}, {&Timer8, 1000},
-    };
-    for (auto [timer, ms] : timers) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(ms);
-        t.setEnabled(true);
-    }
+    makeTimers(
+        {{&Timer1, 60000}, {&Timer3, 1000}, {&Timer4, 10}, {&Timer5, 1000}, {&Timer6, 100}, {&Timer8, 1000}});
     // Renews the program's automation waits once a minute.
     Timer1.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
 }

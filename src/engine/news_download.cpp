@@ -6,11 +6,7 @@ const QString kFile = QStringLiteral("breviskd.ini");
 
 void Form13::build() {
     setClientSize(9000, 6500);
-    for (auto* timer : {&Beacon4, &tmrSpeedTest}) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(1000);
-        t.setEnabled(true);
-    }
+    makeTimers({{&Beacon4, 1000}, {&tmrSpeedTest, 1000}});
 }
 
 void Form13::onLoad() {

@@ -10,11 +10,7 @@ void Form24::build() {
     WarnCheck.make(120, 600, 4500, 285).setCaption("Warn 1 Minute Before Disconnecting for Local news");
     DisconnectAll.make(120, 900, 4500, 285).setCaption("Disconnect All Before Playing File");
     ListAsBusyCheck.make(120, 1200, 4500, 285).setCaption("Set The Node Busy During File TX");
-    for (auto* timer : {&Timer2, &Beacon1, &Beacon2, &Beacon3}) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(1000);
-        t.setEnabled(true);
-    }
+    makeTimers({{&Timer2, 1000}, {&Beacon1, 1000}, {&Beacon2, 1000}, {&Beacon3, 1000}});
 }
 
 std::vector<Setting> Form24::settings() {

@@ -6,12 +6,7 @@ const QString kFile = QStringLiteral("utils.ini");
 
 void Form30::build() {
     setClientSize(6000, 5000);
-    const std::pair<Ctl<Timer>*, int> timers[] = {{&Timer1, 500}, {&Timer6, 1000}, {&Timer7, 100}};
-    for (auto [timer, ms] : timers) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(ms);
-        t.setEnabled(true);
-    }
+    makeTimers({{&Timer1, 500}, {&Timer6, 1000}, {&Timer7, 100}});
 }
 
 void Form30::onLoad() {

@@ -7,9 +7,7 @@ constexpr int kBuffer = 265;
 
 void Form25::build() {
     setClientSize(6000, 5000);
-    auto& t = Timer1.make(0, 0, 0, 0);
-    t.setInterval(60000);
-    t.setEnabled(true);
+    makeTimers({{&Timer1, 60000}});
 }
 
 void Form25::onLoad() {

@@ -1,9 +1,7 @@
 #include "repeater/audio_recorder.h"
 
 void AudioRecorder::build() {
-    auto& t = Timer2.make(0, 0, 0, 0);
-    t.setInterval(200);
-    t.setEnabled(true);
+    makeTimers({{&Timer2, 200}});
 }
 
 void AudioRecorder::onLoad() {

@@ -25,16 +25,19 @@ void Form22::build() {
     Option7.make(120, 540, 2000, 285, ModeFrame.peek()).setCaption("Link");
     Option7.peek()->setValue(true);
 
-    const std::pair<Ctl<Timer>*, int> timers[] = {
-        {&Timer1, 100},   {&Timer2, 100},    {&Timer3, 1},          {&Timer4, 10}, {&Timer5, 1},
-        {&Timer6, 10},    {&Timer8, 1000},   {&Timer9, 1000},       {&Timer10, 1}, {&Beacon, 1000},
-        {&Beacon7, 1000}, {&Beacon11, 1000}, {&TimeOutTimer, 1000},
-    };
-    for (auto [timer, ms] : timers) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(ms);
-        t.setEnabled(true);
-    }
+    makeTimers({{&Timer1, 100},
+                {&Timer2, 100},
+                {&Timer3, 1},
+                {&Timer4, 10},
+                {&Timer5, 1},
+                {&Timer6, 10},
+                {&Timer8, 1000},
+                {&Timer9, 1000},
+                {&Timer10, 1},
+                {&Beacon, 1000},
+                {&Beacon7, 1000},
+                {&Beacon11, 1000},
+                {&TimeOutTimer, 1000}});
     Timer3.peek()->onTimer = [this] { Timer3_Timer(); };
 }
 

@@ -7,15 +7,15 @@ const QString kFile = QStringLiteral("Tolvane.ini");
 void Form20::build() {
     setClientSize(9000, 6500);
     PTT.make(7200, 120, 1200, 285).setCaption("PTT OFF");
-    const std::pair<Ctl<Timer>*, int> timers[] = {
-        {&Timer1, 10}, {&Timer3, 1000}, {&Timer5, 100}, {&Timer6, 100},   {&Timer7, 1000},
-        {&Timer8, 1},  {&Timer9, 100},  {&Timer10, 1},  {&Beacon8, 1000},
-    };
-    for (auto [timer, ms] : timers) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(ms);
-        t.setEnabled(true);
-    }
+    makeTimers({{&Timer1, 10},
+                {&Timer3, 1000},
+                {&Timer5, 100},
+                {&Timer6, 100},
+                {&Timer7, 1000},
+                {&Timer8, 1},
+                {&Timer9, 100},
+                {&Timer10, 1},
+                {&Beacon8, 1000}});
     // The beacon timer renews the program's automation waits on every tick.
     Timer7.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
 }

@@ -122,6 +122,14 @@ void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
     if (form_) form_->setFixedSize(twips(widthTwips), twips(heightTwips));
 }
 
+void ToolWindow::makeTimers(std::initializer_list<std::pair<Ctl<Timer>*, int>> timers) {
+    for (auto [timer, ms] : timers) {
+        auto& t = timer->make(0, 0, 0, 0);
+        t.setInterval(ms);
+        t.setEnabled(true);
+    }
+}
+
 void ToolWindow::placeOnForm(Control& c) {
     byName_.emplace(c.name().toLower(), &c);
     QWidget* parent = c.container() ? c.container()->childArea() : form_.get();

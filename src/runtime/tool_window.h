@@ -144,6 +144,8 @@ protected:
     virtual void onUnload() {}
     // Client area in twips.
     void setClientSize(int widthTwips, int heightTwips);
+    // Creates timers that run from the load on, each with its interval in ms.
+    void makeTimers(std::initializer_list<std::pair<Ctl<Timer>*, int>> timers);
 
     // The standard caption: product, gap, callsign, "   v", version, suffix.
     QString toolCaption(const QString& callsign, const QString& suffix = QString(),
