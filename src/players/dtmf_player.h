@@ -8,6 +8,9 @@ public:
 
     // Painted by the transmit engine from the host's transmitter state.
     Ctl<Label> PTT{this, "PTT"};
+    // The volume of this window's plays (the engine's scale, -3000 to 0) and its stored text.
+    Ctl<Slider> V1{this, "V1"};
+    Ctl<TextBox> VolSet{this, "VolSet"};
 
     void SaveData();
 
@@ -18,4 +21,5 @@ protected:
 
 private:
     std::vector<Setting> settings();
+    void V1_Change();
 };

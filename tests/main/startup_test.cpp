@@ -196,3 +196,11 @@ TEST_F(Startup, HideAllAndTrayHideTheToolsAndReloadClosedOnes) {
     EXPECT_EQ(written, QStringList{"quobrin.ini"});
     EXPECT_TRUE(ts.suite->form5().tray.iconShown());
 }
+
+TEST_F(Startup, TheDtmfPlayersStoredVolumeBecomesTheEngines) {
+    ts.writeSettings("tonquilaidMP3.ini", "[SETTINGS]\nVOLSET=-1540\n");
+    ASSERT_FALSE(start());
+    EXPECT_EQ(ts.suite->form23().V1->value(), -1540);
+    EXPECT_EQ(ts.suite->form1().V1->value(), -1540);
+    EXPECT_EQ(ts.suite->form23().VolSet->text(), "-1540");
+}
