@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -518,4 +519,24 @@ TEST(ProgramFolder, FirstRunPlacesTheSoundFilesAndKeepsReplacedOnes) {
     QFile::remove(paths.local(ProgramFiles::kFolder + "IP.wav"));
     EXPECT_EQ(ProgramFiles::install(paths), 1);
     EXPECT_EQ(FakeAudioSystem::lengthOf(rf), 1.0);
+}
+
+TEST(EngineOnGStreamer, ARealFileEndsWithPositionEqualToLength) {
+    RealAudioScope real;
+    TestSuite ts;
+    Form1& f = ts.suite->form1();
+    f.ensureLoaded();
+    f.AddDelay->setValue(0);
+    f.txtFile->setText(writeWav(ts.dataDir.filePath("one.wav"), 1.0));
+    f.TXFile();
+    EXPECT_TRUE(ts.node.ptt);
+    EXPECT_EQ(f.Label3->caption(), "1");
+    // Virtual time drives the engine's timers; the audio runs in real time beside it.
+    for (int i = 0; i < 500 && f.Label2->caption() != f.Label3->caption(); ++i) {
+        QThread::msleep(kTimerFloorMs);
+        ts.advance(kTimerFloorMs);
+    }
+    EXPECT_EQ(f.Label2->caption(), "1");
+    ts.advance(kTimerFloorMs);
+    EXPECT_FALSE(ts.node.ptt);
 }
