@@ -36,7 +36,7 @@ QString errorText(GstMessage* msg) {
 }
 
 class GstFilePlayer : public AudioFilePlayer {
-  public:
+public:
     explicit GstFilePlayer(QString sinkName) : sinkName_(std::move(sinkName)) {}
     ~GstFilePlayer() override { release(); }
 
@@ -108,7 +108,7 @@ class GstFilePlayer : public AudioFilePlayer {
         g_object_set(panorama_, "panorama", float(pan), nullptr);
     }
 
-  private:
+private:
     void need() const {
         if (!pipeline_) throw AudioError("no file loaded");
     }
@@ -158,15 +158,18 @@ class GstFilePlayer : public AudioFilePlayer {
     double readLength(const QString& path) {
         gint64 ns = 0;
         if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) && ns > 0) return seconds(ns);
-        const double measured = measureLength(path);
-        if (measured > 0) return measured;
+        // Parsing is much faster than decoding; streams without a parser are decoded.
+        for (const char* stage : {"parsebin", "decodebin"}) {
+            const double measured = measureLength(path, stage);
+            if (measured > 0) return measured;
+        }
         throw AudioError("the length cannot be read");
     }
 
-    static double measureLength(const QString& path) {
+    static double measureLength(const QString& path, const char* stage) {
         GError* err = nullptr;
-        GstElement* scan =
-            gst_parse_launch("filesrc name=src ! decodebin ! fakesink name=sink sync=false", &err);
+        const QByteArray description = QByteArray("filesrc name=src ! ") + stage + " ! fakesink sync=false";
+        GstElement* scan = gst_parse_launch(description.constData(), &err);
         if (err) g_error_free(err);
         if (!scan) return 0;
         gst_object_ref_sink(scan);
@@ -259,13 +262,13 @@ class GstFilePlayer : public AudioFilePlayer {
 };
 
 class GstAudioSystem : public AudioSystem {
-  public:
+public:
     explicit GstAudioSystem(QString sinkName) : sinkName_(std::move(sinkName)) {}
     std::unique_ptr<AudioFilePlayer> createPlayer() override {
         return std::make_unique<GstFilePlayer>(sinkName_);
     }
 
-  private:
+private:
     QString sinkName_;
 };
 
