@@ -152,8 +152,9 @@ void Form1::build() {
     save.setToolTip("Save Your Changed Settings");
     save.onClick = [this] { SaveData(); };
 
+    int row = 0;
     for (Ctl<Label>* l : {&Label1, &Label2, &Label3}) {
-        auto& label = l->make(120, 6240 + 300 * int(l - &Label1), 1200, 255);
+        auto& label = l->make(120, 6240 + 300 * row++, 1200, 255);
         label.setVisible(false);
         label.setCaption("0");
     }
