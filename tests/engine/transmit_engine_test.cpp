@@ -132,6 +132,24 @@ TEST_F(EngineTest, FailedLoadsShowTheirMessageAndKeepOrDropTheGraph) {
     EXPECT_FALSE(ts.node.ptt);
 }
 
+TEST_F(EngineTest, TheLongestFileIsWhatTheProgressBarHolds) {
+    const std::vector<std::pair<double, bool>> cases = {{32767.4, true}, {32767.5, false}, {40000, false}};
+    for (const auto& [seconds, loads] : cases) {
+        SCOPED_TRACE(seconds);
+        ts.dialogs.clearShown();
+        f.txtFile->setText(file("long.mp3", seconds));
+        EXPECT_EQ(f.LoadFile(true), loads);
+        EXPECT_EQ(f.player() != nullptr, loads);
+        EXPECT_EQ(ts.messages(),
+                  loads ? QStringList() : QStringList({"Error | Render error no rendering device found"}));
+    }
+    // A hidden file counts as missing.
+    f.txtFile->setText(file(".hidden.wav", 3));
+    ts.dialogs.clearShown();
+    EXPECT_FALSE(f.LoadFile(true));
+    EXPECT_EQ(ts.messages(), QStringList({"Error | Please select a file"}));
+}
+
 TEST_F(EngineTest, ASecondFileCutsTheFirstOffAtOnce) {
     play(file("a.wav", 20));
     auto first = audio().last();
