@@ -557,7 +557,9 @@ void Form1::Text6_Change() {
     skipFailing([&] { emptied = Text6->text().isEmpty(); });
     if (emptied) {
         skipFailing([&] { Text6->setText("0"); });
-        skipFailing([&] { Timer4->setEnabled(false); });
+        // A pause under way keeps its count running, so it ends at the next tick instead of
+        // holding the file for good.
+        if (TempDelay != 1) skipFailing([&] { Timer4->setEnabled(false); });
     } else {
         skipFailing([&] { Timer4->setEnabled(true); });
     }

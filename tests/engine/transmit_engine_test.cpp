@@ -492,6 +492,17 @@ TEST_F(BreakTest, APauseOfZeroOrLessEndsOnItsFirstTick) {
     }
 }
 
+TEST_F(BreakTest, EmptyingThePauseBoxDuringAPauseEndsIt) {
+    play(file("long.wav", 300));
+    ts.advance(60050);
+    ASSERT_EQ(f.TempDelay, 1);
+    f.Text6->setText("");
+    ts.advance(kTimerFloorMs + 1);
+    EXPECT_EQ(f.TempDelay, 0);
+    EXPECT_TRUE(ts.node.ptt);
+    EXPECT_TRUE(audio().last()->running);
+}
+
 TEST_F(BreakTest, AnEmptiedPauseBoxReadsZeroAndStopsThePauseCount) {
     f.Text6->setText("");
     EXPECT_EQ(f.Text6->text(), "0");
