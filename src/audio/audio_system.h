@@ -5,14 +5,14 @@
 #include <stdexcept>
 
 class AudioError : public std::runtime_error {
-  public:
+public:
     using std::runtime_error::runtime_error;
 };
 
 // One audio file's player (one pipeline per load). Every operation but renderFile throws
 // AudioError when no file is loaded.
 class AudioFilePlayer {
-  public:
+public:
     virtual ~AudioFilePlayer() = default;
     // Loads the file synchronously and reads its length; throws AudioError when it cannot play.
     // The player then stands stopped at position 0 with the default volume and rate.
@@ -32,7 +32,7 @@ class AudioFilePlayer {
 };
 
 class AudioSystem {
-  public:
+public:
     virtual ~AudioSystem() = default;
     virtual std::unique_ptr<AudioFilePlayer> createPlayer() = 0;
 };

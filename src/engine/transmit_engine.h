@@ -10,7 +10,7 @@
 #include <memory>
 
 class Form1 : public HostWindow {
-  public:
+public:
     explicit Form1(Suite& suite);
     ~Form1() override;
 
@@ -95,13 +95,13 @@ class Form1 : public HostWindow {
     static const QString kLoadFilter;
     static const QString kEndNewsFile;
 
-  protected:
+protected:
     void build() override;
     void onLoad() override;
     bool onCloseBox() override;
     void onUnload() override;
 
-  private:
+private:
     AudioFilePlayer& graph();
     bool isIdle();
     void claimNews();

@@ -69,7 +69,7 @@ QString writeMidi(const QString& path, double seconds) {
 }
 
 class GstPlayerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         audio = createAudioSystem("fakesink");
         player = audio->createPlayer();
