@@ -133,6 +133,8 @@ private:
         panorama_ = gst_element_factory_make("audiopanorama", nullptr);
         if (panorama_) {
             gst_object_ref(panorama_);
+            // Centred, both channels keep their full level; a side turns the other one down.
+            gst_util_set_object_arg(G_OBJECT(panorama_), "method", "simple");
             g_object_set(pipeline_, "audio-filter", panorama_, nullptr);
         }
         bus_ = gst_element_get_bus(pipeline_);
