@@ -87,30 +87,43 @@ void Form1::build() {
 
     auto& f2 = Frame2.make(120, 1680, 8760, 1800);
     f2.setCaption("Player Progress");
+    int captions = 0;
+    auto caption = [&](int left, int top, int width, Control& container, const QString& text) {
+        CaptionLabel.make(captions++, left, top, width, 255, &container).setCaption(text);
+    };
     auto& h1 = H1.make(120, 300, 8520, 255, &f2);
+    caption(120, 540, 600, f2, "0%");
+    caption(4200, 540, 600, f2, "50%");
+    caption(8100, 540, 600, f2, "100%");
     h1.setRange(0, 0);
     // Only a drag by the user seeks; the engine's own progress updates must not.
     if (auto* slider = qobject_cast<QSlider*>(h1.widget()))
         QObject::connect(slider, &QSlider::sliderMoved, slider, [this](int value) {
             dispatch("H1_Scroll", [this, value] { skipFailing([&] { graph().setCurrentPosition(value); }); });
         });
-    Text1.make(1200, 720, 1215, 315, &f2).setText("00:00:00");
-    Text2.make(3720, 720, 1215, 315, &f2).setText("00:00:00");
-    Text3.make(6240, 720, 1215, 315, &f2).setText("00:00:00");
-    auto& stopPlayer = Command9.make(120, 1200, 1815, 375, &f2);
+    caption(120, 870, 1035, f2, "Time Left :");
+    Text1.make(1200, 840, 1215, 315, &f2).setText("00:00:00");
+    caption(2640, 870, 1035, f2, "Time Used :");
+    Text2.make(3720, 840, 1215, 315, &f2).setText("00:00:00");
+    caption(5160, 870, 1035, f2, "Length :");
+    Text3.make(6240, 840, 1215, 315, &f2).setText("00:00:00");
+    auto& stopPlayer = Command9.make(120, 1290, 1815, 375, &f2);
     stopPlayer.setCaption("Stop Player");
     stopPlayer.setToolTip("Stop transmitting the audio file");
     stopPlayer.onClick = [this] {
         StopFile();
         skipFailing([&] { EchoLink->SetBusy(false); });
     };
-    auto& ptt2 = PTT2.make(7200, 1200, 1335, 375, &f2);
+    auto& ptt2 = PTT2.make(7200, 1290, 1335, 375, &f2);
     ptt2.setCaption("STOP");
     ptt2.setAlignment(Qt::AlignCenter);
 
     auto& f3 = Frame3.make(120, 3540, 4320, 900);
     f3.setCaption("Volume");
     auto& v1 = V1.make(120, 300, 3000, 255, &f3);
+    caption(120, 570, 600, f3, "0%");
+    caption(1380, 570, 600, f3, "50%");
+    caption(2640, 570, 600, f3, "100%");
     v1.setRange(-3000, 0);
     v1.onChange = [this] { V1_Change(); };
     VolSet.make(3240, 270, 960, 315, &f3);
@@ -120,6 +133,9 @@ void Form1::build() {
     auto& f4 = Frame4.make(4560, 3540, 4320, 900);
     f4.setCaption("Speed");
     auto& v2 = V2.make(120, 300, 3000, 255, &f4);
+    caption(120, 570, 600, f4, "<50%");
+    caption(1380, 570, 600, f4, "100%");
+    caption(2640, 570, 600, f4, "200%");
     v2.setRange(10, 200);
     v2.setValue(100);
     v2.onChange = [this] { V2_Change(); };
@@ -131,6 +147,10 @@ void Form1::build() {
     use.setCaption("Use");
     use.setToolTip("Use Allow Breaks In Transmission. For Radios With Built In Time Out");
     use.onClick = [this] { StopClock8_Click(); };
+    caption(1080, 360, 615, f5, "Every");
+    caption(2400, 360, 1695, f5, "Mins    For ");
+    caption(4920, 360, 1095, f5, "Milliseconds");
+    caption(2460, 780, 2400, f5, "Sec       M/Sec");
     auto& period = BeaconPeriod8.make(1800, 330, 495, 315, &f5);
     period.setText("5");
     period.setToolTip("Allow Brakes in Transmission Every xx Minutes");
@@ -143,11 +163,11 @@ void Form1::build() {
     Label19.make(4200, 780, 615, 255, &f5).setCaption("100");
     auto& delay = AddDelay.make(6600, 360, 1455, 255, &f5);
     delay.setCaption("Add Delay");
-    auto& hide = Command10.make(6600, 1020, 975, 375, &f5);
+    auto& hide = Command10.make(6240, 1020, 975, 375, &f5);
     hide.setCaption("Hide");
     hide.setToolTip("Hide This Screen");
     hide.onClick = [this] { Hide(); };
-    auto& save = Command11.make(7650, 1020, 975, 375, &f5);
+    auto& save = Command11.make(7320, 1020, 1335, 375, &f5);
     save.setCaption("Save Settings");
     save.setToolTip("Save Your Changed Settings");
     save.onClick = [this] { SaveData(); };

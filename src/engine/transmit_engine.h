@@ -57,6 +57,8 @@ public:
     Ctl<Timer> Timer3{this, "Timer3"};
     Ctl<Timer> Timer4{this, "Timer4"};
     Ctl<Timer> Beacon8{this, "Beacon8"};
+    // The captions beside the boxes and the sliders' scale marks.
+    CtlArray<Label> CaptionLabel{this, "CaptionLabel"};
 
     // 1 while the file being sent is a courtesy file of the repeater window.
     int qq0zz = 0;
