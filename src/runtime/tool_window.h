@@ -28,7 +28,7 @@ public:
 template <class T> class Ctl : public CtlBase {
 public:
     Ctl(ToolWindow* owner, const char* name);
-    ~Ctl() override { owner_->undeclare(this); }
+    ~Ctl() override;
     Ctl(const Ctl&) = delete;
     Ctl& operator=(const Ctl&) = delete;
     T* operator->();
@@ -51,7 +51,7 @@ private:
 template <class T> class CtlArray : public CtlBase {
 public:
     CtlArray(ToolWindow* owner, const char* name);
-    ~CtlArray() override { owner_->undeclare(this); }
+    ~CtlArray() override;
     CtlArray(const CtlArray&) = delete;
     CtlArray& operator=(const CtlArray&) = delete;
     T* operator()(int index);
@@ -191,6 +191,8 @@ template <class T> Ctl<T>::Ctl(ToolWindow* owner, const char* name) : owner_(own
     owner_->declare(this);
 }
 
+template <class T> Ctl<T>::~Ctl() { owner_->undeclare(this); }
+
 template <class T> T* Ctl<T>::operator->() {
     owner_->ensureLoaded();
     if (!ptr_) throw ControlError(QString("%1.%2 does not exist").arg(owner_->name(), name_).toStdString());
@@ -211,6 +213,8 @@ T& Ctl<T>::make(int left, int top, int width, int height, Control* container, Ar
 template <class T> CtlArray<T>::CtlArray(ToolWindow* owner, const char* name) : owner_(owner), name_(name) {
     owner_->declare(this);
 }
+
+template <class T> CtlArray<T>::~CtlArray() { owner_->undeclare(this); }
 
 template <class T> T* CtlArray<T>::operator()(int index) {
     owner_->ensureLoaded();
