@@ -3,6 +3,7 @@
 #include "app/node_panel.h"
 #include "app/script_console.h"
 #include "audio/audio_system.h"
+#include "engine/program_files.h"
 #include "host/sim_node.h"
 #include "main/main_window.h"
 #include "net/network.h"
@@ -146,6 +147,9 @@ int runTarvelo(int argc, char** argv) {
         suite.failureListeners.push_back([](const QString& where, const QString& what) {
             printLine("failed " + where + " " + ScriptConsole::escape(what));
         });
+
+    // A fresh machine has no program folder yet: the suite's own sound files go there first.
+    ProgramFiles::install(services.paths);
 
     // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });

@@ -1,7 +1,6 @@
 #include "engine/transmit_engine.h"
 
 #include "engine/news_scheduler.h"
-#include "engine/program_files.h"
 #include "host/numeric_box.h"
 #include "players/dtmf_player.h"
 #include "players/series_player.h"
@@ -12,7 +11,6 @@
 #include "runtime/vb.h"
 
 #include <QFileInfo>
-#include <QSlider>
 
 #include <chrono>
 #include <cmath>
@@ -97,10 +95,7 @@ void Form1::build() {
     caption(8100, 540, 600, f2, "100%");
     h1.setRange(0, 0);
     // Only a drag by the user seeks; the engine's own progress updates must not.
-    if (auto* slider = qobject_cast<QSlider*>(h1.widget()))
-        QObject::connect(slider, &QSlider::sliderMoved, slider, [this](int value) {
-            dispatch("H1_Scroll", [this, value] { skipFailing([&] { graph().setCurrentPosition(value); }); });
-        });
+    h1.onScroll = [this] { skipFailing([this] { graph().setCurrentPosition(H1->value()); }); };
     caption(120, 870, 1035, f2, "Time Left :");
     Text1.make(1200, 840, 1215, 315, &f2).setText("00:00:00");
     caption(2640, 870, 1035, f2, "Time Used :");
@@ -208,9 +203,6 @@ std::vector<Setting> Form1::settings() {
 }
 
 void Form1::onLoad() {
-    // A fresh machine has no program folder yet; the end announcement must be there to play.
-    if (!ProgramFiles::complete(suite().paths())) ProgramFiles::install(suite().paths());
-
     createHostObject();
     setCaption(toolCaption(ownCallsign()));
     Beacon8->setEnabled(false);

@@ -3,6 +3,6 @@
 #include <QString>
 
 class Network {
-  public:
+public:
     virtual ~Network() = default;
 };

@@ -354,6 +354,10 @@ Slider::Slider(ToolWindow& owner, QString name, int index) : Control(owner, std:
     QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int v) {
         if (v != value_) setValue(v);
     });
+    QObject::connect(slider_, &QSlider::sliderMoved, slider_, [this](int v) {
+        if (v != value_) setValue(v);
+        raise("Scroll", onScroll);
+    });
     setWidget(slider_);
     slider_->setRange(min_, max_);
 }

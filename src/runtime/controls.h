@@ -229,7 +229,10 @@ public:
     void setValue(int v);
     QString scriptValue() const override { return QString::number(value_); }
     void scriptSet(const QString& value) override;
+    // Runs on every change of the value, by the user or by code.
     std::function<void()> onChange;
+    // Runs while the user drags the slider (the value is already set).
+    std::function<void()> onScroll;
 
 private:
     QSlider* slider_;

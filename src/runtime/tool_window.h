@@ -191,7 +191,9 @@ template <class T> Ctl<T>::Ctl(ToolWindow* owner, const char* name) : owner_(own
     owner_->declare(this);
 }
 
-template <class T> Ctl<T>::~Ctl() { owner_->undeclare(this); }
+template <class T> Ctl<T>::~Ctl() {
+    owner_->undeclare(this);
+}
 
 template <class T> T* Ctl<T>::operator->() {
     owner_->ensureLoaded();
@@ -214,7 +216,9 @@ template <class T> CtlArray<T>::CtlArray(ToolWindow* owner, const char* name) : 
     owner_->declare(this);
 }
 
-template <class T> CtlArray<T>::~CtlArray() { owner_->undeclare(this); }
+template <class T> CtlArray<T>::~CtlArray() {
+    owner_->undeclare(this);
+}
 
 template <class T> T* CtlArray<T>::operator()(int index) {
     owner_->ensureLoaded();

@@ -24,6 +24,8 @@ namespace {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // As the program does before its start-up: the suite's own sound files in place.
+        ProgramFiles::install(ts.suite->paths());
         // The start-up loads every window before the engine's timers first touch them.
         ts.suite->form11().ensureLoaded();
         ts.suite->form12().ensureLoaded();

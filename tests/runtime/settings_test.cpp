@@ -76,16 +76,15 @@ TEST(SettingsFile, CreatesTheFileAndItsFolderAtTheFirstSave) {
     EXPECT_EQ(SettingsFile(dir.path() + "/sub/new.ini").read("key", ""), "value");
 }
 
-TEST(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
+TEST(SettingsFile, AFailedWriteIsReportedAndLeavesNothingBehind) {
     QTemporaryDir dir;
-    QString path = writeFile(dir, "[SETTINGS]\nA=old\n");
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QString path = dir.path() + "/taken.ini";
+    QDir().mkpath(path + "/inside"); // a folder stands where the file should go
     SettingsFile f(path);
     f.write("A", "new");
-    bool saved = f.save();
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (saved) GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_EQ(SettingsFile(path).read("A", ""), "old");
+    EXPECT_FALSE(f.save());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0) << "no temporary left";
+    EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
 }
 
 // ---- conversions by control kind, through a window ----
