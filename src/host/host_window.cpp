@@ -4,9 +4,9 @@ HostWindow::~HostWindow() {
     EchoLink.reset();
 }
 
-HostLink& HostWindow::link() {
-    if (!EchoLink) throw HostError((name() + " has no host object").toStdString());
-    return *EchoLink;
+HostLink& HostObject::operator*() const {
+    if (!link_) throw HostError("the window has no host object");
+    return *link_;
 }
 
 void HostWindow::createHostObject() {

@@ -5,16 +5,35 @@
 #include "host/host_link.h"
 #include "runtime/tool_window.h"
 
+// A window's host object. Until the window's load has made it (or when making it failed), every
+// operation on it fails with HostError, reported like any failing host call, never a crash.
+class HostObject {
+public:
+    HostLink* operator->() const { return &operator*(); }
+    HostLink& operator*() const;
+    HostLink* get() const { return link_.get(); }
+    explicit operator bool() const { return bool(link_); }
+    bool operator==(std::nullptr_t) const { return !link_; }
+    HostObject& operator=(std::unique_ptr<HostLink> link) {
+        link_ = std::move(link);
+        return *this;
+    }
+    void reset() { link_.reset(); }
+
+private:
+    std::unique_ptr<HostLink> link_;
+};
+
 class HostWindow : public ToolWindow {
 public:
     using ToolWindow::ToolWindow;
     ~HostWindow() override;
 
     // The window's host object; null until its first load.
-    std::unique_ptr<HostLink> EchoLink;
+    HostObject EchoLink;
     // The node's own callsign through this window's host object.
-    QString ownCallsign() { return link().LocalStation().OwnCallsign(); }
-    HostLink& link();
+    QString ownCallsign() { return EchoLink->LocalStation().OwnCallsign(); }
+    HostLink& link() { return *EchoLink; }
 
     // Routes one host event to the handler below (through the suite's dispatch).
     void deliver(const HostEvent& event);

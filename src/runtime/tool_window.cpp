@@ -163,6 +163,7 @@ void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting
 }
 
 void ToolWindow::writeSettings(const QString& bareName, const std::vector<Setting>& table) {
+    ensureLoaded(); // a save reads the controls, so it loads a window the user closed
     SettingsFile file(settingsPath(bareName));
     for (const auto& s : table)
         file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());

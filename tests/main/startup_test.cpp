@@ -153,6 +153,7 @@ TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
     ASSERT_GE(form5.size(), 3);
     EXPECT_EQ(form5.mid(0, 3), (QStringList{"SetPtt false", "SetBusy false", "ExitFlag true"}));
     EXPECT_FALSE(ts.suite->form5().tray.iconShown());
+    EXPECT_TRUE(ts.suite->form30().isLoaded()) << "the closed window was loaded again by its save";
 }
 
 TEST_F(Startup, OneFailingSaveDoesNotCostTheOthers) {

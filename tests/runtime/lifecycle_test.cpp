@@ -151,6 +151,17 @@ TEST_F(Lifecycle, AFailingHandlerIsReportedAndTheProgramGoesOn) {
     EXPECT_FALSE(ts.suite->ended());
 }
 
+TEST_F(Lifecycle, AWindowWhoseHostObjectCouldNotBeMadeReportsItsHandlersFailures) {
+    ts.node.failing.insert("attach");
+    w.Hide();
+    EXPECT_EQ(w.EchoLink, nullptr);
+    EXPECT_EQ(ts.suite->failureCount(), 1) << "the load's failure";
+    w.Text1->onChange = [this] { w.EchoLink->SetPtt(true); };
+    w.Text1->setText("x");
+    EXPECT_EQ(ts.suite->failureCount(), 2) << "reported, not a crash";
+    EXPECT_FALSE(ts.suite->ended());
+}
+
 TEST_F(Lifecycle, EndProgramStopsEverything) {
     w.Hide();
     EXPECT_TRUE(ts.ends([&] { ts.suite->endProgram(); }));
