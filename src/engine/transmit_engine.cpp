@@ -300,6 +300,12 @@ bool Form1::LoadFile(bool reload) {
     } catch (const std::exception&) {
         skipFailing([&] { loadMessage("Render error no rendering device found", MsgIcon::Exclamation); });
         CleanUp();
+        // Nothing is left to send: the engine stands idle with the transmitter down, as after
+        // StopFile, rather than reading busy (and holding the transmitter) on the old file's labels.
+        skipFailing([&] { Label1->setCaption("0"); });
+        skipFailing([&] { Label2->setCaption("0"); });
+        skipFailing([&] { Label3->setCaption("0"); });
+        skipFailing([&] { EchoLink->SetPtt(false); });
         return false;
     }
 }
@@ -345,14 +351,6 @@ void Form1::TXFile() {
         skipFailing([&] { claimNews(); });
         volume();
         return;
-    }
-    // A file that could not be rendered leaves no player: nothing is left to send, so the
-    // engine stands idle with the transmitter down rather than holding it keyed on old labels.
-    if (!player_) {
-        skipFailing([&] { Label1->setCaption("0"); });
-        skipFailing([&] { Label2->setCaption("0"); });
-        skipFailing([&] { Label3->setCaption("0"); });
-        skipFailing([&] { EchoLink->SetPtt(false); });
     }
     skipFailing([&] { claimNews(); });
 }
@@ -455,11 +453,8 @@ void Form1::Timer3_Timer() {
         skipFailing([&] { delay1 = repeater.Option3->value(); });
         if (!delay1) skipFailing([&] { delay2 = repeater.Option4->value(); });
         if ((delay1 || delay2) && qq0zz == 1) {
-            if (delay1)
-                Sleep2();
-            else
-                Sleep3();
-            EchoLink->SetPtt(false);
+            skipFailing([&] { delay1 ? Sleep2() : Sleep3(); });
+            skipFailing([&] { EchoLink->SetPtt(false); });
             qq0zz = 0;
         } else {
             EchoLink->SetPtt(false);

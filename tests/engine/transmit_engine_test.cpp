@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +134,35 @@ TEST_F(EngineTest, FailedLoadsShowTheirMessageAndKeepOrDropTheGraph) {
     EXPECT_TRUE(idle());
     EXPECT_EQ(f.Label1->caption(), "0");
     EXPECT_FALSE(ts.node.ptt);
+}
+
+TEST_F(EngineTest, ARenderErrorLeavesTheEngineIdleWhicheverWayTheFileWasLoaded) {
+    QFile junk(ts.dataDir.filePath("junk.mp3"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not audio");
+    junk.close();
+    const std::vector<std::pair<const char*, std::function<void()>>> loaders = {
+        {"Play", [&] { play(junk.fileName()); }},
+        {"File",
+         [&] {
+             ts.dialogs.queue(junk.fileName());
+             f.Command4->click();
+         }},
+    };
+    for (const auto& [name, load] : loaders) {
+        SCOPED_TRACE(name);
+        play(file("first.wav", 30));
+        ts.advance(2000);
+        ASSERT_TRUE(ts.node.ptt);
+        ts.dialogs.clearShown();
+        load();
+        EXPECT_EQ(ts.messages(), QStringList({"Error | Render error no rendering device found"}));
+        EXPECT_EQ(f.player(), nullptr);
+        ts.advance(100);
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(f.Label1->caption(), "0");
+        EXPECT_FALSE(ts.node.ptt);
+    }
 }
 
 TEST_F(EngineTest, TheLongestFileIsWhatTheProgressBarHolds) {
