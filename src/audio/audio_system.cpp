@@ -104,8 +104,7 @@ public:
     void setBalance(int balance) override {
         need();
         if (!panorama_) throw AudioError("no balance control");
-        const double pan = std::clamp(balance, -10000, 10000) / 10000.0;
-        g_object_set(panorama_, "panorama", float(pan), nullptr);
+        g_object_set(panorama_, "panorama", float(panOfBalance(balance)), nullptr);
     }
 
 private:
@@ -278,6 +277,13 @@ private:
 
 double gainOfVolume(int hundredthsOfDb) {
     return std::pow(10.0, std::clamp(hundredthsOfDb, -10000, 0) / 2000.0);
+}
+
+double panOfBalance(int balance) {
+    const int b = std::clamp(balance, -10000, 10000);
+    // The "simple" panorama scales the far channel by 1 - |pan| and leaves the near one alone.
+    const double cut = 1.0 - gainOfVolume(-std::abs(b));
+    return b < 0 ? -cut : cut;
 }
 
 std::unique_ptr<AudioSystem> createAudioSystem(const QString& sinkName) {

@@ -28,7 +28,9 @@ public:
     virtual double duration() = 0;
     virtual void setVolume(int hundredthsOfDb) = 0; // -10000 (silence) .. 0 (full)
     virtual void setRate(double rate) = 0;          // 1.0 is normal speed
-    virtual void setBalance(int balance) = 0;       // -10000 (left) .. 10000 (right)
+    // -10000 (left only) .. 10000 (right only): the other channel is turned down by the value
+    // in hundredths of a decibel, as the volume is.
+    virtual void setBalance(int balance) = 0;
 };
 
 class AudioSystem {
@@ -39,6 +41,9 @@ public:
 
 // Linear gain of a volume in hundredths of a decibel (0 is full volume).
 double gainOfVolume(int hundredthsOfDb);
+// The stereo position that turns the channel opposite a balance down by that many hundredths of
+// a decibel: -1 (left only) .. 1 (right only), the side kept at full level.
+double panOfBalance(int balance);
 
 // The production audio system playing through the named GStreamer sink ("" = the default,
 // "fakesink" = no output but running in real time).

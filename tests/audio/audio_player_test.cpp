@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -156,4 +157,17 @@ TEST(AudioVolume, HundredthsOfADecibelToGain) {
     EXPECT_NEAR(gainOfVolume(-2000), 0.1, 1e-12);
     EXPECT_NEAR(gainOfVolume(-3000), 0.0316227766, 1e-9);
     EXPECT_DOUBLE_EQ(gainOfVolume(500), 1.0); // never louder than full
+}
+
+TEST(AudioBalance, TheFarChannelIsTurnedDownInHundredthsOfADecibel) {
+    // balance, the far channel's remaining gain, and which side is turned down
+    const std::vector<std::pair<int, double>> cases = {
+        {0, 1.0}, {2000, 0.1}, {-2000, 0.1}, {5000, 0.00316227766}, {-10000, 0.00001}, {20000, 0.00001},
+    };
+    for (const auto& [balance, farGain] : cases) {
+        SCOPED_TRACE(balance);
+        const double pan = panOfBalance(balance);
+        EXPECT_NEAR(1.0 - std::abs(pan), farGain, 1e-9);
+        if (balance != 0) EXPECT_EQ(pan < 0, balance < 0);
+    }
 }
