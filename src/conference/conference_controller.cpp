@@ -1,5 +1,7 @@
 #include "conference/conference_controller.h"
 
+#include "host/numeric_box.h"
+
 namespace {
 const QString kFile = QStringLiteral("wardulo.ini");
 }
@@ -28,8 +30,8 @@ void Form6::build() {
         top += 480;
         ++n;
     }
-    Conference.peek()->setUpperCase(true);
-    Conference4.peek()->setUpperCase(true);
+    Conference.peek()->onChange = [this] { CallsignBox::apply(Conference); };
+    Conference4.peek()->onChange = [this] { CallsignBox::apply(Conference4); };
     AutoEnter.make(120, 5500, 4000, 285).setCaption("Auto Enter Admin  Password on Reconnect");
 
     Frame5.make(6000, 120, 5000, 2400).setCaption("Connected");
@@ -44,7 +46,7 @@ void Form6::build() {
     auto& minutes = BeaconPeriod2.make(5400, 1200, 600, 285);
     minutes.setText("10");
     minutes.setToolTip("How many minutes before Mute of interfering station");
-    minutes.setDigitsOnly(true);
+    minutes.onChange = [this] { NumericBox::apply(BeaconPeriod2); };
     Frame35.make(120, 2700, 5000, 2400).setCaption("Window For Station  Listings");
     Text35.make(120, 240, 4700, 2000, Frame35.peek(), TextBox::MultiLine);
 

@@ -36,10 +36,13 @@ void CountdownBeacon::periodChanged() {
     } else if (options_.switchesTimer) {
         skipFailing([&] { timer_->setEnabled(true); });
     }
-    if (options_.reload)
-        skipFailing([&] { reload(); });
-    else
-        skipFailing([&] { minutes(); }); // remembers a good period for later reloads
+    // A box without a number gives no new period: the label keeps its count, and the tick's
+    // next reload uses the last good period.
+    skipFailing([&] {
+        if (!vb::isNumeric(minutes_->text())) return;
+        const double m = minutes();
+        if (options_.reload) seconds_->setCaption(vb::str(m * 60));
+    });
 }
 
 void CountdownBeacon::correctZeroPeriod() {

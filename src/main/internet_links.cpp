@@ -1,5 +1,7 @@
 #include "main/internet_links.h"
 
+#include "main/web_addresses.h"
+
 namespace {
 const QString kFile = QStringLiteral("orvalis2.ini");
 constexpr int kBuffer = 265;
@@ -15,6 +17,7 @@ void Form99::onLoad() {
     setCaption(toolCaption(ownCallsign(), "   Internet Option"));
     readSettings(kFile, settings(), kBuffer);
     suite().setOleWaitSettings();
+    WebBrowser1->navigate(web::kProductPage);
 }
 
 void Form99::SaveData2() {

@@ -209,11 +209,11 @@ TEST_F(CountdownFixture, ABoxWithoutANumberKeepsTheLastGoodPeriod) {
     seconds(30);
     // Such a text can only come from code or a settings file: the box filters typing.
     w.BeaconPeriod1->setText("abc");
-    EXPECT_EQ(label(), "120") << "reloaded with the last good period";
+    EXPECT_EQ(label(), "90") << "no new period: the count goes on";
     EXPECT_TRUE(running());
-    seconds(120);
+    seconds(90);
     EXPECT_EQ(w.actions, 1);
-    EXPECT_EQ(label(), "120");
+    EXPECT_EQ(label(), "120") << "reloaded with the last good period";
     EXPECT_EQ(ts.suite->failureCount(), 0);
 }
 

@@ -142,7 +142,14 @@ TEST_F(Startup, StartsInTheTrayWhenSoSet) {
 
 TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
     ASSERT_FALSE(start());
-    ts.suite->form30().closeBox(); // an unloaded window is loaded again by its save
+    // Windows the user closed are loaded again by their saves.
+    ToolWindow* closed[] = {&ts.suite->form30(), &ts.suite->form99(), &ts.suite->form13(),
+                            &ts.suite->form23()};
+    for (ToolWindow* w : closed)
+        w->closeBox();
+    for (ToolWindow* w : closed)
+        EXPECT_FALSE(w->isLoaded()) << w->name().toStdString();
+    written.clear(); // the links window saves as it closes
     ts.node.log.clear();
     EXPECT_TRUE(ts.ends([&] { ts.suite->form5().Command5->click(); }));
     EXPECT_EQ(written, (QStringList{"wardulo.ini", "orvalis2.ini", "salvenor.ini", "seriesplayer2.ini",
@@ -153,6 +160,8 @@ TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
     ASSERT_GE(form5.size(), 3);
     EXPECT_EQ(form5.mid(0, 3), (QStringList{"SetPtt false", "SetBusy false", "ExitFlag true"}));
     EXPECT_FALSE(ts.suite->form5().tray.iconShown());
+    for (ToolWindow* w : closed)
+        EXPECT_TRUE(w->isLoaded()) << w->name().toStdString();
     EXPECT_TRUE(ts.suite->form30().isLoaded()) << "the closed window was loaded again by its save";
 }
 
@@ -204,4 +213,124 @@ TEST_F(Startup, TheDtmfPlayersStoredVolumeBecomesTheEngines) {
     EXPECT_EQ(ts.suite->form23().V1->value(), -1540);
     EXPECT_EQ(ts.suite->form1().V1->value(), -1540);
     EXPECT_EQ(ts.suite->form23().VolSet->text(), "-1540");
+}
+
+namespace {
+
+// One window on its own, loaded hidden; the node's log and the files written start empty.
+struct LoneWindow {
+    explicit LoneWindow(const char* name) {
+        ts.suite->settingsWritten = [this](const QString& f) { written << f; };
+        window = ts.suite->windowByName(name);
+        window->Hide();
+        ts.node.log.clear();
+    }
+    QStringList calls() const {
+        QStringList out;
+        for (const auto& op : ts.node.log)
+            if (op.acted || op.op.startsWith("Set")) out << (QStringList{op.op} + op.args).join(' ');
+        return out;
+    }
+    TestSuite ts;
+    ToolWindow* window = nullptr;
+    QStringList written;
+};
+
+} // namespace
+
+TEST(ToolWindowShells, EachClosingHandlerRunsItsStepsAndEndsTheProgram) {
+    struct Case {
+        const char* window;
+        bool ends;
+        QStringList calls;
+        QStringList written;
+    };
+    const Case cases[] = {
+        {"Form22", true, {"SetPtt false"}, {"kindral.ini"}},
+        {"Form99", true, {}, {"orvalis2.ini"}},
+        {"Form12", true, {"SetPtt false", "SetBusy false"}, {}},
+        {"Form11", true, {"SetPtt false", "SetBusy false"}, {}},
+        {"Form23", true, {"SetPtt false", "SetDtr false"}, {}},
+        {"Form20", true, {"SetPtt false", "SetDtr false"}, {}},
+        {"Form24", true, {"SetPtt false"}, {}},
+        {"Form13", true, {"SetPtt false"}, {}},
+        {"Form6", true, {}, {}},
+        {"Form25", true, {}, {}},
+        {"Form27", true, {}, {}},
+        {"Form14", false, {}, {}},
+        {"Form30", false, {}, {}},
+        {"Form321", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        LoneWindow w(c.window);
+        EXPECT_EQ(w.ts.ends([&] { w.ts.node.closing(); }), c.ends);
+        EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.written, c.written);
+    }
+}
+
+TEST(ToolWindowShells, EachCloseBoxEndsAsksOrUnloads) {
+    struct Case {
+        const char* window;
+        const char* question; // "" when the close box asks nothing
+        bool ends;            // after Yes where it asks
+        QStringList calls;
+        QStringList written;
+    };
+    const Case cases[] = {
+        {"Form6", "Quit Conference Controller - Are You Sure ? Remember To Save Any Changes  ", true, {}, {}},
+        {"Form25", "Quit Palvroo - Are You Sure ? Remember To Save Any Changes  ", true, {}, {}},
+        {"Form20",
+         "Quit Program - Are You Sure ? Remember To Save Any Changes  ",
+         true,
+         {"SetPtt false"},
+         {}},
+        {"Form24", "", true, {"SetPtt false", "SetBusy false"}, {}},
+        {"Form12", "", true, {"SetPtt false"}, {}},
+        {"Form11", "", true, {"SetPtt false"}, {}},
+        {"Form22", "", true, {}, {}},
+        {"Form99", "", false, {}, {"orvalis2.ini"}},
+        {"Form13", "", false, {}, {}},
+        {"Form14", "", false, {}, {}},
+        {"Form23", "", false, {}, {}},
+        {"Form27", "", false, {}, {}},
+        {"Form30", "", false, {}, {}},
+        {"Form321", "", false, {}, {}},
+        {"AudioRecorder", "", false, {}, {}},
+        {"frmSettings", "", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        const bool asks = *c.question != '\0';
+        if (asks) {
+            // No keeps the window and does nothing else.
+            LoneWindow w(c.window);
+            w.ts.dialogs.queue("no");
+            EXPECT_FALSE(w.ts.ends([&] { w.window->closeBox(); }));
+            EXPECT_EQ(w.ts.messages(), QStringList{QString("Exit Program | ") + c.question});
+            EXPECT_TRUE(w.window->isLoaded());
+            EXPECT_TRUE(w.calls().isEmpty());
+        }
+        LoneWindow w(c.window);
+        if (asks) w.ts.dialogs.queue("yes");
+        EXPECT_EQ(w.ts.ends([&] { w.window->closeBox(); }), c.ends);
+        EXPECT_EQ(w.calls(), c.calls);
+        EXPECT_EQ(w.written, c.written);
+        if (!c.ends) {
+            EXPECT_FALSE(w.window->isLoaded());
+        }
+        if (!asks) {
+            EXPECT_TRUE(w.ts.messages().isEmpty());
+        }
+    }
+}
+
+TEST(ToolWindowShells, TheLinksWindowOpensTheHomePageAndTheStartUpThenTheTranslator) {
+    LoneWindow links("Form99");
+    EXPECT_EQ(links.ts.suite->form99().WebBrowser1->locationURL(), "https://tarvelo.example.net/");
+
+    TestSuite ts;
+    ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); });
+    EXPECT_EQ(ts.suite->form99().WebBrowser1->locationURL(), "https://translate.google.com/");
 }
