@@ -100,7 +100,7 @@ TEST_F(Greetings, DelayCountsSeconds) {
     struct Case {
         QString delay;
         int seconds;
-    } cases[] = {{"3", 3}, {"1", 1}, {"0", 2}, {"", 1}, {"5", 5}};
+    } cases[] = {{"3", 3}, {"1", 1}, {"0", 2}, {"", 1}, {"x", 1}, {"5", 5}};
     for (const auto& c : cases) {
         Form10& f = g();
         f.BeaconPeriodDelay->setText(c.delay);

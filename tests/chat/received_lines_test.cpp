@@ -159,6 +159,14 @@ TEST_F(ChatFixture, AFailingReplyIsSkippedAndTheLineStillActs) {
     EXPECT_EQ(ts.suite->failureCount(), 0);
 }
 
+TEST_F(ChatFixture, AWindowThatCannotLoadIsPassedOver) {
+    loaded();
+    ts.node.failingFor.insert("Form10.attach");
+    ASSERT_FALSE(ts.ends([&] { ts.node.chat("K1XYZ>/greeting/ **W1AW-L** hi"); }));
+    EXPECT_EQ(sent(), QStringList{kRedBoxReply});
+    EXPECT_EQ(chatText(), "K1XYZ>: (09:05) /greeting/ **W1AW-L** hi\r\n");
+}
+
 TEST_F(ChatFixture, PrivateMessageOpensThePanelAndEmptiesTheTarget) {
     Messages& m = loaded();
     m.Text1->setText("K9ZZZ");
