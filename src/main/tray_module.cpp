@@ -5,11 +5,17 @@
 #include <QApplication>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QWidget>
 
 TrayModule::TrayModule() = default;
 TrayModule::~TrayModule() = default;
 
 void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
+    if (!(available ? available() : QSystemTrayIcon::isSystemTrayAvailable())) {
+        window.ensureLoaded();
+        if (QWidget* form = window.form()) form->showMinimized();
+        return;
+    }
     shown_ = true;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!icon_) {

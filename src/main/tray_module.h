@@ -11,13 +11,16 @@ class TrayModule {
 public:
     TrayModule();
     ~TrayModule();
-    // Shows the icon with its tip, then hides the window.
+    // Shows the icon with its tip, then hides the window. Where the desktop has no tray the
+    // window is minimized instead: a hidden window without an icon could never be brought back.
     void TrayIconAdd(const QString& tip, ToolWindow& window);
     // Removes the icon; nothing happens when none was added.
     void TrayIconRemove();
     bool iconShown() const { return shown_; }
     // Called when the user restores the window from the icon.
     std::function<void()> onRestore;
+    // Whether the desktop shows tray icons (the platform's answer unless set).
+    std::function<bool()> available;
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;

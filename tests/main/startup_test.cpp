@@ -4,6 +4,7 @@
 #include "app/all_windows.h"
 
 #include <QDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,10 +135,22 @@ TEST_F(Startup, ASecondInstanceEndsWithoutTouchingTheHost) {
 
 TEST_F(Startup, StartsInTheTrayWhenSoSet) {
     ts.writeSettings("quobrin.ini", "[SETTINGS]\nCHECK1=1\nBeaconPeriod2=3\n");
+    ts.suite->form5().tray.available = [] { return true; };
     ASSERT_FALSE(start());
     EXPECT_TRUE(ts.suite->form5().tray.iconShown());
     EXPECT_FALSE(ts.suite->form5().isVisible());
     EXPECT_EQ(ts.suite->form5().BeaconSeconds2->caption(), "180");
+}
+
+TEST_F(Startup, WithoutATrayTheMainWindowIsMinimizedNotLost) {
+    ts.writeSettings("quobrin.ini", "[SETTINGS]\nCHECK1=1\n");
+    ts.suite->form5().tray.available = [] { return false; };
+    ASSERT_FALSE(start());
+    EXPECT_FALSE(ts.suite->form5().startsInTray());
+    EXPECT_TRUE(ts.suite->form5().isVisible());
+    EXPECT_TRUE(ts.suite->form5().form()->isMinimized());
+    ts.suite->form5().Command9->click();
+    EXPECT_TRUE(ts.suite->form5().isVisible());
 }
 
 TEST_F(Startup, SaveExitSavesFifteenWindowsInOrderAndEnds) {
@@ -196,6 +209,7 @@ TEST_F(Startup, HostClosingReachesTheMainWindowFirst) {
 }
 
 TEST_F(Startup, HideAllAndTrayHideTheToolsAndReloadClosedOnes) {
+    ts.suite->form5().tray.available = [] { return true; };
     ASSERT_FALSE(start());
     ts.suite->form22().Show();
     ts.suite->form30().closeBox();
@@ -333,4 +347,87 @@ TEST(ToolWindowShells, TheLinksWindowOpensTheHomePageAndTheStartUpThenTheTransla
     TestSuite ts;
     ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); });
     EXPECT_EQ(ts.suite->form99().WebBrowser1->locationURL(), "https://translate.google.com/");
+}
+
+TEST_F(Startup, EachLoadLeavesItsTimersRunning) {
+    ASSERT_FALSE(start());
+    struct Case {
+        const char* window;
+        QList<std::pair<const char*, int>> running;
+        QStringList stopped;
+    };
+    const Case cases[] = {
+        {"Form1", {{"Timer1", 1}, {"Timer2", 100}, {"Timer3", 1}}, {"Beacon8"}},
+        {"Form6",
+         {{"Timer1", 60000},
+          {"Timer3", 1000},
+          {"Timer4", 10},
+          {"Timer5", 1000},
+          {"Timer6", 100},
+          {"Timer8", 1000}},
+         {}},
+        {"Form10", {{"Timer1", 1000}}, {}},
+        {"Form11",
+         {{"Timer1", 10},
+          {"Timer2", 1000},
+          {"Timer4", 1000},
+          {"TimerPTT", 100},
+          {"Beacon1", 1000},
+          {"Beacon7", 1000}},
+         {"Beacon8"}},
+        {"Form12",
+         {{"Timer1", 10},
+          {"Timer2", 1000},
+          {"Timer4", 1000},
+          {"TimerPTT", 100},
+          {"Beacon1", 1000},
+          {"Beacon7", 1000}},
+         {"Beacon8"}},
+        {"Form13", {{"Beacon4", 1000}, {"tmrSpeedTest", 1000}}, {}},
+        {"Form20",
+         {{"Timer1", 10},
+          {"Timer3", 1000},
+          {"Timer5", 100},
+          {"Timer6", 100},
+          {"Timer7", 1000},
+          {"Timer8", 1},
+          {"Timer9", 100},
+          {"Timer10", 1},
+          {"Beacon8", 1000}},
+         {}},
+        {"Form22",
+         {{"Timer1", 100},
+          {"Timer2", 100},
+          {"Timer3", 1},
+          {"Timer4", 10},
+          {"Timer5", 1},
+          {"Timer6", 10},
+          {"Timer8", 1000},
+          {"Timer9", 1000},
+          {"Timer10", 1},
+          {"Beacon", 1000},
+          {"Beacon7", 1000},
+          {"Beacon11", 1000},
+          {"TimeOutTimer", 1000}},
+         {}},
+        {"Form24", {{"Timer2", 1000}, {"Beacon1", 1000}, {"Beacon2", 1000}, {"Beacon3", 1000}}, {}},
+        {"Form25", {{"Timer1", 60000}}, {}},
+        {"Form30", {{"Timer1", 500}, {"Timer6", 1000}, {"Timer7", 100}}, {}},
+        {"AudioRecorder", {{"Timer2", 200}}, {}},
+    };
+    for (const auto& c : cases) {
+        ToolWindow* w = ts.suite->windowByName(c.window);
+        for (auto [name, ms] : c.running) {
+            SCOPED_TRACE(QString("%1.%2").arg(c.window, name).toStdString());
+            auto* t = dynamic_cast<Timer*>(w->findControl(name));
+            ASSERT_NE(t, nullptr);
+            EXPECT_TRUE(t->enabled());
+            EXPECT_EQ(t->interval(), ms);
+        }
+        for (const QString& name : c.stopped) {
+            auto* t = dynamic_cast<Timer*>(w->findControl(name));
+            ASSERT_NE(t, nullptr) << c.window << "." << name.toStdString();
+            EXPECT_FALSE(t->enabled()) << c.window << "." << name.toStdString();
+        }
+    }
 }
