@@ -144,7 +144,7 @@ void Form10::EchoLink_connected(const QString& callsign, const QString& name, co
     if (callsign.endsWith('*')) Option10->setValue(true);
     sCallConnectedx = callsign;
     sNamex = name;
-    // A delay box left empty (or holding no number) waits one second, as "0" does.
+    // A delay box left empty (or holding no number) counts as one second: the count needs a number.
     const QString delay = BeaconPeriodDelay->text();
     BeaconSecondsDelay->setCaption(vb::isNumeric(delay) ? delay : QStringLiteral("1"));
     Timer2Delay->setEnabled(true);
