@@ -168,6 +168,8 @@ TEST(AudioBalance, TheFarChannelIsTurnedDownInHundredthsOfADecibel) {
         SCOPED_TRACE(balance);
         const double pan = panOfBalance(balance);
         EXPECT_NEAR(1.0 - std::abs(pan), farGain, 1e-9);
-        if (balance != 0) EXPECT_EQ(pan < 0, balance < 0);
+        if (balance != 0) {
+            EXPECT_EQ(pan < 0, balance < 0);
+        }
     }
 }
