@@ -76,6 +76,16 @@ TEST_F(ChatFixture, TXText2EchoesWhatTextTXHoldsAndNeverSends) {
         EXPECT_EQ(controller().Frame5->caption(), "LOADING");
         m.TextTX->setText("");
     }
+
+    // While a station listing is awaited the sysop's half-typed line stays where it is.
+    m.RTB->clear();
+    controller().qq0zz = 3;
+    controller().Frame5->setCaption("LOADING");
+    m.TextTX->setText("half typed");
+    m.TXText2();
+    EXPECT_EQ(m.TextTX->text(), "half typed");
+    EXPECT_EQ(chatText(), "");
+    EXPECT_EQ(controller().Frame5->caption(), "LOADING");
     EXPECT_TRUE(sent().isEmpty());
 }
 
