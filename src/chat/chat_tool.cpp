@@ -209,7 +209,7 @@ void Messages::TXText() {
         outgoing = ChatTimeStamp(suite().clock()) + ">" + line;
         LastStamped = outgoing;
     }
-    link().SendChatText(outgoing);
+    EchoLink->SendChatText(outgoing);
     // The echo shows what went out, stamp included.
     TextTX->setText(outgoing);
     TXText2();
@@ -314,10 +314,10 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
     const QString version = Suite::version();
 
     step([&] {
-        if (line.contains("/chat/")) link().SendChatText("Chat-QB v" + version);
+        if (line.contains("/chat/")) EchoLink->SendChatText("Chat-QB v" + version);
     });
     step([&] {
-        if (line.contains("/ver/")) link().SendChatText(Suite::kProductName + "  v" + version);
+        if (line.contains("/ver/")) EchoLink->SendChatText(Suite::kProductName + "  v" + version);
     });
     step([&] {
         if (line.contains("/greeting/")) suite().form10().Option10->setValue(true);
@@ -330,7 +330,7 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         step([&] { asked = line.toUpper().contains(QString::fromLatin1(tag) + ownCallsign()); });
         if (!asked) continue;
         step([&] { suite().form6().Check3->setValue(value); });
-        step([&] { link().SendChatText(value ? " OK ON" : " OK OFF"); });
+        step([&] { EchoLink->SendChatText(value ? " OK ON" : " OK OFF"); });
     }
     step([&] {
         if (line.contains("/timeout4/")) suite().form6().BeaconPeriod2->setText("4");
@@ -356,7 +356,7 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         });
         step([&] { suite().form126().Show(); });
         step([&] {
-            link().SendChatText(" Message has been received and left for the " + ownCallsign() + "'s Sysop");
+            EchoLink->SendChatText(" Message has been received and left for the " + ownCallsign() + "'s Sysop");
         });
     }
 
@@ -400,7 +400,7 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
             if (!body.endsWith('~')) {
                 const int gt = line.indexOf('>');
                 const QString sender = gt < 0 ? QString() : line.left(gt);
-                link().SendChatText(":" + sender + "~" + " Message Received~");
+                EchoLink->SendChatText(":" + sender + "~" + " Message Received~");
             }
         });
         step([&] { openPrivatePanel(); });

@@ -134,7 +134,7 @@ bool Form10::onCloseBox() {
 }
 
 void Form10::EchoLink_Closing() {
-    link().SetPtt(false);
+    EchoLink->SetPtt(false);
     SaveData();
     endProgram();
 }
@@ -183,14 +183,14 @@ void Form10::SendMessage() {
     for (int k = 1; k <= 10; ++k) {
         if (!option(k)->value()) continue;
         if (k == 10)
-            link().SendChatText(start + sCallConnectedx + " " + sNamex + " Connected");
+            EchoLink->SendChatText(start + sCallConnectedx + " " + sNamex + " Connected");
         else
-            link().SendChatText(start + "Hello " + sNamex + " " + message(k)->text());
+            EchoLink->SendChatText(start + "Hello " + sNamex + " " + message(k)->text());
         return;
     }
 }
 
 void Form10::EchoLink_Disconnected(const QString& callsign) {
     if (UseGreeting->value() != 0 && Option10->value())
-        link().SendChatText(prefix() + callsign + " Disconnected 73's");
+        EchoLink->SendChatText(prefix() + callsign + " Disconnected 73's");
 }

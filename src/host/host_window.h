@@ -33,7 +33,6 @@ public:
     HostObject EchoLink;
     // The node's own callsign through this window's host object.
     QString ownCallsign() { return EchoLink->LocalStation().OwnCallsign(); }
-    HostLink& link() { return *EchoLink; }
 
     // Routes one host event to the handler below (through the suite's dispatch).
     void deliver(const HostEvent& event);
