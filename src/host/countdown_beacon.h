@@ -61,7 +61,7 @@ inline const CountdownOptions GreetingDelay{true, true, std::nullopt, false, fal
 // Use in a window:
 //   CountdownBeacon beacon1{CountdownRows::FileBeacon, BeaconPeriod1, BeaconSeconds1, &StopClock1, Beacon1};
 //   build():  box.onChange = [this] { beacon1.periodChanged(); };
-//             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(link(), *PTT)) play(1); }); };
+//             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(*EchoLink, *PTT)) play(1); }); };
 class CountdownBeacon {
 public:
     CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes, Ctl<Label>& seconds, Ctl<CheckBox>* use,

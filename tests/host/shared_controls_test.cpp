@@ -107,7 +107,7 @@ TEST_F(ControlsFixture, ChannelIdleReadsAllThreeStatesInOrderWhateverTheyAnswer)
 TEST_F(ControlsFixture, ChannelIdleFailsWithTheHostsReading) {
     ts.node.failing.insert("IsCarrierDetected");
     ts.node.channelBusyA = true; // already decided, yet the carrier is still asked
-    EXPECT_THROW(ChannelIdle(w.link()), HostError);
+    EXPECT_THROW(ChannelIdle(*w.EchoLink), HostError);
 }
 
 TEST_F(ControlsFixture, AChosenFileGoesIntoTheBox) {
@@ -158,13 +158,13 @@ TEST_F(ControlsFixture, ACancelKeepsTheBoxAndOnlyAnEmptyNameIsRefused) {
 }
 
 TEST_F(ControlsFixture, TheStepBeforeTheMessageRunsOnlyForAnEmptyNameAndFirst) {
-    w.link().SetPtt(true);
+    w.EchoLink->SetPtt(true);
     bool keyedAtMessage = true;
     ts.dialogs.onShown = [&](const ScriptedDialogs::Shown& s) {
         if (s.kind == ScriptedDialogs::Shown::Message) keyedAtMessage = ts.node.ptt;
     };
     auto unkey = [&] {
-        w.link().SetPtt(false);
+        w.EchoLink->SetPtt(false);
         w.PTT->setCaption("PTT OFF");
     };
     ts.dialogs.queue("C:\\tone.wav");
