@@ -52,8 +52,9 @@ public:
 
     void run() override {
         need();
+        // A stream at its end runs on standing there: it stays at its length until it is
+        // sought back, and then plays from there.
         poll();
-        if (ended_) return; // a stream at its end stays there until it is sought back
         if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
             throw AudioError("cannot run");
     }

@@ -140,6 +140,25 @@ TEST_F(GstPlayerTest, StopKeepsThePositionAndSeekingBackPlaysAgain) {
     EXPECT_EQ(player->currentPosition(), player->duration());
 }
 
+TEST_F(GstPlayerTest, AFileStoppedAtItsEndAndRunAgainPlaysFromWhereItIsSoughtTo) {
+    player->renderFile(writeWav(dir.filePath("a.wav"), 1.0));
+    playToEnd();
+    player->stop();
+    player->run();
+    EXPECT_EQ(player->currentPosition(), player->duration());
+    // Running at its end, it plays on from wherever it is sought to, as a running file does.
+    player->setCurrentPosition(0.2);
+    QThread::msleep(400);
+    const double at = player->currentPosition();
+    EXPECT_GT(at, 0.35);
+    EXPECT_LT(at, player->duration());
+    QElapsedTimer t;
+    t.start();
+    while (player->currentPosition() < player->duration() && t.elapsed() < 20000)
+        QThread::msleep(10);
+    EXPECT_EQ(player->currentPosition(), player->duration());
+}
+
 TEST_F(GstPlayerTest, RefusesFilesItCannotPlayAndOperationsWithoutAFile) {
     QFile junk(dir.filePath("junk.mp3"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
