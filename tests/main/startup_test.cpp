@@ -431,3 +431,17 @@ TEST_F(Startup, EachLoadLeavesItsTimersRunning) {
         }
     }
 }
+
+TEST_F(Startup, SaveExitRemovesTheTrayIconBetweenThePresetTextsAndTheChatTool) {
+    ts.writeSettings("quobrin.ini", "[SETTINGS]\nCHECK1=1\n");
+    Form5& main = ts.suite->form5();
+    main.tray.available = [] { return true; };
+    ASSERT_FALSE(start());
+    QStringList iconAtWrite;
+    ts.suite->settingsWritten = [&](const QString& f) {
+        iconAtWrite << f + (main.tray.iconShown() ? " +" : " -");
+    };
+    EXPECT_TRUE(ts.ends([&] { main.Command5->click(); }));
+    ASSERT_EQ(iconAtWrite.size(), 15);
+    EXPECT_EQ(iconAtWrite.mid(12), (QStringList{"textmessage.ini +", "messagebox.ini -", "quobrin.ini -"}));
+}
