@@ -1,43 +1,15 @@
 // The whole program driven from outside through the script console.
 #include "support/qt_printers.h"
-#include <QProcess>
+#include "support/script_run.h"
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-struct ScriptRun {
-    QStringList lines;
-    int exitCode = -1;
-};
-
-ScriptRun runScript(const QString& script, QStringList args, const QTemporaryDir& settings) {
-    QTemporaryDir data;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    args << "--node"
-         << "script"
-         << "--settings-dir" << settings.path() << "--data-dir" << data.path() << "--audio-sink"
-         << "fakesink";
-    p.start(TARVELO_BINARY, args);
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    ScriptRun r;
-    r.exitCode = p.exitCode();
-    r.lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return r;
-}
-
-} // namespace
-
 TEST(ScriptConsole, PrintsTheMainWindowCaptionAndEnds) {
-    QTemporaryDir settings;
-    ScriptRun r = runScript("caption Form5\nquit\n", {"--callsign", "W1AW-L"}, settings);
+    ScriptRun r = runScript("caption Form5\nquit\n");
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.lines.contains("caption Form5 Tarvelo    W1AW-L   v1.3.0"))
         << r.lines.join('\n').toStdString();
@@ -46,8 +18,7 @@ TEST(ScriptConsole, PrintsTheMainWindowCaptionAndEnds) {
 }
 
 TEST(ScriptConsole, RefusesANodeThatIsNotInSysopMode) {
-    QTemporaryDir settings;
-    ScriptRun r = runScript("quit\n", {"--callsign", "N0CALL"}, settings);
+    ScriptRun r = runScript("quit\n", {"--callsign", "N0CALL"});
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_GE(r.lines.size(), 3) << r.lines.join('\n').toStdString();
     int box = -1;
@@ -61,7 +32,7 @@ TEST(ScriptConsole, RefusesANodeThatIsNotInSysopMode) {
 
 TEST(ScriptConsole, SaveExitUnkeysSetsTheExitFlagAndSaves) {
     QTemporaryDir settings;
-    ScriptRun r = runScript("click Form5.Command5\n", {"--callsign", "W1AW-L"}, settings);
+    ScriptRun r = runScript("click Form5.Command5\n", {"--callsign", "W1AW-L"}, settings.path());
     EXPECT_EQ(r.exitCode, 0);
     int exitFlag = int(r.lines.indexOf("op Form5 ExitFlag true"));
     EXPECT_GE(exitFlag, 0) << r.lines.join('\n').toStdString();
@@ -74,11 +45,9 @@ TEST(ScriptConsole, SaveExitUnkeysSetsTheExitFlagAndSaves) {
 }
 
 TEST(ScriptConsole, DrivesControlsAndReportsBadCommands) {
-    QTemporaryDir settings;
     ScriptRun r =
         runScript("set Form22.Option6 True\nget Form22.Option6\nget Form22.Option7\nget Form6.Nothing\n"
-                  "click Nowhere.Command1\nset Form6.Check3 9\nbogus\ncaption Form22\n",
-                  {"--callsign", "W1AW-L"}, settings);
+                  "click Nowhere.Command1\nset Form6.Check3 9\nbogus\ncaption Form22\n");
     EXPECT_EQ(r.exitCode, 0);
     QStringList expected = {"value Form22.Option6 true", "value Form22.Option7 false"};
     for (const auto& e : expected)
@@ -89,11 +58,9 @@ TEST(ScriptConsole, DrivesControlsAndReportsBadCommands) {
 }
 
 TEST(ScriptConsole, HostEventsReachTheWindowsAndWaitLetsTimersRun) {
-    QTemporaryDir settings;
     ScriptRun r =
         runScript("carrier on\nwait 300\nget Form22.RFUser\ncarrier off\nwait 300\nget Form22.RFUser\n"
-                  "stationtext a\\rb\nget Form6.Text35\n",
-                  {"--callsign", "W1AW-L"}, settings);
+                  "stationtext a\\rb\nget Form6.Text35\n");
     EXPECT_TRUE(r.lines.contains("value Form22.RFUser Receiving  RF")) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("value Form22.RFUser RX  Standby"));
     EXPECT_TRUE(r.lines.contains("value Form6.Text35 a\\r\\nb\\r\\n"));

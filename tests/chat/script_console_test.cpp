@@ -1,32 +1,21 @@
 // The chat tool and the greeting tool in the running program, driven through the script console.
 #include "support/qt_printers.h"
 
-#include <QProcess>
+#include "support/script_run.h"
+
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList runScript(const QString& script) {
-    QTemporaryDir settings;
-    QTemporaryDir data;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(TARVELO_BINARY, {"--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings.path(),
-                             "--data-dir", data.path(), "--audio-sink", "fakesink"});
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+QStringList runLines(const QString& script) {
+    return runScript(script).lines;
 }
 
 } // namespace
 
 TEST(ChatScript, VersionRequestIsAnsweredByTheChatTool) {
-    const QStringList out = runScript("chat W1AW>/ver/\nchat W1AW>/chat/\nquit\n");
+    const QStringList out = runLines("chat W1AW>/ver/\nchat W1AW>/chat/\nquit\n");
     const int ver = int(out.indexOf("op Messages SendChatText Tarvelo  v1.3.0"));
     const int chat = int(out.indexOf("op Messages SendChatText Chat-QB v1.3.0"));
     EXPECT_GE(ver, 0) << out.join('\n').toStdString();
@@ -36,8 +25,8 @@ TEST(ChatScript, VersionRequestIsAnsweredByTheChatTool) {
 
 TEST(ChatScript, ConnectGetsTheGreetingAfterTheDelay) {
     const QStringList out =
-        runScript("time 2026-12-14 09:05:00\nconnect K1ABC-R Bob\nwait 1500\nget Form10.BeaconSecondsDelay\n"
-                  "wait 2500\nquit\n");
+        runLines("time 2026-12-14 09:05:00\nconnect K1ABC-R Bob\nwait 1500\nget Form10.BeaconSecondsDelay\n"
+                 "wait 2500\nquit\n");
     const QStringList greetings = out.filter("op Form10 SendChatText");
     ASSERT_EQ(greetings.size(), 1) << out.join('\n').toStdString();
     EXPECT_EQ(greetings[0], "op Form10 SendChatText (09:05) K1ABC-R Bob Connected");
