@@ -121,6 +121,7 @@ Label::Label(ToolWindow& owner, QString name, int index) : Control(owner, std::m
 }
 
 void Label::setCaption(const QString& text) {
+    if (text == caption_ && !text.isEmpty()) return; // timers repaint labels many times a second
     caption_ = text;
     label_->setText(QString(text).replace("\r\n", "\n"));
 }
