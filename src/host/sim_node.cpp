@@ -27,7 +27,9 @@ void SimNode::record(const QString& window, const QString& op, QStringList args,
 }
 
 bool SimNode::setLine(bool& line, bool on) {
-    bool changed = line != on;
+    // Until the suite first sets a line its state is unknown, so that first call acts.
+    bool changed = line != on || !set_.contains(&line);
+    set_.insert(&line);
     line = on;
     return changed;
 }

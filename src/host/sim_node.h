@@ -96,4 +96,5 @@ private:
 
     TimerService& timers_;
     HostHub* hub_ = nullptr;
+    QSet<const bool*> set_; // the lines the suite has set at least once
 };

@@ -36,6 +36,12 @@ TEST(ScriptConsole, SaveExitUnkeysSetsTheExitFlagAndSaves) {
     EXPECT_EQ(r.exitCode, 0);
     int exitFlag = int(r.lines.indexOf("op Form5 ExitFlag true"));
     EXPECT_GE(exitFlag, 0) << r.lines.join('\n').toStdString();
+    // The node's transmitter state is unknown until the suite first sets it, so that call shows.
+    int firstUnkey = -1;
+    for (int i = 0; i < r.lines.size() && firstUnkey < 0; ++i)
+        if (r.lines[i].startsWith("op ") && r.lines[i].endsWith(" SetPtt false")) firstUnkey = i;
+    EXPECT_GE(firstUnkey, 0);
+    EXPECT_LT(firstUnkey, exitFlag);
     EXPECT_EQ(r.lines.last(), "ended");
     QFile f(settings.path() + "/quobrin.ini");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
