@@ -68,17 +68,3 @@ private:
     QToolButton* button_;
     int picture_ = -1;
 };
-
-// A row of numbered controls that share a prefix (Image1, Image2, ...): element 0 is number 1.
-// Each handle is built in place, since a handle registers its own address with the window.
-template <class T, std::size_t N> using CtlRow = std::array<Ctl<T>, N>;
-
-template <class T, std::size_t... I>
-std::array<Ctl<T>, sizeof...(I)> makeCtlRow(ToolWindow* owner, const char* prefix,
-                                            std::index_sequence<I...>) {
-    return {Ctl<T>(owner, QByteArray(prefix).append(QByteArray::number(int(I) + 1)).constData())...};
-}
-
-template <class T, std::size_t N> std::array<Ctl<T>, N> makeCtlRow(ToolWindow* owner, const char* prefix) {
-    return makeCtlRow<T>(owner, prefix, std::make_index_sequence<N>{});
-}

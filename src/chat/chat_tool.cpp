@@ -356,7 +356,8 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         });
         step([&] { suite().form126().Show(); });
         step([&] {
-            EchoLink->SendChatText(" Message has been received and left for the " + ownCallsign() + "'s Sysop");
+            EchoLink->SendChatText(" Message has been received and left for the " + ownCallsign() +
+                                   "'s Sysop");
         });
     }
 

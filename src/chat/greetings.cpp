@@ -90,14 +90,8 @@ void Form10::build() {
     Command1.peek()->onClick = [this] { Hide(); };
     Command2.peek()->onClick = [this] { SaveData(); };
 
-    auto& clock = Timer1.make(0, 0, 0, 0);
-    clock.setInterval(1000);
-    clock.setEnabled(true);
-    clock.onTimer = [this] { ShowTime->setCaption(suite().clock().timeText()); };
-    auto& wait = Timer2Delay.make(0, 0, 0, 0);
-    wait.setInterval(1000);
-    wait.setEnabled(false);
-    wait.onTimer = [this] { delayTick(); };
+    makeTimers({{&Timer1, 1000, [this] { ShowTime->setCaption(suite().clock().timeText()); }},
+                {&Timer2Delay, 1000, [this] { delayTick(); }, false}});
 }
 
 std::vector<Setting> Form10::settings() {

@@ -50,10 +50,12 @@ void Form6::build() {
     Frame35.make(120, 2700, 5000, 2400).setCaption("Window For Station  Listings");
     Text35.make(120, 240, 4700, 2000, Frame35.peek(), TextBox::MultiLine);
 
-    makeTimers(
-        {{&Timer1, 60000}, {&Timer3, 1000}, {&Timer4, 10}, {&Timer5, 1000}, {&Timer6, 100}, {&Timer8, 1000}});
-    // Renews the program's automation waits once a minute.
-    Timer1.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
+    makeTimers({{&Timer1, 60000, [this] { suite().setOleWaitSettings(); }},
+                {&Timer3, 1000},
+                {&Timer4, 10},
+                {&Timer5, 1000},
+                {&Timer6, 100},
+                {&Timer8, 1000}});
 }
 
 std::vector<Setting> Form6::settings() {

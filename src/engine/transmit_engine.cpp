@@ -174,25 +174,11 @@ void Form1::build() {
         label.setCaption("0");
     }
 
-    auto& t1 = Timer1.make(0, 0, 0, 0);
-    t1.setInterval(1);
-    t1.onTimer = [this] { Timer1_Timer(); };
-    t1.setEnabled(true);
-    auto& t2 = Timer2.make(0, 0, 0, 0);
-    t2.setInterval(100);
-    t2.onTimer = [this] { Timer2_Timer(); };
-    t2.setEnabled(true);
-    auto& t3 = Timer3.make(0, 0, 0, 0);
-    t3.setInterval(1);
-    t3.onTimer = [this] { Timer3_Timer(); };
-    t3.setEnabled(true);
-    auto& t4 = Timer4.make(0, 0, 0, 0);
-    t4.setInterval(1);
-    t4.onTimer = [this] { Timer4_Timer(); };
-    auto& b8 = Beacon8.make(0, 0, 0, 0);
-    b8.setInterval(1000);
-    b8.onTimer = [this] { Beacon8_Timer(); };
-    b8.setEnabled(true);
+    makeTimers({{&Timer1, 1, [this] { Timer1_Timer(); }},
+                {&Timer2, 100, [this] { Timer2_Timer(); }},
+                {&Timer3, 1, [this] { Timer3_Timer(); }},
+                {&Timer4, 1, [this] { Timer4_Timer(); }, false},
+                {&Beacon8, 1000, [this] { Beacon8_Timer(); }}});
 }
 
 std::vector<Setting> Form1::settings() {

@@ -7,16 +7,15 @@ void SeriesPlayer::build() {
         box->make(1500, top, 1200, 285).setText("00:00:00");
         top += 360;
     }
+    // The schedule and break timers renew the program's automation waits on every tick.
+    auto renewWaits = [this] { suite().setOleWaitSettings(); };
     makeTimers({{&Timer1, 10},
                 {&Timer2, 1000},
-                {&Timer4, 1000},
+                {&Timer4, 1000, renewWaits},
                 {&TimerPTT, 100},
                 {&Beacon1, 1000},
                 {&Beacon7, 1000},
-                {&Beacon8, 1000}});
-    // The schedule and break timers renew the program's automation waits on every tick.
-    Timer4.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
-    Beacon8.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
+                {&Beacon8, 1000, renewWaits}});
 }
 
 std::vector<Setting> SeriesPlayer::settings() {

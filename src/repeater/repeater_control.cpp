@@ -27,7 +27,7 @@ void Form22::build() {
 
     makeTimers({{&Timer1, 100},
                 {&Timer2, 100},
-                {&Timer3, 1},
+                {&Timer3, 1, [this] { Timer3_Timer(); }},
                 {&Timer4, 10},
                 {&Timer5, 1},
                 {&Timer6, 10},
@@ -38,7 +38,6 @@ void Form22::build() {
                 {&Beacon7, 1000},
                 {&Beacon11, 1000},
                 {&TimeOutTimer, 1000}});
-    Timer3.peek()->onTimer = [this] { Timer3_Timer(); };
 }
 
 std::vector<Setting> Form22::settings() {

@@ -11,13 +11,11 @@ void Form20::build() {
                 {&Timer3, 1000},
                 {&Timer5, 100},
                 {&Timer6, 100},
-                {&Timer7, 1000},
+                {&Timer7, 1000, [this] { suite().setOleWaitSettings(); }},
                 {&Timer8, 1},
                 {&Timer9, 100},
                 {&Timer10, 1},
                 {&Beacon8, 1000}});
-    // The beacon timer renews the program's automation waits on every tick.
-    Timer7.peek()->onTimer = [this] { suite().setOleWaitSettings(); };
 }
 
 std::vector<Setting> Form20::settings() {

@@ -122,11 +122,12 @@ void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
     if (form_) form_->setFixedSize(twips(widthTwips), twips(heightTwips));
 }
 
-void ToolWindow::makeTimers(std::initializer_list<std::pair<Ctl<Timer>*, int>> timers) {
-    for (auto [timer, ms] : timers) {
-        auto& t = timer->make(0, 0, 0, 0);
-        t.setInterval(ms);
-        t.setEnabled(true);
+void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {
+    for (const auto& spec : timers) {
+        auto& t = spec.timer->make(0, 0, 0, 0);
+        t.setInterval(spec.intervalMs);
+        t.onTimer = spec.tick;
+        t.setEnabled(spec.enabled);
     }
 }
 

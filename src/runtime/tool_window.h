@@ -6,11 +6,14 @@
 #include "runtime/settings_file.h"
 #include "runtime/suite.h"
 
+#include <QByteArray>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -68,6 +71,20 @@ private:
     QString name_;
     std::map<int, T*> items_;
 };
+
+// A row of numbered controls that share a prefix (Image1, Image2, ...): element 0 is number 1.
+// Each handle is built in place, since a handle registers its own address with the window.
+template <class T, std::size_t N> using CtlRow = std::array<Ctl<T>, N>;
+
+template <class T, std::size_t... I>
+std::array<Ctl<T>, sizeof...(I)> makeCtlRow(ToolWindow* owner, const char* prefix,
+                                            std::index_sequence<I...>) {
+    return {Ctl<T>(owner, QByteArray(prefix).append(QByteArray::number(int(I) + 1)).constData())...};
+}
+
+template <class T, std::size_t N> std::array<Ctl<T>, N> makeCtlRow(ToolWindow* owner, const char* prefix) {
+    return makeCtlRow<T>(owner, prefix, std::make_index_sequence<N>{});
+}
 
 // One stored setting: its key, default and how it reaches the window.
 struct Setting {
@@ -144,8 +161,15 @@ protected:
     virtual void onUnload() {}
     // Client area in twips.
     void setClientSize(int widthTwips, int heightTwips);
-    // Creates timers that run from the load on, each with its interval in ms.
-    void makeTimers(std::initializer_list<std::pair<Ctl<Timer>*, int>> timers);
+    // Creates the window's timers: each with its interval in ms, its tick handler, and whether it
+    // runs from the load on.
+    struct TimerSpec {
+        Ctl<Timer>* timer;
+        int intervalMs;
+        std::function<void()> tick = {};
+        bool enabled = true;
+    };
+    void makeTimers(std::initializer_list<TimerSpec> timers);
 
     // The standard caption: product, gap, callsign, "   v", version, suffix.
     QString toolCaption(const QString& callsign, const QString& suffix = QString(),
