@@ -13,12 +13,20 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// CPU time of the process: on a busy machine, wall time measures the neighbours as well.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 long peakKiB() {
     rusage u{};
@@ -31,7 +39,7 @@ long peakKiB() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::max(2000, atoi(argv[1])) : 20000;
+    const int lines = argc > 1 ? std::max(0, atoi(argv[1])) : 20000;
     const int codes = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
     constexpr int kBatch = 1000;
 
@@ -68,22 +76,29 @@ int main(int argc, char** argv) {
     app.processEvents();
 
     const long startKiB = peakKiB();
-    std::vector<double> batchMs;
+    std::vector<double> batchMs, batchWallMs;
     QElapsedTimer timer;
     timer.start();
+    double cpuStart = cpuMs();
     for (int i = 0; i < lines; ++i) {
         sim.chat(
             QStringLiteral("K1XYZ>line %1 of an ordinary evening net, nothing special to report").arg(i));
         app.processEvents();
         if ((i + 1) % kBatch == 0) {
-            batchMs.push_back(timer.nsecsElapsed() / 1e6);
+            batchMs.push_back(cpuMs() - cpuStart);
+            batchWallMs.push_back(timer.nsecsElapsed() / 1e6);
+            cpuStart = cpuMs();
             timer.restart();
         }
     }
-    const double first = batchMs.front(), last = batchMs.back();
-    std::printf("%d lines: first %d %.1f ms, last %d %.1f ms, ratio %.2f\n", lines, kBatch, first, kBatch,
-                last, last / first);
-    std::printf("peak memory %.1f MiB (%.1f MiB before the lines)\n", peakKiB() / 1024.0, startKiB / 1024.0);
+    if (batchMs.size() >= 2) {
+        const double first = batchMs.front(), last = batchMs.back();
+        std::printf(
+            "%d lines, CPU time: first %d %.1f ms, last %d %.1f ms, ratio %.2f (wall %.1f and %.1f ms)\n",
+            lines, kBatch, first, kBatch, last, last / first, batchWallMs.front(), batchWallMs.back());
+        std::printf("peak memory %.1f MiB (%.1f MiB before the lines)\n", peakKiB() / 1024.0,
+                    startKiB / 1024.0);
+    }
 
     chat.RTB->clear();
     app.processEvents();
@@ -91,9 +106,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < codes; ++i)
         icons += QStringLiteral(":)");
     timer.restart();
+    const double cpuIcons = cpuMs();
     sim.chat("K1XYZ>" + icons);
     app.processEvents();
-    std::printf("one line of %d icon codes (%lld characters): %.1f ms, %zu pictures shown\n", codes,
-                qint64(icons.size()), timer.nsecsElapsed() / 1e6, chat.RTB->pictures().size());
+    std::printf(
+        "one line of %d icon codes (%lld characters): CPU %.1f ms (wall %.1f ms), %zu pictures shown\n",
+        codes, qint64(icons.size()), cpuMs() - cpuIcons, timer.nsecsElapsed() / 1e6,
+        chat.RTB->pictures().size());
     return 0;
 }

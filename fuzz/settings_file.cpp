@@ -6,6 +6,7 @@
 #include "runtime/settings_file.h"
 
 #include <QFile>
+#include <optional>
 
 namespace {
 
@@ -29,13 +30,19 @@ public:
         bool operator==(const Values&) const = default;
     };
 
-    // Reads into freshly built controls.
+    // Reads into controls that stand at their design values (building them anew each time
+    // would cost more than the read).
     Values load(int buffer) {
-        unload();
         ensureLoaded();
+        if (!design_) design_ = values();
+        Text1->setText(design_->text);
+        Check1->setValue(design_->check);
+        Slider1->setValue(design_->slider);
+        Option1->setValue(design_->option1);
+        Option2->setValue(design_->option2);
+        move(design_->left, design_->top);
         readSettings(kFile, table(), buffer);
-        return {Text1->text(), Check1->value(), Slider1->value(), Option1->value(), Option2->value(), left(),
-                top()};
+        return values();
     }
     void save() { writeSettings(kFile, table()); }
 
@@ -50,6 +57,10 @@ protected:
     }
 
 private:
+    Values values() {
+        return {Text1->text(), Check1->value(), Slider1->value(), Option1->value(), Option2->value(), left(),
+                top()};
+    }
     std::vector<Setting> table() {
         return {textSetting("Text1", "t", Text1),
                 checkSetting("CHECK1", "1", Check1),
@@ -59,6 +70,7 @@ private:
                 leftSetting(),
                 topSetting()};
     }
+    std::optional<Values> design_;
 };
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
