@@ -50,7 +50,20 @@ void ToolWindow::ensureLoaded() {
     building_ = false;
     form_->move(twips(int(left_)), twips(int(top_)));
     dispatch(name_ + "_Load", [this] { onLoad(); });
+    // A load handler that failed part-way still leaves a loaded window whose mechanisms must
+    // start from what it holds; one that unloaded the window leaves nothing to start.
+    if (state_ == State::Loading)
+        for (const auto& [key, hook] : std::vector(loadedHooks_))
+            dispatch(name_ + "_Loaded", hook);
     if (state_ == State::Loading) state_ = State::Loaded;
+}
+
+void ToolWindow::addLoadedHook(const void* key, std::function<void()> hook) {
+    loadedHooks_.emplace_back(key, std::move(hook));
+}
+
+void ToolWindow::removeLoadedHook(const void* key) {
+    std::erase_if(loadedHooks_, [key](const auto& entry) { return entry.first == key; });
 }
 
 void ToolWindow::Show() {
