@@ -1,5 +1,7 @@
 #include "runtime/services.h"
 
+#include "runtime/settings_file.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +32,7 @@ Paths Paths::standard() {
 }
 
 QString Paths::settingsFile(const QString& bareName) const {
-    return settings_ + "/" + bareName;
+    return SettingsFile::locate(settings_, bareName);
 }
 
 QString Paths::driveRoot() const {

@@ -86,6 +86,7 @@ public:
 
     QString settingsDir() const { return settings_; }
     QString dataDir() const { return data_; }
+    // The settings file of that bare name, found whatever the letter case of its name.
     QString settingsFile(const QString& bareName) const;
     QString driveRoot() const; // the folder that stands for "C:\"
 

@@ -149,6 +149,15 @@ public:
     // Told of every settings file a window writes (its bare name), in the order they are written.
     std::function<void(const QString& bareName)> settingsWritten;
 
+    // Settings files that could not be written. A window's save that fails records its file here
+    // (and fails its handler, as any failure does), so that the sysop learns of it, not only the
+    // log: once the outermost handler that ran the save has ended, one message box titled with
+    // the product name lists every such file and why; where the program ends first (as "Save /
+    // Exit" does after saving every window, each save on its own), that box comes before the
+    // end, and its OK ends the program. A later good save of the same file takes it off the list.
+    void settingsNotWritten(const QString& path, const QString& why);
+    void settingsSaved(const QString& path);
+
     OleWaits oleWaits;
     // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.
     void setOleWaitSettings() { oleWaits = {900000, 900000, false}; }
@@ -162,7 +171,11 @@ private:
     std::map<std::type_index, ToolWindow*> windows_;
     std::vector<std::unique_ptr<ToolWindow>> created_;
     std::vector<std::shared_ptr<void>> graveyard_;
+    void tellSettingsNotWritten(bool ending);
+
     bool ended_ = false;
+    int dispatchDepth_ = 0;
+    std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
     QString status_;
     int failures_ = 0;
     std::map<QString, int> reported_;

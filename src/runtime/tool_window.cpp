@@ -181,7 +181,11 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
     SettingsFile file(settingsPath(bareName));
     for (const auto& s : table)
         file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());
-    if (!file.save()) throw ControlError(("cannot write " + file.path()).toStdString());
+    if (!file.save()) {
+        suite_.settingsNotWritten(file.path(), file.failure());
+        throw ControlError(("cannot write " + file.path() + ": " + file.failure()).toStdString());
+    }
+    suite_.settingsSaved(file.path());
     if (suite_.settingsWritten) suite_.settingsWritten(bareName);
 }
 
