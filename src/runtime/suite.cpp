@@ -37,6 +37,12 @@ void Suite::dispatch(const QString& where, const std::function<void()>& handler)
     if (dispatchDepth_ == 1 && !notWritten_.empty()) tellSettingsNotWritten(false);
 }
 
+void Suite::claimInstanceLock() {
+    if (s_.instance->claim() != InstanceLock::Claim::Failed) return;
+    s_.dialogs->messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
+    endProgram();
+}
+
 void Suite::settingsNotWritten(const QString& path, const QString& why) {
     settingsSaved(path);
     notWritten_.emplace_back(path, why);

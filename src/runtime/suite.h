@@ -128,6 +128,12 @@ public:
     ToolWindow* windowByName(const QString& name);
     static const QStringList& windowNames();
 
+    // Takes the single-instance lock before anything is touched. A lock that cannot be taken for
+    // any reason but another running copy is told as what it is, in one message box titled with
+    // the product name, and the program ends; another running copy is the start-up window's own
+    // test, which comes next.
+    void claimInstanceLock();
+
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
     // and abandons the handler; the program keeps running. After the program has ended nothing
     // runs.
