@@ -15,7 +15,8 @@
 // stored period into the minutes box in its load handler is all. (A box that holds no number
 // leaves the label as it is.)
 //
-// The owner holds one as an instance member (it outlives unloads), calls tick() from its timer
+// The owner holds one as an instance member (it outlives unloads), declared after the controls
+// it names (it registers with their window as it is made), calls tick() from its timer
 // and periodChanged() from the minutes box's change handler. Owners whose countdown differs use
 // the single steps; ranOut() already answers false while "Use" is unticked.
 #include "runtime/tool_window.h"
