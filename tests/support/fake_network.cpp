@@ -147,5 +147,6 @@ HttpReply FakeNetwork::post(const HttpPost& request) {
 std::unique_ptr<FtpSession> FakeNetwork::ftpSession(const QString& agent) {
     ftpLog << "session " + agent;
     if (ftpSessionFails) return nullptr;
+    if (forward) return forward->ftpSession(agent);
     return std::make_unique<FakeFtpSession>(*this);
 }
