@@ -38,7 +38,7 @@ QRect captionArea(const Control& c) {
     QWidget* w = c.widget();
     if (!w) return {};
     QFontMetrics fm(w->font());
-    if (auto* label = dynamic_cast<QLabel*>(w)) {
+    if (auto* label = qobject_cast<QLabel*>(w); label && dynamic_cast<const Label*>(&c)) {
         if (label->text().isEmpty()) return {};
         return fm
             .boundingRect(label->contentsRect(), Qt::TextWordWrap | int(label->alignment()), label->text())
@@ -59,7 +59,7 @@ QString captionProblem(const Control& c) {
     QWidget* w = c.widget();
     if (!w) return {};
     QFontMetrics fm(w->font());
-    if (auto* label = dynamic_cast<QLabel*>(w)) {
+    if (auto* label = qobject_cast<QLabel*>(w); label && dynamic_cast<const Label*>(&c)) {
         if (label->text().isEmpty()) return {};
         QRect area = label->contentsRect();
         QRect needed = fm.boundingRect(area, Qt::TextWordWrap | int(label->alignment()), label->text());
