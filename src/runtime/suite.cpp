@@ -64,7 +64,32 @@ void Suite::tellSettingsNotWritten(bool ending) {
     s_.dialogs->messageBox(text, kProductName, MsgButtons::Ok, MsgIcon::Exclamation, 1);
 }
 
+void Suite::addReleaseStep(const QString& name, std::function<void()> step) {
+    for (auto& [n, s] : releaseSteps_)
+        if (n == name) {
+            s = std::move(step);
+            return;
+        }
+    releaseSteps_.emplace_back(name, std::move(step));
+}
+
+void Suite::runReleaseSteps() {
+    // A step that ends the program itself, or fails, must not keep the others from running.
+    if (releasing_) return;
+    releasing_ = true;
+    for (auto& [name, step] : releaseSteps_) {
+        try {
+            if (step) step();
+        } catch (const ProgramEnded&) {
+        } catch (const std::exception& e) {
+            reportFailure(name, QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 void Suite::endProgram() {
+    if (!ended_) runReleaseSteps();
+    // After the release steps, so no line stays raised while the box waits for the sysop.
     if (!ended_ && !notWritten_.empty()) tellSettingsNotWritten(true);
     ended_ = true;
     s_.programEnd->end();

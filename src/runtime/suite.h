@@ -142,6 +142,11 @@ public:
     [[noreturn]] void endProgram();
     bool ended() const { return ended_; }
 
+    // A step that must run once as the program ends, by whatever road (a window lowering a serial
+    // line it raised). Registering a name again replaces its step. Each step's failure is
+    // reported and passed over.
+    void addReleaseStep(const QString& name, std::function<void()> step);
+
     // One nested pass of the event loop.
     void pumpEvents() { s_.timers->pumpEvents(); }
 
@@ -182,6 +187,9 @@ private:
     bool ended_ = false;
     int dispatchDepth_ = 0;
     std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
+    void runReleaseSteps();
+    std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
+    bool releasing_ = false;
     QString status_;
     int failures_ = 0;
     std::map<QString, int> reported_;
