@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QFont;
+class QRect;
 class QWidget;
 class QLabel;
 class QLineEdit;
@@ -24,10 +26,14 @@ class QListWidget;
 class QComboBox;
 class ToolWindow;
 
-// Twips to pixels.
-constexpr int twips(int t) {
-    return t / 15;
-}
+// Twips to pixels. Positions and sizes stay in twips as the windows were designed, for a dialog
+// font narrower than a Linux desktop's: every geometry grows by one factor taken from the
+// windows' font, so captions fit their controls as they did there.
+int twips(int t);
+// The font of every tool window: the desktop's own.
+const QFont& windowFont();
+// Pixels per design pixel (a twip is 1/15 of one): at least 1.
+double twipsScale();
 
 class Control {
 public:
@@ -208,12 +214,15 @@ private:
     QString caption_;
 };
 
+// Draws its caption on its top border, so controls placed a little below the top stay clear.
 class Frame : public Control {
 public:
     Frame(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
     QString scriptValue() const override { return caption_; }
+    // Where the caption is drawn, in the frame's pixels (empty without a caption).
+    QRect captionRect() const;
 
 private:
     QGroupBox* box_;
@@ -314,4 +323,38 @@ public:
 private:
     QLabel* view_;
     QString location_;
+};
+
+class QTabWidget;
+
+// A tab control. Each page is a container of its own: controls placed on it take positions
+// relative to the page, option buttons on it group with the page's other option buttons, and
+// frames work on it as anywhere. Only the shown page's controls are visible.
+class TabControl : public Control {
+public:
+    TabControl(ToolWindow& owner, QString name, int index = -1);
+    ~TabControl() override;
+    // Adds a page ("&" marks the access key, "&&" shows one "&") and returns it as a container.
+    Control* addTab(const QString& caption);
+    Control* page(int i) const;
+    int tabs() const { return int(pages_.size()); }
+    // The page shown, from 0.
+    int tab() const { return tab_; }
+    // Shows page i; runs onClick with the page shown before when it changes. Another index is a
+    // ControlError.
+    void setTab(int i);
+    QString tabCaption(int i) const;
+    QString scriptValue() const override { return QString::number(tab_); }
+    void scriptSet(const QString& value) override;
+    // The shown page changed: the page shown before.
+    std::function<void(int previousTab)> onClick;
+    // A double click on the control.
+    std::function<void()> onDblClick;
+
+private:
+    class Page;
+    QTabWidget* tabs_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    QStringList captions_;
+    int tab_ = 0;
 };
