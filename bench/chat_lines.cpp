@@ -96,6 +96,10 @@ int main(int argc, char** argv) {
         std::printf(
             "%d lines, CPU time: first %d %.1f ms, last %d %.1f ms, ratio %.2f (wall %.1f and %.1f ms)\n",
             lines, kBatch, first, kBatch, last, last / first, batchWallMs.front(), batchWallMs.back());
+        std::printf("CPU ms per 1,000 lines:");
+        for (double ms : batchMs)
+            std::printf(" %.0f", ms);
+        std::printf("\n");
         std::printf("peak memory %.1f MiB (%.1f MiB before the lines)\n", peakKiB() / 1024.0,
                     startKiB / 1024.0);
     }
