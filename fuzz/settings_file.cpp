@@ -4,6 +4,7 @@
 #include "fuzz_suite.h"
 
 #include "runtime/settings_file.h"
+#include "runtime/vb.h"
 
 #include <QFile>
 #include <optional>
@@ -26,7 +27,9 @@ public:
         QString text;
         int check, slider;
         bool option1, option2;
-        double left, top;
+        // Positions as they are saved: fifteen significant digits, so a position beyond any
+        // screen read from a hand-edited file compares by what it is saved as.
+        QString left, top;
         bool operator==(const Values&) const = default;
     };
 
@@ -40,7 +43,7 @@ public:
         Slider1->setValue(design_->slider);
         Option1->setValue(design_->option1);
         Option2->setValue(design_->option2);
-        move(design_->left, design_->top);
+        move(vb::toDouble(design_->left), vb::toDouble(design_->top));
         readSettings(kFile, table(), buffer);
         return values();
     }
@@ -58,8 +61,8 @@ protected:
 
 private:
     Values values() {
-        return {Text1->text(), Check1->value(), Slider1->value(), Option1->value(), Option2->value(), left(),
-                top()};
+        return {Text1->text(),    Check1->value(), Slider1->value(), Option1->value(),
+                Option2->value(), vb::str(left()), vb::str(top())};
     }
     std::vector<Setting> table() {
         return {textSetting("Text1", "t", Text1),
