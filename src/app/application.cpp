@@ -151,6 +151,7 @@ int runTarvelo(int argc, char** argv) {
 
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
     ProgramFiles::install(services.paths, installedSounds());
+    ProgramFiles::installVoices(services.paths, installedSounds());
 
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;

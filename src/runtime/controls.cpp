@@ -452,8 +452,9 @@ void Frame::setCaption(const QString& text) {
 
 // ---- Slider --------------------------------------------------------------------------------
 
-Slider::Slider(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    slider_ = new QSlider(Qt::Horizontal);
+Slider::Slider(ToolWindow& owner, QString name, int index, Qt::Orientation orientation)
+    : Control(owner, std::move(name), index) {
+    slider_ = new QSlider(orientation);
     QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int v) {
         if (v != value_) setValue(v);
     });
@@ -469,6 +470,8 @@ void Slider::setRange(int min, int max) {
     min_ = min;
     max_ = max;
     slider_->setRange(std::min(min, max), std::max(min, max));
+    // Qt puts a vertical slider's lowest value at the bottom; the first value goes on top.
+    if (slider_->orientation() == Qt::Vertical) slider_->setInvertedAppearance(min < max);
     value_ = std::clamp(value_, std::min(min, max), std::max(min, max));
 }
 

@@ -227,9 +227,11 @@ private:
     QString caption_;
 };
 
+// A scroll bar or slider. A vertical one shows its first value at the top, as the original
+// platform's vertical scroll bars do (a range of 200 to 10 reads 200 at the top).
 class Slider : public Control {
 public:
-    Slider(ToolWindow& owner, QString name, int index = -1);
+    Slider(ToolWindow& owner, QString name, int index = -1, Qt::Orientation orientation = Qt::Horizontal);
     void setRange(int min, int max);
     int min() const { return min_; }
     int max() const { return max_; }

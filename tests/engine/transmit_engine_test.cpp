@@ -276,6 +276,8 @@ TEST_F(EngineTest, TheEngineLeavesTheTransmitterAloneForTheParrotAndTheTalkingCl
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
     ts.suite->form22().Stopclock->setValue(0);
+    // The clock keys for its own announcement, which holds its release off meanwhile.
+    ts.suite->form20().StopTX = 1;
     ts.suite->form20().PTT->setCaption("PTT ON");
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
