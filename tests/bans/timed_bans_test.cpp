@@ -523,3 +523,21 @@ TEST(TimedBansScript, WeeklyBanThroughTheConsole) {
         << run.transcript().toStdString();
     EXPECT_TRUE(run.valueAfter("value Form321.ShowTime ").startsWith("09:05:3"));
 }
+
+TEST(TimedSlots, PeriodZeroNeverActs) {
+    Bans b;
+    Form321& w = b.loaded();
+    // Unticked with a callsign standing in the box: the slot stays quiet.
+    w.Text4->setText("K1ABC");
+    w.BeaconPeriod1->setText("0");
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
+    b.advanceSeconds(5);
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
+    // Ticked, the count runs below zero and the slot stays ticked.
+    w.StopClock1->setValue(1);
+    b.advanceSeconds(2);
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "-2");
+    EXPECT_EQ(w.StopClock1->value(), 1);
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+}
