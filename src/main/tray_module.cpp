@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QStyle>
-#include <QSystemTrayIcon>
 #include <QWidget>
 
 TrayModule::TrayModule() = default;
@@ -21,12 +20,8 @@ void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
         if (!icon_) {
             icon_ = std::make_unique<QSystemTrayIcon>(
                 QApplication::style()->standardIcon(QStyle::SP_MediaVolume));
-            // A double click or a right click restores the window.
-            QObject::connect(
-                icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-                    if ((r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Context) && onRestore)
-                        onRestore();
-                });
+            QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason r) { activate(r); });
         }
         icon_->setToolTip(tip.left(63));
         icon_->show();
@@ -37,4 +32,24 @@ void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
 void TrayModule::TrayIconRemove() {
     shown_ = false;
     if (icon_) icon_->hide();
+}
+
+int TrayModule::TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        return 1;
+    case QSystemTrayIcon::Context:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void TrayModule::TrayRestore(ToolWindow& window) {
+    TrayIconRemove();
+    window.Show();
+}
+
+void TrayModule::activate(QSystemTrayIcon::ActivationReason reason) {
+    if (onMessage) onMessage(TrayMouseMessage(reason));
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The main window's icon in the system tray.
 #include <QString>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
-class QSystemTrayIcon;
 class ToolWindow;
 
 class TrayModule {
@@ -16,9 +16,18 @@ public:
     void TrayIconAdd(const QString& tip, ToolWindow& window);
     // Removes the icon; nothing happens when none was added.
     void TrayIconRemove();
+    // The icon's activation as a number: 1 for a double click, 2 for a right click (the
+    // context request), 0 for anything else.
+    static int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
+    // Removes the icon, then shows the window.
+    void TrayRestore(ToolWindow& window);
     bool iconShown() const { return shown_; }
-    // Called when the user restores the window from the icon.
-    std::function<void()> onRestore;
+
+    // What the icon's activation runs, with its TrayMouseMessage number. It runs inside the
+    // icon's own event handling, so it must not show or hide windows there.
+    std::function<void(int message)> onMessage;
+    // Delivers an activation as the icon does.
+    void activate(QSystemTrayIcon::ActivationReason reason);
     // Whether the desktop shows tray icons (the platform's answer unless set).
     std::function<bool()> available;
 
