@@ -82,7 +82,7 @@ void Form5::build() {
     TimeOutInLabel.make(120, 270, 960, 255, &timeOut).setCaption("Time Out In");
     BeaconPeriod2.make(1080, 240, 400, 285, &timeOut).setText("4");
     MinsLabel.make(1530, 270, 420, 255, &timeOut).setCaption("Mins");
-    BeaconSeconds2.make(1980, 240, 690, 285, &timeOut);
+    BeaconSeconds2.make(1980, 240, 690, 285, &timeOut).setForeColor(vbcolor::DarkGrey);
     auto& last = LastConnectedFrame.make(5880, 2340, 2730, 600);
     last.setCaption("Last Connected");
     Label4.make(120, 240, 2490, 285, &last);
