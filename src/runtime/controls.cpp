@@ -36,7 +36,29 @@ void Control::setWidget(QWidget* w) {
 }
 
 void Control::place(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
     if (widget_) widget_->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void Control::setLeft(double v) {
+    place(int(vb::roundHalfEven(v)), top_, width_, height_);
+}
+
+void Control::setTop(double v) {
+    place(left_, int(vb::roundHalfEven(v)), width_, height_);
+}
+
+void Control::setWidth(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that width").toStdString());
+    place(left_, top_, int(vb::roundHalfEven(v)), height_);
+}
+
+void Control::setHeight(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that height").toStdString());
+    place(left_, top_, width_, int(vb::roundHalfEven(v)));
 }
 
 void Control::setContainer(Control* container) {

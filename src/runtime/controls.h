@@ -45,6 +45,16 @@ public:
 
     // Position and size in twips, relative to the container (or the window).
     void place(int left, int top, int width, int height);
+    // The same one at a time, in whole twips. A control without a size (a timer) refuses the
+    // size with ControlError and keeps it.
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void setLeft(double twipsValue);
+    void setTop(double twipsValue);
+    void setWidth(double twipsValue);
+    void setHeight(double twipsValue);
     // Puts the control into a frame or tab page (before place()).
     void setContainer(Control* container);
     // The widget that children of this control are placed on (frames, tab pages).
@@ -82,6 +92,7 @@ protected:
     uint32_t back_ = vbcolor::ButtonFace;
     uint32_t fore_ = vbcolor::ButtonText;
     QString toolTip_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
 class Label : public Control {
