@@ -14,6 +14,7 @@
 #include "main/friends.h"
 #include "main/internet_links.h"
 #include "main/web_addresses.h"
+#include "net/http.h"
 #include "players/dtmf_player.h"
 #include "players/series_player.h"
 #include "repeater/audio_recorder.h"
@@ -30,6 +31,9 @@ const QString kFile = QStringLiteral("quobrin.ini");
 } // namespace
 
 Form5::Form5(Suite& suite) : HostWindow(suite, "Form5") {
+    statsServer = qEnvironmentVariableIsSet("TARVELO_STATS_SERVER")
+                      ? qEnvironmentVariable("TARVELO_STATS_SERVER")
+                      : QStringLiteral(TARVELO_STATS_SERVER);
     // Restoring inside the icon's activation would hide the icon while Qt still handles its
     // click, so the restore runs once the activation has returned. The form is the call's
     // context: a call still queued when the suite goes is dropped.
@@ -201,8 +205,17 @@ void Form5::SaveData() {
     writeSettings(kFile, settings());
 }
 
-// The start-up statistics post is not sent yet.
-void Form5::SaveUserData() {}
+// The start-up statistic: one form post whose reply is read and dropped. It is bounded by short
+// time-outs and lets the loaded windows' timers and host events run while it waits.
+void Form5::SaveUserData() {
+    if (statsServer.isEmpty()) return;
+    http::Module post(suite().network(), [this] { suite().pumpEvents(); });
+    post.HttpOpenPost(statsServer, "/QB/stats.php");
+    post.HttpAddField("Callsign", Callsign->text());
+    post.HttpAddField("Program", Prog->text());
+    post.HttpAddField("Ver", Ver->text());
+    post.HttpSendPost();
+}
 
 namespace {
 const QString kReceivingRf = QStringLiteral("Receiving  RF");

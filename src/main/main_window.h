@@ -69,6 +69,9 @@ public:
     Ctl<Timer> Timer2{this, "Timer2"};
 
     TrayModule tray;
+    // Where the start-up statistic goes (host or host:port); empty: it is not sent. From the
+    // build setting, replaced by the environment variable TARVELO_STATS_SERVER when set.
+    QString statsServer;
 
     void SaveData();
     void SaveUserData();
