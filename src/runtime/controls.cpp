@@ -519,19 +519,6 @@ void Timer::setEnabled(bool on) {
     handle_->setEnabled(on);
 }
 
-// ---- WebBrowser ----------------------------------------------------------------------------
-
-WebBrowser::WebBrowser(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    view_ = new QLabel;
-    view_->setWordWrap(true);
-    setWidget(view_);
-}
-
-void WebBrowser::navigate(const QString& address) {
-    location_ = address;
-    view_->setText(address);
-}
-
 // ---- TabControl ----------------------------------------------------------------------------
 
 class TabControl::Page : public Control {

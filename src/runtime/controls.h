@@ -312,16 +312,22 @@ private:
     std::shared_ptr<TimerHandle> handle_;
 };
 
-// A web page view. It keeps the address it was pointed at; the page is shown when the window is.
+// A web page view. It keeps the address it was pointed at (what locationURL gives); the page
+// itself, a Qt WebEngine view, is made only when its window is first shown, loading the last
+// address, so a window that stays hidden costs no browser process. A "mailto:" address is
+// handed to the shell, as a browser hands it to the system's mail program.
 class WebBrowser : public Control {
 public:
     WebBrowser(ToolWindow& owner, QString name, int index = -1);
     void navigate(const QString& address);
     QString locationURL() const { return location_; }
     QString scriptValue() const override { return location_; }
+    // The page view, once the window has been shown (null before).
+    QWidget* view() const;
 
 private:
-    QLabel* view_;
+    class Host;
+    Host* host_;
     QString location_;
 };
 

@@ -186,12 +186,14 @@ TEST_F(Resize, ASizeOfZeroGivesTheFactorOne) {
 TEST(ResizeInTheWindow, AReopenedWindowDoesNotShrinkByTheSizeItHadBeforeItClosed) {
     TestSuite ts;
     Form99& links = ts.suite->form99();
+    links.WebBrowser1->navigate("about:blank"); // shown, it would load its page
     links.Show();
     QWidget* form = links.form();
     form->resize(form->width() * 2, form->height() * 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(links.PicFrame->Width(), 7695 * 2);
     links.closeBox();
+    links.WebBrowser1->navigate("about:blank"); // the reload pointed it at the home page again
     links.Show();
     form = links.form();
     form->resize(form->width(), form->height()); // the first resize event at the design size

@@ -165,6 +165,8 @@ TEST_F(MainWindow, EachLauncherButtonShowsItsWindow) {
         {&main.Command18, "Form1 show|Form1"},
         {&main.Command19, "Command19|frmSettings"},
     };
+    // Shown, the links window would load its page: keep the tests off the network.
+    ts.suite->form99().WebBrowser1->navigate("about:blank");
     for (auto [button, expected] : buttons) {
         const QStringList parts = QString(expected).split('|');
         SCOPED_TRACE(parts[0].toStdString());
