@@ -11,23 +11,23 @@ const QString kSeconds = QStringLiteral(":15");
 void Form30::build() {
     setClientSize(8400, 6240);
 
-    auto& daily = Frame2.make(120, 0, 4560, 2280);
+    auto& daily = Frame2.make(120, 0, 4200, 2280);
     daily.setCaption("Daily Scheduled Connect / Disconnect     (15 seconds delay)");
-    auto& off = Frame18.make(120, 240, 2040, 1020, &daily);
+    auto& off = Frame18.make(120, 240, 1920, 1020, &daily);
     off.setCaption("Hour  1  Mins");
     Hour.make(120, 300, 600, 285, &off).setText("24");
     Mins.make(840, 300, 600, 285, &off).setText("00");
-    Check2.make(120, 660, 1800, 255, &off).setCaption("Disconnect All");
-    auto& on = Frame3.make(2400, 240, 2040, 1020, &daily);
+    Check2.make(120, 660, 1680, 255, &off).setCaption("Disconnect All");
+    auto& on = Frame3.make(2160, 240, 1920, 1020, &daily);
     on.setCaption("Hour  2  Mins");
     Hour00.make(120, 300, 600, 285, &on).setText("24");
     Mins00.make(840, 300, 600, 285, &on).setText("00");
-    Check5.make(120, 660, 1800, 255, &on).setCaption("Use Connect");
+    Check5.make(120, 660, 1680, 255, &on).setCaption("Use Connect");
     Text1.make(120, 1380, 2040, 285, &daily);
     Label1.make(2280, 1410, 1500, 255, &daily).setCaption(" Connect Station");
     ShowTime.make(120, 1860, 1500, 255, &daily).setCaption("00:00:00");
 
-    auto& reset = Frame12.make(4800, 0, 3480, 2280);
+    auto& reset = Frame12.make(4440, 0, 3840, 2280);
     reset.setCaption("Disconnect ALL From The Link");
     StopClock17.make(120, 270, 900, 255, &reset).setCaption("Use");
     auto& period = BeaconPeriod17.make(1080, 240, 500, 285, &reset);
@@ -35,8 +35,8 @@ void Form30::build() {
     period.setMaxLength(3);
     period.onChange = [this] { reset_.periodChanged(); };
     BeaconSeconds17.make(1680, 270, 900, 255, &reset).setCaption("15");
-    Check1.make(120, 630, 3240, 255, &reset).setCaption("If RF Busy dont disconnect");
-    Check3.make(120, 930, 3240, 435, &reset).setCaption("Connect Station when ALL stations Disconnected");
+    Check1.make(120, 630, 3600, 255, &reset).setCaption("If RF Busy dont disconnect");
+    Check3.make(120, 930, 3600, 435, &reset).setCaption("Connect Station when ALL stations Disconnected");
     auto& home = Text5.make(120, 1440, 2040, 285, &reset);
     home.setText("Text5");
     home.onChange = [this] { CallsignBox::apply(Text5); };

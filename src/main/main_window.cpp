@@ -34,16 +34,8 @@ Form5::Form5(Suite& suite) : HostWindow(suite, "Form5") {
     statsServer = qEnvironmentVariableIsSet("TARVELO_STATS_SERVER")
                       ? qEnvironmentVariable("TARVELO_STATS_SERVER")
                       : QStringLiteral(TARVELO_STATS_SERVER);
-    // Restoring inside the icon's activation would hide the icon while Qt still handles its
-    // click, so the restore runs once the activation has returned. The form is the call's
-    // context: a call still queued when the suite goes is dropped.
-    tray.onMessage = [this](int message) {
-        if (message == 0) return;
-        QObject* context = form() ? static_cast<QObject*>(form()) : qApp;
-        QMetaObject::invokeMethod(
-            context, [this] { dispatch("TrayRestore", [this] { tray.TrayRestore(*this); }); },
-            Qt::QueuedConnection);
-    };
+    // The tray module runs this once the icon's activation has returned.
+    tray.onRestore = [this] { tray.TrayRestore(*this); };
     suite.failureListeners.push_back(
         [this](const QString& where, const QString& what) { showFailure(where, what); });
 }

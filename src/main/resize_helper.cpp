@@ -5,13 +5,15 @@
 #include "runtime/vb.h"
 
 #include <QWidget>
+#include <cmath>
 
 QSize clsResize::currentSize() const {
     if (formSize) return formSize();
     QWidget* w = form_ ? form_->form() : nullptr;
     if (!w) return {};
     // Pixels to twips, the inverse of twips().
-    return {w->width() * 15, w->height() * 15};
+    const double perPixel = 15.0 / twipsScale();
+    return {int(std::lround(w->width() * perPixel)), int(std::lround(w->height() * perPixel))};
 }
 
 void clsResize::RememberFormSize() {

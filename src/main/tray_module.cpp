@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 TrayModule::TrayModule() = default;
@@ -16,12 +17,14 @@ void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
         return;
     }
     shown_ = true;
+    window_ = &window;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!icon_) {
+            QIcon ours = QApplication::windowIcon();
             icon_ = std::make_unique<QSystemTrayIcon>(
-                QApplication::style()->standardIcon(QStyle::SP_MediaVolume));
+                ours.isNull() ? QApplication::style()->standardIcon(QStyle::SP_MediaVolume) : ours);
             QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
-                             [this](QSystemTrayIcon::ActivationReason r) { activate(r); });
+                             [this](QSystemTrayIcon::ActivationReason r) { activated(r); });
         }
         icon_->setToolTip(tip.left(63));
         icon_->show();
@@ -50,6 +53,12 @@ void TrayModule::TrayRestore(ToolWindow& window) {
     window.Show();
 }
 
-void TrayModule::activate(QSystemTrayIcon::ActivationReason reason) {
-    if (onMessage) onMessage(TrayMouseMessage(reason));
+void TrayModule::activated(QSystemTrayIcon::ActivationReason reason) {
+    if (TrayMouseMessage(reason) == 0) return;
+    if (!shown_ || restoring_ || !window_) return;
+    restoring_ = true;
+    window_->suite().timers().singleShot(0, [this] {
+        restoring_ = false;
+        if (shown_ && onRestore) window_->dispatch("TrayIcon_Restore", onRestore);
+    });
 }

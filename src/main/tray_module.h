@@ -22,16 +22,17 @@ public:
     // Removes the icon, then shows the window.
     void TrayRestore(ToolWindow& window);
     bool iconShown() const { return shown_; }
-
-    // What the icon's activation runs, with its TrayMouseMessage number. It runs inside the
-    // icon's own event handling, so it must not show or hide windows there.
-    std::function<void(int message)> onMessage;
-    // Delivers an activation as the icon does.
-    void activate(QSystemTrayIcon::ActivationReason reason);
+    // Called when the user restores the window from the icon.
+    std::function<void()> onRestore;
+    // A click on the icon: a double click or a right click restores the window once the click
+    // has been handled, since the icon must not go away while it still handles its own click.
+    void activated(QSystemTrayIcon::ActivationReason reason);
     // Whether the desktop shows tray icons (the platform's answer unless set).
     std::function<bool()> available;
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
+    ToolWindow* window_ = nullptr;
     bool shown_ = false;
+    bool restoring_ = false;
 };

@@ -182,24 +182,22 @@ TEST_F(MainWindow, EachLauncherButtonShowsItsWindow) {
     EXPECT_EQ(ts.shell.opened, QStringList{web::kHelpPage});
 }
 
-TEST_F(MainWindow, TheTrayIconRestoresOnADoubleOrRightClickOnceTheActivationHasReturned) {
-    const std::pair<QSystemTrayIcon::ActivationReason, bool> cases[] = {
-        {QSystemTrayIcon::DoubleClick, true},
-        {QSystemTrayIcon::Context, true},
-        {QSystemTrayIcon::Trigger, false},
-        {QSystemTrayIcon::MiddleClick, false},
+TEST_F(MainWindow, OnlyADoubleOrRightClickOnTheTrayIconRestoresTheWindow) {
+    const std::tuple<QSystemTrayIcon::ActivationReason, int> cases[] = {
+        {QSystemTrayIcon::DoubleClick, 1}, {QSystemTrayIcon::Context, 2}, {QSystemTrayIcon::Trigger, 0},
+        {QSystemTrayIcon::MiddleClick, 0}, {QSystemTrayIcon::Unknown, 0},
     };
-    for (auto [reason, restores] : cases) {
+    for (auto [reason, message] : cases) {
         SCOPED_TRACE(int(reason));
+        EXPECT_EQ(TrayModule::TrayMouseMessage(reason), message);
         main.Command9->click();
         ASSERT_TRUE(main.tray.iconShown());
-        ASSERT_FALSE(main.isVisible());
-        main.tray.activate(reason);
-        EXPECT_FALSE(main.isVisible()) << "nothing is shown inside the activation";
-        QCoreApplication::processEvents();
-        EXPECT_EQ(main.isVisible(), restores);
-        EXPECT_EQ(main.tray.iconShown(), !restores);
-        if (!restores) main.tray.TrayRestore(main);
+        main.tray.activated(reason);
+        ts.advance(0);
+        EXPECT_EQ(main.isVisible(), message != 0);
+        EXPECT_EQ(main.tray.iconShown(), message == 0);
+        if (message == 0) main.tray.TrayRestore(main);
+        EXPECT_FALSE(main.tray.iconShown());
     }
 }
 
