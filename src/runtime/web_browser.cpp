@@ -7,7 +7,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
-// The control's widget: empty until first shown, then the page view filling it.
+// The control's widget: empty until it is shown with a page to load, then the page view filling
+// it. A browser that only ever hands mail links on (the About window's) never starts one.
 class WebBrowser::Host : public QWidget {
 public:
     explicit Host(WebBrowser& control) : control_(control) {
@@ -17,17 +18,19 @@ public:
     QWebEngineView* view() const { return view_; }
     void load(const QString& address) {
         // A mail link went to the shell when it was given; the page stays as it was.
-        if (!view_ || address.isEmpty() || address.startsWith("mailto:", Qt::CaseInsensitive)) return;
+        if (address.isEmpty() || address.startsWith("mailto:", Qt::CaseInsensitive)) return;
+        if (!view_) {
+            if (!isVisible()) return; // the first show loads it
+            view_ = new QWebEngineView(this);
+            layout()->addWidget(view_);
+        }
         view_->load(QUrl::fromUserInput(address));
     }
 
 protected:
     void showEvent(QShowEvent* e) override {
         QWidget::showEvent(e);
-        if (view_) return;
-        view_ = new QWebEngineView(this);
-        layout()->addWidget(view_);
-        load(control_.locationURL());
+        if (!view_) load(control_.locationURL());
     }
 
 private:

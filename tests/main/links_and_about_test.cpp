@@ -22,7 +22,9 @@ TEST(About, ShowsTheTitleLineAndHandsOnTheMakersSiteAndMail) {
     EXPECT_EQ(ts.shell.opened, QStringList{web::kMakerSite});
     about.Command3->click();
     EXPECT_EQ(about.WebBrowser1->locationURL(), "mailto:" + web::kMakerEmail + "?subject= Tarvelo Program ");
+    EXPECT_EQ(ts.shell.opened.last(), "mailto:" + web::kMakerEmail + "?subject= Tarvelo Program ");
     about.Show();
+    EXPECT_EQ(about.WebBrowser1->view(), nullptr) << "a mail link starts no browser";
     about.Command1->click();
     EXPECT_FALSE(about.isVisible());
     EXPECT_TRUE(about.isLoaded());
