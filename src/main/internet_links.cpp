@@ -77,7 +77,8 @@ void Form99::build() {
         {&Command3, 7920, 4800, "Translator", "", web::kTranslatorPage},
     };
     for (const Link& l : links) {
-        auto& b = l.button->make(l.left, l.top, 1815, 315);
+        // The last row stops short of the frame below it.
+        auto& b = l.button->make(l.left, l.top, 1815, l.top == 4800 ? 240 : 315);
         b.setCaption(l.caption);
         b.setToolTip(l.tip);
         b.onClick = [this, address = l.address] { open(address); };
