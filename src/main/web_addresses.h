@@ -4,7 +4,7 @@
 
 namespace web {
 inline const QString kProductPage = QStringLiteral("https://tarvelo.example.net/");
-inline const QString kMakerSite = QStringLiteral("https://tarvelo.example.net/about");
+inline const QString kMakerSite = QStringLiteral("https://feldrake.example.net/");
 inline const QString kHelpPage = QStringLiteral("https://tarvelo.example.net/help");
 inline const QString kTranslatorPage = QStringLiteral("https://translate.google.com/");
 // The links window's rows 1 and 2 by default: the maker's and the product's sites as bare host names.
@@ -19,8 +19,8 @@ inline const QString kHostLogins = kHostSite + QStringLiteral("/logins.jsp");
 inline const QString kHostProxies = kHostSite + QStringLiteral("/proxylist.jsp");
 
 // The maker, as the About window shows it.
-inline const QString kMakerCallsign = QStringLiteral("Feldrake Software");
-inline const QString kMakerName = QStringLiteral("The Tarvelo developers");
-inline const QString kMakerAddress = QStringLiteral("tarvelo.example.net");
-inline const QString kMakerEmail = QStringLiteral("tarvelo@example.net");
+inline const QString kMakerCallsign = QStringLiteral("N0CALL");
+inline const QString kMakerName = QStringLiteral("Feldrake Software");
+inline const QString kMakerAddress = QStringLiteral("PO Box 0, Example Town");
+inline const QString kMakerEmail = QStringLiteral("tarvelo@feldrake.example.net");
 } // namespace web
