@@ -14,25 +14,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
-#include <QLockFile>
 #include <cstdio>
 
 namespace {
-
-// One copy of the program per settings folder.
-class LockFileInstance : public InstanceLock {
-public:
-    explicit LockFileInstance(const QString& dir) : lock_(dir + "/tarvelo.lock") {
-        lock_.setStaleLockTime(0);
-    }
-    bool otherInstanceRunning() override {
-        QDir().mkpath(QFileInfo(lock_.fileName()).absolutePath());
-        return !lock_.tryLock(0);
-    }
-
-private:
-    QLockFile lock_;
-};
 
 // The script console's shell: addresses are reported, not opened.
 class PrintingShell : public Shell {
@@ -119,7 +103,7 @@ int runTarvelo(int argc, char** argv) {
     PrintingShell printing(printLine);
     ProcessEnd programEnd;
     if (script) programEnd.beforeExit = [] { printLine("ended"); };
-    LockFileInstance instance(parser.value(settingsDir));
+    FileInstanceLock instance(parser.value(settingsDir));
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
     CurlNetwork network;
@@ -163,6 +147,9 @@ int runTarvelo(int argc, char** argv) {
         suite.failureListeners.push_back([](const QString& where, const QString& what) {
             printLine("failed " + where + " " + ScriptConsole::escape(what));
         });
+
+    // A settings folder that cannot be used ends the program here, before anything is touched.
+    suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
 
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
     ProgramFiles::install(services.paths, installedSounds());
