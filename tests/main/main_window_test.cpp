@@ -116,7 +116,9 @@ TEST_F(MainWindow, MinutesZeroTimesOutAtOnceAndMinutesWithoutANumberKeepTheLabel
 }
 
 TEST_F(MainWindow, TheEngineKeyingTheTransmitterCountsToo) {
-    ts.suite->form20().PTT->setCaption("PTT ON"); // the engine leaves the transmitter alone
+    // The talking clock holds the transmitter for an announcement: the engine leaves it alone.
+    ts.suite->form20().StopTX = 1;
+    ts.suite->form20().PTT->setCaption("PTT ON");
     ts.node.ptt = true;
     EXPECT_EQ(countFor(2400), (QStringList{"240", "239", "238"}));
     EXPECT_EQ(main.PTT->caption(), "PTT ON");
