@@ -158,7 +158,8 @@ void Form22::buildCourtesyPage(Control& page) {
     };
     const FileRow rows[] = {
         {RFTone, Command1, Command7, "RF Audio ID", "Path and file name to RF Audio Tone", true},
-        {InetTone, Command6, Command8, "Internet Audio ID", "Path and file name to Internet Audio Tone", false},
+        {InetTone, Command6, Command8, "Internet Audio ID", "Path and file name to Internet Audio Tone",
+         false},
         {NoStationConnected, Command14, Command15, "No Station Connected",
          "Path and file name of NoStationConnected Audio Tone", false},
     };

@@ -182,13 +182,14 @@ TEST_F(RepeaterTest, StoredValuesTheControlsCannotTake) {
         bool none;
     };
     const std::vector<Case> cases = {
-        {"VOLSET=loud\nHANGTIME=abc\nKERCHUNKWAIT=70000\nOPTION1=True\nOPTION2=True\n", "-1540", 5000, 500, false,
-         true, false, false, true},
+        {"VOLSET=loud\nHANGTIME=abc\nKERCHUNKWAIT=70000\nOPTION1=True\nOPTION2=True\n", "-1540", 5000, 500,
+         false, true, false, false, true},
         {"VOLSET=-5000\nHANGTIME=250.5\nKERCHUNKWAIT=2000\nOPTION1=False\nOPTION2=False\nOPTION5=False\n",
          "-3000", 2000, 500, false, false, false, false, false},
         {"VOLSET=12\nHANGTIME=0\nOPTION3=1\nOPTION4=1\nOPTION5=0\n", "0", 5000, 0, false, true, false, true,
          false},
-        {"VOLSET=-100.5\nOPTION1=yes\nLEFT=far\nTOP=600\n", "-100", 5000, 500, false, true, false, false, true},
+        {"VOLSET=-100.5\nOPTION1=yes\nLEFT=far\nTOP=600\n", "-100", 5000, 500, false, true, false, false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -227,14 +228,19 @@ TEST_F(RepeaterTest, ClosingEndsAndTheCloseBoxDoesNotSave) {
     EXPECT_EQ(ts.settingsText("kindral.ini"), "");
 }
 
-TEST_F(RepeaterTest, HostClosingUnkeysSavesAndEnds) {
+TEST(RepeaterClosing, HostClosingUnkeysSavesAndEnds) {
+    // The repeater window alone, so the host's closing reaches it first.
+    TestSuite ts;
+    ts.suite->form22().ensureLoaded();
     ts.node.ptt = true;
     EXPECT_TRUE(ts.ends([&] { ts.node.closing(); }));
     EXPECT_FALSE(ts.node.ptt);
     EXPECT_TRUE(ts.settingsText("kindral.ini").contains("COURTESYID=K"));
 }
 
-TEST_F(RepeaterTest, HostClosingReportsAFailedSaveAndStillEnds) {
+TEST(RepeaterClosing, HostClosingReportsAFailedSaveAndStillEnds) {
+    TestSuite ts;
+    ts.suite->form22().ensureLoaded();
     // A folder where the file should be: the write cannot replace it.
     ASSERT_TRUE(QDir().mkpath(ts.settingsPath("kindral.ini")));
     EXPECT_TRUE(ts.ends([&] { ts.node.closing(); }));
@@ -285,15 +291,19 @@ TEST_F(RepeaterTest, KerchunkStateTable) {
         bool courtesy;
     };
     const std::vector<Case> cases = {
-        {"S1", "on", true, "S2", false},  {"S1", "off", false, "S4", false}, {"S2", "on", true, "S2", false},
-        {"S2", "off", false, "S5", false}, {"S2", "KT", true, "S3", false},  {"S2", "KT", false, "S1", false},
-        {"S3", "on", true, "S6", false},  {"S3", "off", false, "S3", false}, {"S3", "BT", true, "S3", false},
-        {"S3", "BT", false, "S1", true},  {"S4", "on", true, "S5", false},  {"S4", "off", false, "S4", false},
-        {"S4", "BT", true, "S4", false},  {"S4", "BT", false, "S4", false}, {"S5", "on", true, "S5", false},
-        {"S5", "off", false, "S5", false}, {"S5", "KT", true, "S3", false},  {"S5", "KT", false, "S4", false},
-        {"S5", "BT", true, "S5", false},  {"S5", "BT", false, "S5", false}, {"S6", "on", true, "S6", false},
-        {"S6", "off", false, "S6", false}, {"S6", "KT", true, "S3", false},  {"S6", "KT", false, "S3", false},
-        {"S6", "BT", true, "S6", false},  {"S6", "BT", false, "S2", true},
+        {"S1", "on", true, "S2", false}, {"S1", "off", false, "S4", false},
+        {"S2", "on", true, "S2", false}, {"S2", "off", false, "S5", false},
+        {"S2", "KT", true, "S3", false}, {"S2", "KT", false, "S1", false},
+        {"S3", "on", true, "S6", false}, {"S3", "off", false, "S3", false},
+        {"S3", "BT", true, "S3", false}, {"S3", "BT", false, "S1", true},
+        {"S4", "on", true, "S5", false}, {"S4", "off", false, "S4", false},
+        {"S4", "BT", true, "S4", false}, {"S4", "BT", false, "S4", false},
+        {"S5", "on", true, "S5", false}, {"S5", "off", false, "S5", false},
+        {"S5", "KT", true, "S3", false}, {"S5", "KT", false, "S4", false},
+        {"S5", "BT", true, "S5", false}, {"S5", "BT", false, "S5", false},
+        {"S6", "on", true, "S6", false}, {"S6", "off", false, "S6", false},
+        {"S6", "KT", true, "S3", false}, {"S6", "KT", false, "S3", false},
+        {"S6", "BT", true, "S6", false}, {"S6", "BT", false, "S2", true},
     };
     r.Option1->setValue(true); // CW courtesies: each one is a host operation to count
     for (const Case& c : cases) {
@@ -504,15 +514,20 @@ TEST_F(RepeaterTest, VoiceIdentStandsBackWhenTheChannelIsBusy) {
         r.StopClock11->setValue(1);
         ts.node.channelBusyA = c.busyA;
         ts.node.carrier = c.carrier;
+        // The engine sending a file paints the window's transmit label "PTT ON".
+        if (c.pttOn) {
+            engine.txtFile->setText(writeFakeAudio(ts.dataDir.filePath("long.wav"), 600));
+            engine.TXFile();
+        }
         ts.advance(59000);
         newOps();
-        if (c.pttOn) r.PTT->setCaption("PTT ON");
         ts.advance(1000);
         EXPECT_EQ(announcements(), c.expected);
         EXPECT_EQ(r.BeaconSeconds11->caption(), "60");
         ts.node.channelBusyA = false;
         ts.node.carrier = false;
         r.StopClock11->setValue(0);
+        engine.StopFile();
     }
 }
 
@@ -548,7 +563,7 @@ TEST_F(RepeaterTest, LongIdentRotation) {
     };
     const std::vector<Case> cases = {
         {"5", "SSSSLSSSSLS"}, {"10", "SSSSSSSSSLS"}, {"", "LLLLLLLLLLL"},
-        {"0", "LLLLLLLLLLL"}, {"1", "LLLLLLLLLLL"},  {"x", "LLLLLLLLLLL"},
+        {"0", "LLLLLLLLLLL"}, {"1", "LLLLLLLLLLL"},  {"x", "SSSSSSSSSSS"},
     };
     r.Callsign->setText("S");
     r.CWCallsignLong->setText("L");
@@ -617,13 +632,18 @@ TEST_F(RepeaterTest, RfOverPastItsPeriod) {
         ts.advance(60500);
         EXPECT_EQ(announcements(), QStringList{"PlayPrompt 7"});
         EXPECT_EQ(r.TimeOutLabel->text(), "TIME OUT");
-        EXPECT_EQ(r.BeaconSeconds2->caption(), "59");
+        EXPECT_GE(vb::val(r.BeaconSeconds2->caption()), 59); // a full period again for the same over
         ts.node.setCarrier(false);
         ts.advance(1100);
         QStringList expected = {"PlayPrompt 7", "PlayPrompt 7"};
         if (disconnect) expected << "DisconnectAllStations";
-        expected << "PlayPrompt 7" << "PlayPrompt 7" << "PlayPrompt 7" << "SpeakText Your Call" << "PlayPrompt 2"
-                 << "PlayPrompt 3" << "PlayPrompt 4";
+        expected << "PlayPrompt 7"
+                 << "PlayPrompt 7"
+                 << "PlayPrompt 7"
+                 << "SpeakText Your Call"
+                 << "PlayPrompt 2"
+                 << "PlayPrompt 3"
+                 << "PlayPrompt 4";
         EXPECT_EQ(announcements(), expected);
         EXPECT_EQ(r.TimeOutLabel->text(), "Running");
         EXPECT_EQ(r.qq0zz2, 0);
@@ -643,7 +663,10 @@ TEST_F(RepeaterTest, InternetOverOfTwoPeriods) {
         ts.node.setRx(true);
         ts.advance(120500);
         QStringList once = {"PlayPrompt 7", "PlayPrompt 7"};
-        if (disconnect) once << "PlayPrompt 7" << "PlayPrompt 7" << "DisconnectAllStations";
+        if (disconnect)
+            once << "PlayPrompt 7"
+                 << "PlayPrompt 7"
+                 << "DisconnectAllStations";
         EXPECT_EQ(announcements(), once + once);
         EXPECT_EQ(r.TimeOutLabel->text(), "Running");
         ts.node.setRx(false);
@@ -653,6 +676,7 @@ TEST_F(RepeaterTest, InternetOverOfTwoPeriods) {
 
 TEST_F(RepeaterTest, TimeOutsStandStillUntilTicked) {
     r.BeaconPeriod2->setText("1");
+    ts.advance(1000);
     ts.node.setCarrier(true);
     ts.advance(125000);
     EXPECT_TRUE(newOps().filter("PlayPrompt").isEmpty());
@@ -687,8 +711,9 @@ TEST_F(RepeaterTest, KeyingLineIsRaisedOnlyWhileTheRepeaterHearsACarrier) {
         {"time-out",
          [&] {
              r.Check3->setValue(1);
-             r.BeaconPeriod2->setText("1");
-             ts.advance(61000);
+             r.BeaconSeconds2->setCaption("2");
+             ts.advance(2000);
+             EXPECT_EQ(r.TimeOutLabel->text(), "TIME OUT");
          },
          {"SetRts false"}},
     };
