@@ -82,7 +82,11 @@ int runTarvelo(int argc, char** argv) {
     QCommandLineOption audioSink("audio-sink", "GStreamer audio sink (such as autoaudiosink or fakesink).",
                                  "NAME", "");
     QCommandLineOption timeFormat("time-format", "The system time format (Qt style).", "FMT", "HH:mm:ss");
-    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, timeFormat});
+    QCommandLineOption audioSource("audio-source",
+                                   "What the parrot records from: a GStreamer source (such as autoaudiosrc, "
+                                   "pulsesrc, alsasrc or audiotestsrc) or a WAV file.",
+                                   "NAME|FILE.wav", "");
+    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat});
     parser.process(app);
 
     const QString mode = parser.value(node);
@@ -109,6 +113,7 @@ int runTarvelo(int argc, char** argv) {
     LockFileInstance instance(parser.value(settingsDir));
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
+    audio->recordingSource = parser.value(audioSource);
     Network network;
 
     Services services;

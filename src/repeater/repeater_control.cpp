@@ -4,6 +4,8 @@
 #include "engine/transmit_engine.h"
 #include "host/audio_file_picker.h"
 #include "host/channel_idle.h"
+#include "repeater/audio_recorder.h"
+#include "repeater/parrot_settings.h"
 #include "runtime/colors.h"
 #include "runtime/failures.h"
 #include "runtime/vb.h"
@@ -322,6 +324,7 @@ void Form22::buildTimingsPage(Control& page) {
     Text3.make(1560, 1770, 855, 315, &f12);
     auto& settings = Command5.make(2640, 1590, 2280, 375, &f12);
     settings.setCaption("Parrot  Audio Settings");
+    settings.onClick = [this] { suite().frmSettings_().Show(); };
 
     auto& save = Command3.make(7680, 5880, 1215, 375, &page);
     save.setCaption("Save");
@@ -720,6 +723,7 @@ void Form22::Stopclock_Click() {
         EchoLink->PlayPrompt(3);
         parrotIdle_.reload();
     } else {
+        skipFailing([&] { endParrotOver(); });
         EchoLink->SetBusy(false);
         EchoLink->SpeakText("PARROT");
         EchoLink->PlayPrompt(8);
@@ -739,6 +743,41 @@ void Form22::Beacon_Timer() {
     parrotIdle_.tick([this] { Stopclock->setValue(0); });
 }
 
-void Form22::Timer1_Timer() {}
+void Form22::Timer1_Timer() {
+    if (Stopclock->value() != 1) return;
+    const QString rf = RFUser->text();
+    if (rf == kReceivingRf && qq0zz3 == 0) {
+        qq0zz3 = 1;
+        suite().audioRecorder().Record();
+    } else if (rf == kRxStandby && qq0zz3 == 1) {
+        qq0zz3 = 0;
+        suite().audioRecorder().Play();
+    }
+}
 
-void Form22::Timer10_Timer() {}
+void Form22::Timer10_Timer() {
+    if (Stopclock->value() == 1) {
+        Text1->setText(suite().audioRecorder().modWave.RecorderStatus);
+        if (Text1->text() == kRecorderStopped) {
+            paintPtt(false);
+            EchoLink->SetPtt(false);
+        }
+        if (Text1->text() == kRecorderPlaying) {
+            paintPtt(true);
+            EchoLink->SetPtt(true);
+        }
+        EchoLink->DisconnectAllStations();
+        EchoLink->SetBusy(true);
+    }
+}
+
+void Form22::endParrotOver() {
+    ModWave& wave = suite().audioRecorder().modWave;
+    const bool playing = Text1->text() == kRecorderPlaying;
+    const bool ownRecording = qq0zz3 == 1 && !wave.ProgRecording;
+    // The parrot's own playback or recording must not run on after it is off; a programmed
+    // recording is the settings window's and goes on.
+    if (playing || ownRecording) wave.WaveStopRecording();
+    qq0zz3 = 0;
+    Text1->setText(kRecorderStopped);
+}

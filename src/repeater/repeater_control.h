@@ -145,6 +145,7 @@ public:
     static inline const QString kIpTxOn = QStringLiteral("IP  TX  ON");
     static inline const QString kIpTxOff = QStringLiteral("IP  TX  OFF");
     static inline const QString kRecorderStopped = QStringLiteral("AudioRecorder: stopped");
+    static inline const QString kRecorderPlaying = QStringLiteral("AudioRecorder: playing");
 
 protected:
     void build() override;
@@ -184,6 +185,7 @@ private:
     void Timer1_Timer();
     void Timer10_Timer();
     void Beacon_Timer();
+    void endParrotOver();
     void paintPtt(bool on);
 
     CountdownBeacon voiceIdent_;
