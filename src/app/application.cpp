@@ -114,7 +114,7 @@ int runTarvelo(int argc, char** argv) {
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
     audio->recordingSource = parser.value(audioSource);
-    Network network;
+    CurlNetwork network;
 
     Services services;
     services.clock = &clock;
