@@ -86,20 +86,22 @@ private:
             return true;
         }
         if (is({"open", "new", "type", "waveaudio", "alias", "capture"})) return openCapture();
-        if (w.size() == 6 && word(0) == "open" && word(2) == "type" && word(3) == "sequencer" && word(4) == "alias" &&
-            word(5) == "midi")
+        if (w.size() == 6 && word(0) == "open" && word(2) == "type" && word(3) == "sequencer" &&
+            word(4) == "alias" && word(5) == "midi")
             return openMidi(w[1]);
         if (is({"play", "midi"})) return midi_ && (midi_->run(), true);
         if (is({"stop", "midi"})) return midi_ && (midi_->stop(), true);
         if (!open_) return false; // every command below needs the capture device
         if (is({"seek", "capture", "to", "start"})) return stopAll();
-        if (w.size() == 12 && word(0) == "set" && word(1) == "capture" && word(2) == "alignment") return setFormat(w);
+        if (w.size() == 12 && word(0) == "set" && word(1) == "capture" && word(2) == "alignment")
+            return setFormat(w);
         if (is({"set", "capture", "time", "format", "ms"})) return (bytes_ = false, true);
         if (is({"set", "capture", "time", "format", "milliseconds"})) return (bytes_ = false, true);
         if (is({"set", "capture", "time", "format", "bytes"})) return (bytes_ = true, true);
         if (is({"record", "capture"})) return startRecording();
         if (is({"stop", "capture"})) return stopAll();
-        if (w.size() == 4 && word(0) == "play" && word(1) == "capture" && word(2) == "from") return playFrom(w[3]);
+        if (w.size() == 4 && word(0) == "play" && word(1) == "capture" && word(2) == "from")
+            return playFrom(w[3]);
         if (is({"play", "capture"})) return playFrom("0");
         if (w.size() == 3 && word(0) == "save" && word(1) == "capture") return save(w[2]);
         if (w.size() == 3 && word(0) == "status" && word(1) == "capture") return status(word(2), reply);
@@ -159,7 +161,8 @@ private:
 
     bool startRecording() {
         stopAll();
-        const QByteArray caps = QByteArray("audio/x-raw,format=") + (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
+        const QByteArray caps = QByteArray("audio/x-raw,format=") +
+                                (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
                                 ",rate=" + QByteArray::number(format_.samplesPerSec) +
                                 ",channels=" + QByteArray::number(format_.channels) + ",layout=interleaved";
         QByteArray location = buffer_.toUtf8();

@@ -72,12 +72,13 @@ void AudioRecorder::Play() {
 
 void AudioRecorder::Timer2_Timer() {
     ModWave& w = modWave;
-    const QString times = "Start time:  " + generalDate(w.ProgStartTime) + kCRLF + "Stop time:  " +
-                          generalDate(w.ProgStopTime);
+    const QString times =
+        "Start time:  " + generalDate(w.ProgStartTime) + kCRLF + "Stop time:  " + generalDate(w.ProgStopTime);
     w.WaveReadStatistics();
     if (!w.ManualRecording)
         w.RecordingStats += "Programmed recording" +
-                            QString(w.AutoSave ? " (automatic save)" : " (manual save)") + kCRLF + kCRLF + times;
+                            QString(w.AutoSave ? " (automatic save)" : " (manual save)") + kCRLF + kCRLF +
+                            times;
     lblStatistics->setCaption(w.RecordingStats);
     w.WaveReadStatus();
     frmSettings& settings = suite().frmSettings_();
@@ -96,12 +97,14 @@ void AudioRecorder::Timer2_Timer() {
         w.ProgRecording = false;
         w.ProgRecordingDone = true;
         if (w.AutoSave) {
-            QString name = "Radio_from_" + generalDate(w.ProgStartTime) + "_to_" + generalDate(w.ProgStopTime);
+            QString name =
+                "Radio_from_" + generalDate(w.ProgStartTime) + "_to_" + generalDate(w.ProgStopTime);
             // A date written with slashes must not make folders of the name.
             name.replace(':', '.').replace(' ', '_').replace('/', '-');
             w.SaveFileName = name + ".wav";
             if (w.WaveSaveRecording(w.SaveFileName))
-                suite().dialogs().messageBox("Recording has been saved" + kCRLF + "Filename: " + w.SaveFileName,
+                suite().dialogs().messageBox("Recording has been saved" + kCRLF +
+                                                 "Filename: " + w.SaveFileName,
                                              Suite::kProductName, MsgButtons::Ok, MsgIcon::None, 1);
         } else {
             suite().dialogs().messageBox("Recording is ready" + kCRLF + "Don't forget to save recording...",

@@ -23,8 +23,11 @@ void frmSettings::build() {
         Ctl<OptionButton>& option;
         int hz;
     };
-    const Rate rateOptions[] = {
-        {optRate6000, 6000}, {optRate8000, 8000}, {optRate11025, 11025}, {optRate22050, 22050}, {optRate44100, 44100}};
+    const Rate rateOptions[] = {{optRate6000, 6000},
+                                {optRate8000, 8000},
+                                {optRate11025, 11025},
+                                {optRate22050, 22050},
+                                {optRate44100, 44100}};
     int top = 300;
     for (const Rate& r : rateOptions) {
         auto& o = r.option.make(120, top, 1680, 255, &rates);
@@ -94,7 +97,8 @@ void frmSettings::build() {
     name.setCaption("Filename");
     name.onClick = [this] {
         ModWave& w = wave();
-        w.SaveFileName = suite().dialogs().inputBox("Filename: ", "Filename for automatic saving", w.SaveFileName);
+        w.SaveFileName =
+            suite().dialogs().inputBox("Filename: ", "Filename for automatic saving", w.SaveFileName);
     };
     auto& manualSave = Option10.make(120, 660, 1800, 255, &saving);
     manualSave.setCaption("Manual");
@@ -129,7 +133,9 @@ std::vector<Setting> frmSettings::settings() {
     // A value read true selects its option (and runs its handler); one read false turns the
     // option off and changes nothing else.
     auto option = [](const QString& key, const QString& def, Ctl<OptionButton>& o) {
-        return Setting{key, def, [&o] { return vb::boolText(o->value()); },
+        return Setting{key,
+                       def,
+                       [&o] { return vb::boolText(o->value()); },
                        [&o](const QString& v) {
                            bool on;
                            try {
@@ -237,7 +243,8 @@ void frmSettings::cmdStopTime_Click() {
     ModWave& w = wave();
     const QDateTime proposal =
         w.ProgStopTime < w.ProgStartTime ? w.ProgStartTime.addSecs(kProgramMinutes * 60) : w.ProgStopTime;
-    const QString answer = suite().dialogs().inputBox("Enter stop time recording", "Stop time", general(proposal));
+    const QString answer =
+        suite().dialogs().inputBox("Enter stop time recording", "Stop time", general(proposal));
     if (answer.isEmpty()) return;
     const auto when = recogniseDate(answer);
     if (!when) {

@@ -77,7 +77,8 @@ QString ModWave::formatCommand() const {
     const int product = int(int16_t(BitsPerSample * ChannelCount));
     const long long alignment = std::llrint(product / 8.0);
     const int bytesPerSec = int(int32_t(alignment * SampleRate));
-    return QStringLiteral("set capture alignment %1 bitspersample %2 samplespersec %3 channels %4 bytespersec %5")
+    return QStringLiteral(
+               "set capture alignment %1 bitspersample %2 samplespersec %3 channels %4 bytespersec %5")
         .arg(alignment)
         .arg(BitsPerSample)
         .arg(SampleRate)

@@ -28,3 +28,21 @@ TEST(RepeaterScript, KerchunkCourtesyAndRepeaterKeying) {
         if (next > at) at = next;
     }
 }
+
+TEST(RepeaterScript, ParrotRecordsAnOverAndPlaysItBackKeyed) {
+    const ScriptRun run =
+        runScript("dtmf #11\nwait 500\ncarrier on\nwait 2000\ncarrier off\nwait 1000\nget Form22.Text1\n"
+                  "get Form22.PTT\nwait 3000\nget Form22.Text1\nget Form22.PTT\ndtmf #00\nwait 500\nquit\n",
+                  {"--callsign", "W1AW-L", "--audio-source", "audiotestsrc"});
+    const QStringList& out = run.lines;
+    int at = -1;
+    for (const char* line :
+         {"op Form22 SpeakText PARROT", "op Form22 SetPtt true", "value Form22.Text1 AudioRecorder: playing",
+          "value Form22.PTT PTT ON", "op Form22 SetPtt false", "value Form22.Text1 AudioRecorder: stopped",
+          "value Form22.PTT PTT OFF"}) {
+        const int next = int(out.indexOf(line, at + 1));
+        EXPECT_GT(next, at) << line << "\n" << run.transcript().toStdString();
+        if (next > at) at = next;
+    }
+    EXPECT_TRUE(out.filter("msgbox").isEmpty()) << run.transcript().toStdString();
+}
