@@ -8,6 +8,7 @@
 #include "repeater/audio_recorder.h"
 #include "repeater/parrot_settings.h"
 #include "repeater/repeater_control.h"
+#include "repeater/talking_clock.h"
 #include "runtime/vb.h"
 
 #include <QFile>
@@ -31,6 +32,10 @@ protected:
     void start() {
         ts.suite->form1().ensureLoaded();
         ts.suite->form1().blockingPause = [](int) {};
+        // The talking clock stays quiet through the long runs of virtual time here.
+        Form20& clock = ts.suite->form20();
+        for (Ctl<CheckBox>* box : {&clock.OnHour, &clock.QuarterHour, &clock.HalfHour})
+            (*box)->setValue(0);
         r.ensureLoaded();
         rec.ensureLoaded();
         settings.ensureLoaded();
