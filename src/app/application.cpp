@@ -7,6 +7,7 @@
 #include "host/sim_node.h"
 #include "main/main_window.h"
 #include "net/network.h"
+#include "repeater/clock_voices.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
 
@@ -155,6 +156,7 @@ int runTarvelo(int argc, char** argv) {
 
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
     ProgramFiles::install(services.paths);
+    ClockVoices::install(services.paths);
 
     // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });
