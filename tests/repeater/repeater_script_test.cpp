@@ -46,3 +46,18 @@ TEST(RepeaterScript, ParrotRecordsAnOverAndPlaysItBackKeyed) {
     }
     EXPECT_TRUE(out.filter("msgbox").isEmpty()) << run.transcript().toStdString();
 }
+
+TEST(ClockScript, DtmfTimeRequestKeysAndReleases) {
+    const ScriptRun run =
+        runScript("time 2026-12-14 19:41:10\nwait 1500\ndtmf 123\nwait 1000\nget Form20.PTT\n"
+                  "wait 11000\nget Form20.PTT\nget Form20.HH\nget Form20.MM\nquit\n");
+    const QStringList& out = run.lines;
+    int at = -1;
+    for (const char* line : {"op Form20 SetPtt true", "value Form20.PTT PTT ON", "op Form20 SetPtt false",
+                             "value Form20.PTT PTT OFF", "value Form20.HH 19", "value Form20.MM 41"}) {
+        const int next = int(out.indexOf(line, at + 1));
+        EXPECT_GT(next, at) << line << "\n" << run.transcript().toStdString();
+        if (next > at) at = next;
+    }
+    EXPECT_TRUE(out.filter("msgbox").isEmpty()) << run.transcript().toStdString();
+}
