@@ -7,9 +7,11 @@ carrier's drop to the transmitter keyed for the playback.
 """
 import argparse
 import os
+import queue
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 
@@ -37,13 +39,23 @@ def main():
              "--data-dir", data, "--audio-sink", "fakesink", "--audio-source", "audiotestsrc"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
 
+        # The program's output is read all the time, so a full pipe never holds it up.
+        lines = queue.Queue()
+
+        def drain():
+            for line in proc.stdout:
+                lines.put(line)
+            lines.put("")
+
+        threading.Thread(target=drain, daemon=True).start()
+
         def send(line):
             proc.stdin.write(line + "\n")
             proc.stdin.flush()
 
         def wait_for(prefix):
             while True:
-                line = proc.stdout.readline()
+                line = lines.get()
                 if not line or line.startswith(prefix):
                     return line
 
