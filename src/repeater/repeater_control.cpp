@@ -261,16 +261,17 @@ void Form22::buildTimingsPage(Control& page) {
         auto& use = t.use.make(120, 300, 3000, 255, &f);
         use.setCaption("Timeout in            Minutes");
         use.setToolTip("Auto Mute enable");
-        auto& period = t.period.make(1320, 270, 495, 315, &f);
+        // The caption keeps its gap for the minutes; the box sits beside it so both stay legible.
+        auto& period = t.period.make(3240, 270, 495, 315, &f);
         period.setText("15");
         period.setToolTip("How many minutes before Mute of interfering station");
         CountdownBeacon* countdown = t.countdown;
         period.onChange = [countdown] { countdown->periodChanged(); };
-        caption(3240, 300, 1000, f, "Time Out In");
-        auto& seconds = t.seconds.make(4260, 300, 660, 255, &f);
+        caption(120, 660, 1000, f, "Time Out In");
+        auto& seconds = t.seconds.make(1200, 660, 660, 255, &f);
         seconds.setCaption("600");
         seconds.setToolTip("Seconds before Mute");
-        t.disconnect.make(120, 720, 4000, 255, &f).setCaption(t.disconnectCaption);
+        t.disconnect.make(120, 1020, 4000, 255, &f).setCaption(t.disconnectCaption);
     }
 
     auto& f1 = Frame1.make(120, 1680, 5040, 1800, &page);
