@@ -625,3 +625,37 @@ TEST(ClockOnGStreamer, AWholeAnnouncementOfVoiceOnePlaysThroughTheFakeSink) {
     EXPECT_TRUE(ts.messages().isEmpty()) << ts.messages().join('\n').toStdString();
     EXPECT_EQ(c.Text2->text(), c.Text3->text());
 }
+
+TEST_F(ClockTest, FanPeriodChangesAndTheLoadOrder) {
+    // A new run-on time starts the run-on with fan control on, transmitting or not.
+    c.FanPeriod->setText("2");
+    EXPECT_TRUE(c.Fan->enabled());
+    EXPECT_EQ(c.FanSeconds->caption(), "120");
+    ts.advance(1100);
+    EXPECT_EQ(c.FanOnOff->caption(), "Fan ON");
+    EXPECT_TRUE(ts.node.dtr);
+
+    // At load the stored run-on time is applied before fan control: with the start delay on it
+    // starts the delay, never the run-on.
+    ts.writeSettings("Tolvane.ini", "[SETTINGS]\nDELAYCTRL=1\nFANPERIOD=3\nFANCTRL=1\n");
+    c.unload();
+    c.ensureLoaded();
+    EXPECT_TRUE(c.FanDelay->enabled());
+    EXPECT_FALSE(c.Fan->enabled());
+    EXPECT_EQ(c.FanSeconds->caption(), "180");
+}
+
+TEST_F(ClockTest, AStartDuringAnAnnouncementBeginsAgain) {
+    c.PlayBox = c.SayFile2 = 11;
+    c.SayAudioTime();
+    ts.advance(2500); // into the hour
+    spokenWords();
+    c.SayAudioTime();
+    ts.advance(12000);
+    const QStringList spoken = spokenWords();
+    ASSERT_FALSE(spoken.isEmpty());
+    EXPECT_EQ(spoken.count("TheTimeIs.wav"), 1);
+    EXPECT_EQ(spoken.last(), "PM.wav");
+    EXPECT_FALSE(ts.node.ptt);
+    EXPECT_EQ(c.PTT->caption(), "PTT OFF");
+}
