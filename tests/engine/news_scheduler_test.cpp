@@ -684,3 +684,22 @@ TEST(NewsSettings, MixedCaseCodeKeysAreFoundAndWrittenOverInCapitals) {
     EXPECT_EQ(text.count("DTMFINFO2=66"), 1);
     EXPECT_EQ(text.count("DTMFInfo", Qt::CaseInsensitive), 3);
 }
+
+TEST_F(NewsTest, EachFileButtonFillsItsOwnFileBox) {
+    const std::vector<std::pair<Ctl<CommandButton>*, Ctl<TextBox>*>> buttons = {
+        {&w.Command3, &w.Text4}, {&w.Command6, &w.Text5}, {&w.Command12, &w.Text7}};
+    for (const auto& [button, box] : buttons) {
+        SCOPED_TRACE(button->name().toStdString());
+        const QString chosen = ts.dataDir.filePath(box->name() + ".mp3");
+        ts.dialogs.queue(chosen);
+        (*button)->click();
+        EXPECT_EQ((*box)->text(), chosen);
+        // A dialog left without a name: the message, and the box keeps its file.
+        ts.dialogs.clearShown();
+        ts.dialogs.queue("");
+        (*button)->click();
+        EXPECT_EQ((*box)->text(), chosen);
+        EXPECT_EQ(ts.messages(), QStringList({"Error No File selected |  You must select an audio file"}));
+    }
+    EXPECT_EQ(started(), QStringList());
+}
