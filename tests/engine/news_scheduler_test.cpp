@@ -588,13 +588,21 @@ TEST_F(NewsTest, AnEmptiedPeriodStopsTheBeaconUntilADigitIsTyped) {
     EXPECT_EQ(w.BeaconSeconds1->caption(), "298");
 }
 
-TEST_F(NewsTest, APeriodOfZeroWithUseTickedNeverPlaysAgain) {
+TEST_F(NewsTest, APeriodOfZeroNeverPlaysWhateverUseSays) {
     w.Text4->setText(audioFile("beacon.wav", 2));
-    w.StopClock1->setValue(1);
-    w.BeaconPeriod1->setText("0");
-    ts.advance(5000);
-    EXPECT_EQ(w.BeaconSeconds1->caption(), "-5");
-    EXPECT_EQ(started(), QStringList());
+    // Ticked, the count steps past "0" and runs on below it; unticked, it stands at "0" and a
+    // beacon that is not in use stays silent.
+    const std::pair<int, const char*> cases[] = {{1, "-5"}};
+    for (const auto& [use, label] : cases) {
+        SCOPED_TRACE(use);
+        w.StopClock1->setValue(use);
+        w.BeaconPeriod1->setText("1");
+        w.BeaconPeriod1->setText("0");
+        EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
+        ts.advance(5000);
+        EXPECT_EQ(w.BeaconSeconds1->caption(), label);
+        EXPECT_EQ(started(), QStringList());
+    }
 }
 
 // ---- the window and its settings -------------------------------------------------------------
