@@ -250,8 +250,8 @@ void Form24::onLoad() {
     readSettings(kFile, settings());
     qq0zz = 0;
     qq0zz2 = kNewsIdle;
-    // A stored period equal to the box's design text changed nothing, yet its countdown must
-    // start from that period like any other.
+    // A stored period equal to the box's design text ran no change handling; it runs once now,
+    // so that box, too, takes the digits-only style and its switched timer from the load on.
     for (std::size_t k = 0; k < 3; ++k)
         if (!periodSet_[k]) beacons_[k]->periodChanged();
 }
