@@ -610,8 +610,10 @@ TEST_F(NewsTest, APeriodOfZeroNeverPlaysWhateverUseSays) {
 TEST_F(NewsTest, AFirstStartHasTheDefaults) {
     EXPECT_EQ(w.caption(), Suite::kProductName + "    W1AW-L   v1.3.0   Brevisk");
     EXPECT_EQ(w.PTT->caption(), "PTT OFF");
-    for (auto* b : {&w.BeaconPeriod1, &w.BeaconPeriod2, &w.BeaconPeriod3})
+    for (auto* b : {&w.BeaconPeriod1, &w.BeaconPeriod2, &w.BeaconPeriod3}) {
         EXPECT_EQ((*b)->text(), "15");
+        EXPECT_TRUE((*b)->digitsOnly()); // though the stored period equalled the design text
+    }
     for (auto* l : {&w.BeaconSeconds1, &w.BeaconSeconds2, &w.BeaconSeconds3})
         EXPECT_EQ((*l)->caption(), "900");
     for (auto* c : {&w.StopClock1, &w.StopClock2, &w.StopClock3, &w.DisconnectAll, &w.ListAsBusyCheck})
