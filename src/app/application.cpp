@@ -55,6 +55,8 @@ int runTarvelo(int argc, char** argv) {
     // The script console, the help and the version need no display.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The web views share one GL context; this must be said before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tarvelo");
     QApplication::setApplicationVersion(Suite::version());

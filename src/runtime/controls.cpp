@@ -89,10 +89,32 @@ void Control::setWidget(QWidget* w) {
 }
 
 void Control::place(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
     // Edges are scaled, not sizes, so controls that touch in the design still touch.
     if (widget_)
         widget_->setGeometry(twips(left), twips(top), twips(left + width) - twips(left),
                              twips(top + height) - twips(top));
+}
+
+void Control::setLeft(double v) {
+    place(int(vb::roundHalfEven(v)), top_, width_, height_);
+}
+
+void Control::setTop(double v) {
+    place(left_, int(vb::roundHalfEven(v)), width_, height_);
+}
+
+void Control::setWidth(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that width").toStdString());
+    place(left_, top_, int(vb::roundHalfEven(v)), height_);
+}
+
+void Control::setHeight(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that height").toStdString());
+    place(left_, top_, width_, int(vb::roundHalfEven(v)));
 }
 
 void Control::setContainer(Control* container) {
@@ -595,19 +617,6 @@ bool Timer::enabled() const {
 }
 void Timer::setEnabled(bool on) {
     handle_->setEnabled(on);
-}
-
-// ---- WebBrowser ----------------------------------------------------------------------------
-
-WebBrowser::WebBrowser(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    view_ = new QLabel;
-    view_->setWordWrap(true);
-    setWidget(view_);
-}
-
-void WebBrowser::navigate(const QString& address) {
-    location_ = address;
-    view_->setText(address);
 }
 
 // ---- TabControl ----------------------------------------------------------------------------
