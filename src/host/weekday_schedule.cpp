@@ -8,7 +8,7 @@ WeekdaySchedule::WeekdaySchedule(const std::array<Ctl<CheckBox>*, 7>& days, std:
                       std::move(seconds)) {}
 
 WeekdaySchedule::WeekdaySchedule(DayBox day, std::vector<Time> times, QString seconds)
-    : day_(std::move(day)), times_(std::move(times)), seconds_(std::move(seconds)) {}
+    : day_(std::move(day)), times_(std::move(times)), seconds_(std::move(seconds)), latches_(times_.size()) {}
 
 WeekdaySchedule::WeekdaySchedule(std::vector<Time> times, QString seconds)
     : WeekdaySchedule(DayBox{}, std::move(times), std::move(seconds)) {}
@@ -38,5 +38,13 @@ std::vector<int> WeekdaySchedule::dueNow(const Clock& clock) const {
     if (!todayTicked(clock)) return due;
     for (int i = 0; i < timeCount(); ++i)
         if (timeMatches(clock, i)) due.push_back(i);
+    return due;
+}
+
+std::vector<int> WeekdaySchedule::dueOnce(const Clock& clock) {
+    std::vector<int> due;
+    const bool today = todayTicked(clock);
+    for (int i = 0; i < timeCount(); ++i)
+        if (latches_[std::size_t(i)].fire(today && timeMatches(clock, i))) due.push_back(i);
     return due;
 }

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
 
 // ---- Control -------------------------------------------------------------------------------
 
@@ -506,4 +508,80 @@ WebBrowser::WebBrowser(ToolWindow& owner, QString name, int index) : Control(own
 void WebBrowser::navigate(const QString& address) {
     location_ = address;
     view_->setText(address);
+}
+
+// ---- TabControl ----------------------------------------------------------------------------
+
+class TabControl::Page : public Control {
+public:
+    Page(ToolWindow& owner, const QString& name, int index, TabControl* tabs) : Control(owner, name, index) {
+        setWidget(new QWidget);
+        setContainer(tabs);
+    }
+};
+
+namespace {
+// Reports double clicks on the tab bar and the pages' free space to the control.
+class TabDoubleClicks : public QObject {
+public:
+    TabDoubleClicks(QObject* parent, std::function<void()> onDouble)
+        : QObject(parent), onDouble_(std::move(onDouble)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) onDouble_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onDouble_;
+};
+} // namespace
+
+TabControl::TabControl(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
+    tabs_ = new QTabWidget;
+    setWidget(tabs_);
+    auto* filter = new TabDoubleClicks(tabs_, [this] { raise("DblClick", onDblClick); });
+    tabs_->installEventFilter(filter);
+    tabs_->tabBar()->installEventFilter(filter);
+    QObject::connect(tabs_, &QTabWidget::currentChanged, tabs_, [this](int i) {
+        if (i >= 0 && i != tab_) setTab(i);
+    });
+}
+
+TabControl::~TabControl() = default;
+
+Control* TabControl::addTab(const QString& caption) {
+    const int i = int(pages_.size());
+    pages_.push_back(std::make_unique<Page>(owner_, QString("%1.Page").arg(fullName()), i, this));
+    captions_.push_back(caption);
+    tabs_->addTab(pages_.back()->widget(), caption);
+    return pages_.back().get();
+}
+
+Control* TabControl::page(int i) const {
+    if (i < 0 || i >= int(pages_.size()))
+        throw ControlError(QString("%1 has no page %2").arg(fullName()).arg(i).toStdString());
+    return pages_[size_t(i)].get();
+}
+
+void TabControl::setTab(int i) {
+    if (i < 0 || i >= int(pages_.size()))
+        throw ControlError(QString("%1 has no page %2").arg(fullName()).arg(i).toStdString());
+    if (i == tab_) return;
+    const int previous = tab_;
+    tab_ = i;
+    if (tabs_->currentIndex() != i) tabs_->setCurrentIndex(i);
+    if (onClick) raise("Click", [this, previous] { onClick(previous); });
+}
+
+QString TabControl::tabCaption(int i) const {
+    return captions_.value(i);
+}
+
+void TabControl::scriptSet(const QString& value) {
+    bool ok = false;
+    const int i = value.trimmed().toInt(&ok);
+    if (!ok) throw ControlError(QString("%1 takes a page number").arg(fullName()).toStdString());
+    setTab(i);
 }

@@ -313,3 +313,37 @@ private:
     QLabel* view_;
     QString location_;
 };
+
+class QTabWidget;
+
+// A tab control. Each page is a container of its own: controls placed on it take positions
+// relative to the page, option buttons on it group with the page's other option buttons, and
+// frames work on it as anywhere. Only the shown page's controls are visible.
+class TabControl : public Control {
+public:
+    TabControl(ToolWindow& owner, QString name, int index = -1);
+    ~TabControl() override;
+    // Adds a page ("&" marks the access key, "&&" shows one "&") and returns it as a container.
+    Control* addTab(const QString& caption);
+    Control* page(int i) const;
+    int tabs() const { return int(pages_.size()); }
+    // The page shown, from 0.
+    int tab() const { return tab_; }
+    // Shows page i; runs onClick with the page shown before when it changes. Another index is a
+    // ControlError.
+    void setTab(int i);
+    QString tabCaption(int i) const;
+    QString scriptValue() const override { return QString::number(tab_); }
+    void scriptSet(const QString& value) override;
+    // The shown page changed: the page shown before.
+    std::function<void(int previousTab)> onClick;
+    // A double click on the control.
+    std::function<void()> onDblClick;
+
+private:
+    class Page;
+    QTabWidget* tabs_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    QStringList captions_;
+    int tab_ = 0;
+};

@@ -31,7 +31,31 @@ void Suite::dispatch(const QString& where, const std::function<void()>& handler)
     }
 }
 
+void Suite::addReleaseStep(const QString& name, std::function<void()> step) {
+    for (auto& [n, s] : releaseSteps_)
+        if (n == name) {
+            s = std::move(step);
+            return;
+        }
+    releaseSteps_.emplace_back(name, std::move(step));
+}
+
+void Suite::runReleaseSteps() {
+    // A step that ends the program itself, or fails, must not keep the others from running.
+    if (releasing_) return;
+    releasing_ = true;
+    for (auto& [name, step] : releaseSteps_) {
+        try {
+            if (step) step();
+        } catch (const ProgramEnded&) {
+        } catch (const std::exception& e) {
+            reportFailure(name, QString::fromUtf8(e.what()));
+        }
+    }
+}
+
 void Suite::endProgram() {
+    if (!ended_) runReleaseSteps();
     ended_ = true;
     s_.programEnd->end();
     throw ProgramEnded{};

@@ -136,6 +136,11 @@ public:
     [[noreturn]] void endProgram();
     bool ended() const { return ended_; }
 
+    // A step that must run once as the program ends, by whatever road (a window lowering a serial
+    // line it raised). Registering a name again replaces its step. Each step's failure is
+    // reported and passed over.
+    void addReleaseStep(const QString& name, std::function<void()> step);
+
     // One nested pass of the event loop.
     void pumpEvents() { s_.timers->pumpEvents(); }
 
@@ -163,6 +168,9 @@ private:
     std::vector<std::unique_ptr<ToolWindow>> created_;
     std::vector<std::shared_ptr<void>> graveyard_;
     bool ended_ = false;
+    void runReleaseSteps();
+    std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
+    bool releasing_ = false;
     QString status_;
     int failures_ = 0;
     std::map<QString, int> reported_;

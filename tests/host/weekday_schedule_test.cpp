@@ -156,3 +156,31 @@ TEST_F(ScheduleFixture, WithoutDayBoxesEveryDayCounts) {
         EXPECT_EQ(everyDay.dueNow(ts.suite->clock()), std::vector<int>{0});
     }
 }
+
+TEST_F(ScheduleFixture, DueOnceActsOncePerMatchingSecond) {
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    w.Hour00->setText("09");
+    w.Mins00->setText("05");
+    w.tickDay(2, 1);
+    const Clock& clock = ts.suite->clock();
+    struct Step {
+        QTime now;
+        std::vector<int> due;
+    };
+    // Both times share a second; two calls inside it act once; the next second clears the latches,
+    // and a later matching second (the next week's, here the same time again) acts anew.
+    const Step steps[] = {
+        {{9, 5, 14}, {}}, {{9, 5, 15}, {0, 1}}, {{9, 5, 15}, {}},
+        {{9, 5, 15}, {}}, {{9, 5, 16}, {}},     {{9, 5, 15}, {0, 1}},
+    };
+    for (const auto& s : steps) {
+        at(s.now);
+        EXPECT_EQ(w.schedule.dueOnce(clock), s.due) << s.now.toString().toStdString();
+    }
+    // Unticking today's box inside the second clears the latch, so ticking it again acts again.
+    w.tickDay(2, 0);
+    EXPECT_TRUE(w.schedule.dueOnce(clock).empty());
+    w.tickDay(2, 1);
+    EXPECT_EQ(w.schedule.dueOnce(clock), (std::vector<int>{0, 1}));
+}

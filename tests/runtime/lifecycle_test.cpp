@@ -232,3 +232,25 @@ TEST(HandlerKinds, UnguardedAbandonsSkipEachGoesOnCarryOnSkipsFromItsPoint) {
         EXPECT_EQ(ts.suite->failureCount(), c.escaped ? 1 : 0) << c.kind;
     }
 }
+
+TEST(ReleaseSteps, RunOnceWhenTheProgramEndsEachFailurePassedOver) {
+    TestSuite ts;
+    QStringList ran;
+    ts.suite->addReleaseStep("fan", [&] { ran << "fan"; });
+    ts.suite->addReleaseStep("keying line", [&] {
+        ran << "failing";
+        throw HostError("line busy");
+    });
+    ts.suite->addReleaseStep("ender", [&] {
+        ran << "ender";
+        ts.suite->endProgram();
+    });
+    ts.suite->addReleaseStep("fan", [&] { ran << "fan again"; }); // replaces the first step
+    ts.suite->addReleaseStep("last", [&] { ran << "last"; });
+    EXPECT_TRUE(ts.ends([&] { ts.suite->endProgram(); }));
+    EXPECT_EQ(ran, (QStringList{"fan again", "failing", "ender", "last"}));
+    EXPECT_EQ(ts.suite->failureCount(), 1);
+    ran.clear();
+    EXPECT_TRUE(ts.ends([&] { ts.suite->endProgram(); }));
+    EXPECT_TRUE(ran.isEmpty());
+}
