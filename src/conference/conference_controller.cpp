@@ -41,7 +41,9 @@ void Form6::build() {
     setClientSize(5940, kHeight);
     setCaption("Conference Controller");
 
-    Control* pages[3] = {nullptr, nullptr, nullptr};
+    auto& tabs = SSTab1.make(0, 0, 5940, 8160);
+    Control* pages[3] = {tabs.addTab("Control"), tabs.addTab("Utils"), tabs.addTab("DTMF")};
+    tabs.onDblClick = [this] { SaveData(); };
     buildControlPage(pages[0]);
     buildUtilsPage(pages[1]);
     buildDtmfPage(pages[2]);
@@ -147,7 +149,9 @@ void Form6::buildControlPage(Control* page) {
         button.setToolTip(b.tip);
         ++i;
     }
-    Check8.make(3960 + 1500, 2580 + 360, 360, 285, page).setCaption("Timed");
+    auto& timedBan = Check8.make(3960 + 1500, 2580 + 360, 360, 285, page);
+    timedBan.setCaption("Timed");
+    timedBan.setValue(1);
     Users.peek()->onClick = [this] { listing(DotCommand::users(), true); };
     Admins.peek()->onClick = [this] { listing(DotCommand::admins(), true); };
     Stats.peek()->onClick = [this] {

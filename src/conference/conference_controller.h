@@ -26,6 +26,7 @@ public:
     QString sTextSay;
 
     // ---- always visible ----
+    Ctl<TabControl> SSTab1{this, "SSTab1"};
     Ctl<TextBox> Text36{this, "Text36"}; // admin state
     Ctl<CommandButton> Command12{this, "Command12"};
     Ctl<CommandButton> Command7{this, "Command7"};
@@ -224,9 +225,6 @@ public:
     Ctl<Timer> Timer7{this, "Timer7"};
     Ctl<Timer> Timer8{this, "Timer8"};
 
-    // The tab control is made in build(); see tabs().
-    Control* tabs() const { return tabs_; }
-
     void SaveData();
     void SelectConf();
     void ConDisc();
@@ -296,7 +294,6 @@ private:
     void setMainWindowText(const QString& control, const QString& text);
     QString mainWindowText(const QString& control);
 
-    Control* tabs_ = nullptr;
     QString listPassword_; // the password "List Users" last took
     int width_ = 6010;
 };
