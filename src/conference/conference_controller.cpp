@@ -66,11 +66,12 @@ void Form6::build() {
 
     makeTimers({{&Timer1, 60000, [this] { Timer1_Timer(); }},
                 {&Timer3, 1000, [this] { Timer3_Timer(); }},
-                {&Timer4, 10},
-                {&Timer5, 1000},
+                {&Timer4, 10, [this] { Timer4_Timer(); }},
+                {&Timer5, 1000, [this] { Timer5_Timer(); }},
                 {&Timer6, 100, [this] { Timer6_Timer(); }},
                 {&Timer7, 1000, [this] { Timer7_Timer(); }, false},
-                {&Timer8, 1000}});
+                {&Timer8, 1000, [this] { Timer8_Timer(); }}});
+    wireModeration();
 }
 
 void Form6::buildControlPage(Control* page) {
@@ -313,7 +314,7 @@ void Form6::buildUtilsPage(Control* page) {
     auto& minutes = BeaconPeriod2.make(120, 560, 450, 285, &bot);
     minutes.setText("10");
     minutes.setToolTip("How many minutes before Mute of interfering station");
-    minutes.onChange = [this] { NumericBox::apply(BeaconPeriod2); };
+    minutes.onChange = [this] { BeaconPeriod2_Change(); };
     Option7.make(720, 560, 900, 285, &bot).setCaption("Mute");
     Option8.make(1680, 560, 1000, 285, &bot).setCaption("Disconnect");
     Label5.make(120, 900, 1300, 285, &bot).setCaption("Mute / Disc  In");

@@ -1,6 +1,8 @@
 #pragma once
 // The conference controller: profiles, log-on, dot commands, key-down limit, listings, schedule.
+#include "host/countdown_beacon.h"
 #include "host/host_window.h"
+#include "host/weekday_schedule.h"
 
 #include <QByteArray>
 #include <array>
@@ -225,6 +227,15 @@ public:
     Ctl<Timer> Timer7{this, "Timer7"};
     Ctl<Timer> Timer8{this, "Timer8"};
 
+    // The key-down limit's countdown and the two weekly station schedules (connect, disconnect).
+    CountdownBeacon keyDownLimit{CountdownRows::KeyDownLimit, BeaconPeriod2, BeaconSeconds2, &Check3, Timer5};
+    WeekdaySchedule stationSchedule1{{&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat},
+                                     {{&Hour, &Mins}, {&Hour00, &Mins00}},
+                                     QStringLiteral("00")};
+    WeekdaySchedule stationSchedule2{{&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
+                                     {{&Hour2, &Mins2}, {&Hour22, &Mins22}},
+                                     QStringLiteral("00")};
+
     void SaveData();
     void SelectConf();
     void ConDisc();
@@ -267,6 +278,8 @@ protected:
     void EchoLink_Closing() override;
     void EchoLink_connected(const QString& callsign, const QString& name, const QString& extra) override;
     void EchoLink_StationTextReceived(const QString& text) override;
+    void EchoLink_RX(bool rx) override;
+    void EchoLink_DTMFString(const QString& digits) override;
 
 private:
     void buildControlPage(Control* page);
@@ -290,6 +303,28 @@ private:
     void Timer6_Timer();
     void Timer7_Timer();
     void listing(const QString& line, bool setMode);
+
+    // Key-down limit.
+    void Timer4_Timer();
+    void Timer5_Timer();
+    void BeaconPeriod2_Change();
+    // Moderation buttons.
+    void wireModeration();
+    void send(const QString& line);
+    QString stamp();
+    // Asks for a callsign; empty when the sysop cancels or enters nothing.
+    QString askCallsign(const QString& prompt);
+    void handOffUnmute(const QString& call);
+    void handOffUnban(const QString& call);
+    void showBans();
+    void Command41_Click();
+    void Command47_Click();
+    void Command48_Click();
+    void Ban_Click();
+    // Weekly station schedule.
+    void Timer8_Timer();
+    void scheduledConnect(Ctl<TextBox>& station);
+    void scheduledDisconnect(Ctl<TextBox>& station);
     // A talker field of the main window (its listing box, talker and history boxes).
     void setMainWindowText(const QString& control, const QString& text);
     QString mainWindowText(const QString& control);
