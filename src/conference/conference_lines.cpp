@@ -74,9 +74,10 @@ namespace {
 const QString kLinkProblem =
     " ** You have been Time Muted from the server due to your link / link connected to you "
     "causing a problem. ";
-const QString kMuted = " ** You have been Muted from the server due to your link or a link connected to you "
-                       "causing a problem. ";
-const QString kKeyDown = " the node exceeding the conference key down limit of ";
+constexpr const char* kMuted =
+    " ** You have been Muted from the server due to your link or a link connected to you "
+    "causing a problem. ";
+constexpr const char* kKeyDown = " the node exceeding the conference key down limit of ";
 } // namespace
 
 QString body(NoticeBody which, const QString& call, const QString& minutes) {

@@ -130,7 +130,8 @@ void Form6::showBans() {
 
 namespace {
 // Fills the first free slot (its "Use" box exactly 0) with the callsign, then ticks it.
-void handOff(std::initializer_list<std::pair<Ctl<CheckBox>*, Ctl<TextBox>*>> candidates, const QString& call) {
+void handOff(std::initializer_list<std::pair<Ctl<CheckBox>*, Ctl<TextBox>*>> candidates,
+             const QString& call) {
     for (auto [use, box] : candidates) {
         if ((*use)->value() != 0) continue;
         (*box)->setText(call);
