@@ -42,3 +42,44 @@ TEST(ConferenceScript, LinksLogsOnListsAndShowsTheTalker) {
         at = std::max(at, i);
     }
 }
+
+TEST(ConferenceScript, DtmfMuteTimedHandOffAndWeeklyBan) {
+    const ScriptRun run = runScript("set Form6.Conference *KELMORA*\n"
+                                    "connect *KELMORA*\n"
+                                    "chat *KELMORA*>Your wish is my command\n"
+                                    "wait 300\n"
+                                    "set Form6.Check1 0\n"
+                                    "set Form6.Text4 K1ABC\n"
+                                    "set Form6.Text9 123\n"
+                                    "dtmf 123\n"
+                                    "wait 300\n"
+                                    "answer K2XYZ\n"
+                                    "click Form6.Command48\n"
+                                    "get Form321.Text4\n"
+                                    "get Form321.StopClock1\n"
+                                    "set Form321.Text1 K3DEF\n"
+                                    "set Form321.Mon 1\n"
+                                    "set Form321.Hour 09\n"
+                                    "set Form321.Mins 05\n"
+                                    "time 2026-12-14 09:05:27\n"
+                                    "wait 4500\n"
+                                    "quit\n");
+    const QStringList& out = run.lines;
+    const QStringList expected{"op Form6 SendChatText .mute K1ABC",
+                               "op Form6 SendChatText ** K1ABC ** You have been Muted from the server due to "
+                               "your link or a link connected "
+                               "to you causing a problem. When problem sorted disconnect and reconnect to "
+                               "remove the Mute. <<Admin Bot>>",
+                               "op Form6 SendChatText .mute K2XYZ",
+                               "value Form321.Text4 K2XYZ",
+                               "value Form321.StopClock1 1",
+                               "op Messages SendChatText .disconnect K3DEF",
+                               "op Messages SendChatText .ban add K3DEF"};
+    int at = -1;
+    for (const QString& line : expected) {
+        const int i = int(out.indexOf(line));
+        EXPECT_GT(i, at) << line.toStdString() << "\n" << run.transcript().toStdString();
+        EXPECT_EQ(out.count(line), 1) << line.toStdString();
+        at = std::max(at, i);
+    }
+}
