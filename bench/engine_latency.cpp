@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     FixedInstanceLock instance;
     MapRegistry registry;
     auto audio = createAudioSystem("fakesink");
-    Network network;
+    CurlNetwork network;
     Services s;
     s.clock = &clock;
     s.timers = &timers;

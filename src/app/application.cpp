@@ -109,7 +109,7 @@ int runTarvelo(int argc, char** argv) {
     LockFileInstance instance(parser.value(settingsDir));
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
-    Network network;
+    CurlNetwork network;
 
     Services services;
     services.clock = &clock;

@@ -16,6 +16,11 @@ constexpr uint32_t ButtonText = 0x80000012;
 constexpr uint32_t WindowBackground = 0x80000005;
 constexpr uint32_t WindowText = 0x80000008;
 
+// A colour from its red, green and blue parts, as the original platform's RGB function makes it.
+constexpr uint32_t rgb(int red, int green, int blue) {
+    return uint32_t(red) | uint32_t(green) << 8 | uint32_t(blue) << 16;
+}
+
 // The colour to paint for a stored value (system colours from the application palette).
 QColor toQColor(uint32_t value);
 } // namespace vbcolor

@@ -86,6 +86,18 @@ template <class T, std::size_t N> std::array<Ctl<T>, N> makeCtlRow(ToolWindow* o
     return makeCtlRow<T>(owner, prefix, std::make_index_sequence<N>{});
 }
 
+// A row of controls whose names follow no numbering (a table of names, in row order).
+template <class T, std::size_t N, std::size_t... I>
+std::array<Ctl<T>, N> makeCtlRow(ToolWindow* owner, const std::array<const char*, N>& names,
+                                 std::index_sequence<I...>) {
+    return {Ctl<T>(owner, names[I])...};
+}
+
+template <class T, std::size_t N>
+std::array<Ctl<T>, N> makeCtlRow(ToolWindow* owner, const std::array<const char*, N>& names) {
+    return makeCtlRow<T>(owner, names, std::make_index_sequence<N>{});
+}
+
 // One stored setting: its key, default and how it reaches the window.
 struct Setting {
     QString key; // read with this key

@@ -3,9 +3,9 @@
 // end, the simulated node, and temporary settings and data folders.
 #include "audio/audio_system.h"
 #include "host/sim_node.h"
-#include "net/network.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
+#include "support/fake_network.h"
 #include "support/qt_printers.h"
 
 #include <QTemporaryDir>
@@ -28,7 +28,7 @@ public:
     QTemporaryDir settingsDir;
     QTemporaryDir dataDir;
     std::unique_ptr<AudioSystem> audio;
-    Network network;
+    FakeNetwork network;
     std::unique_ptr<Suite> suite;
 
     // Runs fn; true when it ended the program.

@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""A small FTP server on 127.0.0.1 for the transfer tests.
+
+Serves ROOT read-only to anonymous users and read-write to the user "sysop" with the password
+"secret". Prints its port on the first line, serves until its standard input closes or its
+lifetime ends.
+"""
+import logging
+import os
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+root = sys.argv[1]
+lifetime = float(sys.argv[2]) if len(sys.argv) > 2 else 300.0
+logging.disable(logging.CRITICAL)
+
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(root)
+authorizer.add_user("sysop", "secret", root, perm="elradfmw")
+handler = FTPHandler
+handler.authorizer = authorizer
+handler.permit_foreign_addresses = False
+server = FTPServer(("127.0.0.1", 0), handler)
+print(server.address[1], flush=True)
+
+
+def wait_stdin():
+    sys.stdin.read()
+    os._exit(0)
+
+
+threading.Thread(target=wait_stdin, daemon=True).start()
+threading.Timer(lifetime, lambda: os._exit(0)).start()
+server.serve_forever(timeout=0.2)

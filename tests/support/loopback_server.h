@@ -1,0 +1,31 @@
+#pragma once
+// A test server on 127.0.0.1, run by /usr/bin/python3 from one of the scripts beside this file.
+// It serves a folder, ends when this object goes (its standard input closes) and in any case
+// after a bounded lifetime.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class LoopbackServer {
+public:
+    enum Kind { Http, Ftp };
+    explicit LoopbackServer(Kind kind, int lifetimeSeconds = 120);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    bool running() const { return port_ > 0; }
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" or "ftp://127.0.0.1:PORT"
+    QString base() const;
+    // The folder it serves (HTTP: under /files/).
+    QString root() const { return root_.path(); }
+    QString rootFile(const QString& name) const { return root_.filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const;
+
+private:
+    Kind kind_;
+    QTemporaryDir root_;
+    QProcess process_;
+    int port_ = 0;
+};
