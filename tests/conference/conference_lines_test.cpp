@@ -56,11 +56,12 @@ TEST(AdminNotice, EveryBodyIsExactInBothDeliveriesWithAndWithoutStamp) {
     for (const auto& c : kBodies) {
         const QString minutes = "10";
         EXPECT_EQ(AdminNotice::body(c.which, kCall, minutes), c.text) << int(c.which);
-        for (const QString stamp : {QString(), QStringLiteral("(09:05) ")}) {
+        for (const QString& stamp : {QString(), QStringLiteral("(09:05) ")}) {
             EXPECT_EQ(AdminNotice::plain(c.which, kCall, stamp, minutes), stamp + c.text) << int(c.which);
-            if (c.which < NoticeBody::KeyDownMuteWarning)
+            if (c.which < NoticeBody::KeyDownMuteWarning) {
                 EXPECT_EQ(AdminNotice::quoted(c.which, kCall, stamp), ".quote " + stamp + c.text)
                     << int(c.which);
+            }
         }
     }
     EXPECT_EQ(AdminNotice::quoted(NoticeBody::UnmuteByBot, "K1ABC", "(23:59) "),

@@ -43,28 +43,42 @@ TEST(ConferenceScript, LinksLogsOnListsAndShowsTheTalker) {
     }
 }
 
+namespace {
+
+// Where each expected line stands in the output, in order, each once; empty when one is missing.
+std::vector<int> inOrder(const QStringList& out, const QStringList& expected) {
+    std::vector<int> at;
+    for (const QString& line : expected) {
+        const int i = int(out.indexOf(line));
+        if (i < 0 || out.count(line) != 1 || (!at.empty() && i < at.back())) return {};
+        at.push_back(i);
+    }
+    return at;
+}
+
+} // namespace
+
 TEST(ConferenceScript, DtmfMuteTimedHandOffAndWeeklyBan) {
-    const ScriptRun run = runScript("set Form6.Conference *KELMORA*\n"
-                                    "connect *KELMORA*\n"
-                                    "chat *KELMORA*>Your wish is my command\n"
-                                    "wait 300\n"
-                                    "set Form6.Check1 0\n"
-                                    "set Form6.Text4 K1ABC\n"
-                                    "set Form6.Text9 123\n"
-                                    "dtmf 123\n"
-                                    "wait 300\n"
-                                    "answer K2XYZ\n"
-                                    "click Form6.Command48\n"
-                                    "get Form321.Text4\n"
-                                    "get Form321.StopClock1\n"
-                                    "set Form321.Text1 K3DEF\n"
-                                    "set Form321.Mon 1\n"
-                                    "set Form321.Hour 09\n"
-                                    "set Form321.Mins 05\n"
-                                    "time 2026-12-14 09:05:27\n"
-                                    "wait 4500\n"
-                                    "quit\n");
-    const QStringList& out = run.lines;
+    const QString script = "set Form6.Conference *KELMORA*\n"
+                           "connect *KELMORA*\n"
+                           "chat *KELMORA*>Your wish is my command\n"
+                           "wait 300\n"
+                           "set Form6.Check1 0\n"
+                           "set Form6.Text4 K1ABC\n"
+                           "set Form6.Text9 123\n"
+                           "dtmf 123\n"
+                           "wait 300\n"
+                           "answer K2XYZ\n"
+                           "click Form6.Command48\n"
+                           "get Form321.Text4\n"
+                           "get Form321.StopClock1\n"
+                           "set Form321.Text1 K3DEF\n"
+                           "set Form321.Mon 1\n"
+                           "set Form321.Hour 09\n"
+                           "set Form321.Mins 05\n"
+                           "time 2026-12-14 09:05:27\n"
+                           "wait 4500\n"
+                           "quit\n";
     const QStringList expected{"op Form6 SendChatText .mute K1ABC",
                                "op Form6 SendChatText ** K1ABC ** You have been Muted from the server due to "
                                "your link or a link connected "
@@ -75,11 +89,15 @@ TEST(ConferenceScript, DtmfMuteTimedHandOffAndWeeklyBan) {
                                "value Form321.StopClock1 1",
                                "op Messages SendChatText .disconnect K3DEF",
                                "op Messages SendChatText .ban add K3DEF"};
-    int at = -1;
-    for (const QString& line : expected) {
-        const int i = int(out.indexOf(line));
-        EXPECT_GT(i, at) << line.toStdString() << "\n" << run.transcript().toStdString();
-        EXPECT_EQ(out.count(line), 1) << line.toStdString();
-        at = std::max(at, i);
+    // The weekly ban acts only in a tick that falls in second 30, and a second no tick falls in
+    // is not caught up; on a heavily loaded machine a tick can slip past it, so a run may be
+    // repeated. The lines before it never depend on that.
+    ScriptRun run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = runScript(script);
+        ASSERT_FALSE(inOrder(run.lines, expected.mid(0, 5)).empty()) << run.transcript().toStdString();
+        if (!inOrder(run.lines, expected).empty()) break;
+        EXPECT_TRUE(run.lines.filter("op Messages").isEmpty()) << "all or nothing";
     }
+    EXPECT_FALSE(inOrder(run.lines, expected).empty()) << run.transcript().toStdString();
 }

@@ -108,7 +108,7 @@ TEST_F(ConferenceFixture, KeyDownLimitOfNoMinutesBecomesOne) {
     f.Conference->setText("*KEL*");
     link("*KEL*");
     adminEnabled();
-    for (const QString limit : {"0", "00"}) {
+    for (const char* limit : {"0", "00"}) {
         f.BeaconPeriod2->setText(limit);
         ts.advance(1000);
         EXPECT_EQ(f.BeaconPeriod2->text(), "1");

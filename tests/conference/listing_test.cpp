@@ -62,11 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Listing,
 
 TEST_F(ConferenceFixture, GateStopsOnlyOnExactlyAdminDisabled) {
     Form6& f = loaded();
-    for (const QString state : {"Admin Disabled ", "admin disabled", ""}) {
+    for (const char* state : {"Admin Disabled ", "admin disabled", ""}) {
         f.Text36->setText(state);
         ts.node.log.clear();
         f.Users->click();
-        EXPECT_EQ(sent(), QStringList{".users"}) << state.toStdString();
+        EXPECT_EQ(sent(), QStringList{".users"}) << state;
     }
     EXPECT_TRUE(boxTitles().isEmpty());
 }

@@ -27,7 +27,9 @@ TEST_P(StationSchedule, ActsInTheSetSecondOfTickedDays) {
     ts.advance(4000);
     EXPECT_EQ(sent(), GetParam().lines);
     EXPECT_EQ(ts.suite->messages().TextTX->text(), "typing");
-    if (!GetParam().lines.isEmpty()) EXPECT_EQ(f.sTextSay, GetParam().lines.last()) << "nothing clears it";
+    if (!GetParam().lines.isEmpty()) {
+        EXPECT_EQ(f.sTextSay, GetParam().lines.last()) << "nothing clears it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
