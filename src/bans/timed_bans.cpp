@@ -17,29 +17,29 @@ std::array<Form321::Slot, 5> Form321::timedSlots() {
 }
 
 void Form321::build() {
-    setClientSize(9000, 6500);
+    setClientSize(9000, 7500);
     if (countdowns_.empty())
         for (auto& s : timedSlots())
             countdowns_.emplace_back(CountdownRows::BanSlot, s.minutes, s.seconds, &s.use, s.timer);
 
-    auto& unmute = UnmuteFrame.make(120, 120, 8760, 1500);
+    auto& unmute = UnmuteFrame.make(120, 120, 8760, 1860);
     unmute.setCaption("Timed Un-Mute");
-    auto& unban = UnbanFrame.make(120, 1680, 5880, 1500);
+    auto& unban = UnbanFrame.make(120, 2040, 5880, 1860);
     unban.setCaption("Timed Un-Ban");
     int label = 0;
     int i = 0;
     for (auto& s : timedSlots()) {
         const int inGroup = s.unban ? i - 3 : i;
-        auto& group = SlotFrame.make(i, 120 + inGroup * 2880, 240, 2760, 1140, s.unban ? &unban : &unmute);
+        auto& group = SlotFrame.make(i, 120 + inGroup * 2880, 240, 2760, 1500, s.unban ? &unban : &unmute);
         group.setCaption("Callsign " + QString::number(inGroup + 1));
         s.callsign.make(120, 240, 1500, 285, &group);
-        SlotLabel.make(label++, 120, 560, 1000, 285, &group).setCaption("Set Minutes");
-        auto& minutes = s.minutes.make(1140, 560, 450, 285, &group);
+        s.use.make(120, 560, 1800, 285, &group).setCaption(s.unban ? "Use Un-Ban" : "Use Un-Mute");
+        SlotLabel.make(label++, 120, 880, 1200, 285, &group).setCaption("Set Minutes");
+        auto& minutes = s.minutes.make(1380, 880, 450, 285, &group);
         minutes.setText("15");
         minutes.onChange = [this, i] { countdowns_[size_t(i)].periodChanged(); };
-        SlotLabel.make(label++, 120, 860, 1000, 285, &group).setCaption("Seconds Left");
-        s.seconds.make(1140, 860, 600, 285, &group).setCaption("900");
-        s.use.make(1680, 240, 1000, 285, &group).setCaption(s.unban ? "Use Un-Ban" : "Use Un-Mute");
+        SlotLabel.make(label++, 120, 1180, 1200, 285, &group).setCaption("Seconds Left");
+        s.seconds.make(1380, 1180, 600, 285, &group).setCaption("900");
         ++i;
     }
 
@@ -72,12 +72,12 @@ void Form321::build() {
          Mins22},
     };
     const char* dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-    int top = 3240;
+    int top = 3960;
     int frames = 0;
     int labels = 0;
     int n = 1;
     for (auto& e : entries) {
-        auto& frame = e.frame.make(120, top, 8760, 1380);
+        auto& frame = e.frame.make(120, top, 8760, 1440);
         frame.setCaption(e.caption);
         auto& callGroup = TimeFrame.make(frames++, 120, 240, 1800, 600, &frame);
         callGroup.setCaption("Callsign " + QString::number(n));
@@ -90,20 +90,20 @@ void Form321::build() {
             group.setCaption(caption);
             hour->make(120, 240, 450, 285, &group).setText("24");
             mins->make(630, 240, 450, 285, &group).setText("00");
-            BanLabel.make(labels++, left, 880, 1200, 285, &frame).setCaption(what);
+            BanLabel.make(labels++, left, 840, 1200, 285, &frame).setCaption(what);
             left += 1260;
         }
         BanLabel.make(labels++, 4680, 300, 1800, 285, &frame).setCaption("30 Seconds Delay");
         for (int d = 0; d < 7; ++d)
-            e.days[size_t(d)]->make(120 + d * 780, 1020, 760, 285, &frame).setCaption(dayNames[d]);
-        top += 1440;
+            e.days[size_t(d)]->make(120 + d * 780, 1120, 760, 285, &frame).setCaption(dayNames[d]);
+        top += 1500;
         ++n;
     }
-    ShowTime.make(120, 6150, 1200, 285).setCaption("00:00:00");
-    auto& save = Command5.make(6000, 6100, 1200, 330);
+    ShowTime.make(120, 7080, 1200, 285).setCaption("00:00:00");
+    auto& save = Command5.make(6000, 7040, 1200, 330);
     save.setCaption("Save");
     save.onClick = [this] { SaveData(); };
-    auto& hide = SaveAndExit.make(7320, 6100, 1200, 330);
+    auto& hide = SaveAndExit.make(7320, 7040, 1200, 330);
     hide.setCaption("Hide");
     hide.onClick = [this] { Hide(); };
 

@@ -75,7 +75,7 @@ void Form6::build() {
 }
 
 void Form6::buildControlPage(Control* page) {
-    auto& frame2 = Frame2.make(120, 420, 5700, 2040, page);
+    auto& frame2 = Frame2.make(120, 60, 5700, 1560, page);
     frame2.setCaption("Conference Select");
     for (auto& p : profiles()) {
         const QString n = QString::number(p.number);
@@ -145,12 +145,12 @@ void Form6::buildControlPage(Control* page) {
     };
     int i = 0;
     for (const auto& b : buttons) {
-        auto& button = b.button->make(120 + (i % 3) * 1900, 2580 + (i / 3) * 360, 1860, 330, page);
+        auto& button = b.button->make(120 + (i % 3) * 1800, 1700 + (i / 3) * 360, 1760, 330, page);
         button.setCaption(b.caption);
         button.setToolTip(b.tip);
         ++i;
     }
-    auto& timedBan = Check8.make(3960 + 1500, 2580 + 360, 360, 285, page);
+    auto& timedBan = Check8.make(5520, 1700 + 360, 300, 285, page);
     timedBan.setCaption("Timed");
     timedBan.setValue(1);
     Users.peek()->onClick = [this] { listing(DotCommand::users(), true); };
@@ -206,7 +206,7 @@ void Form6::buildControlPage(Control* page) {
          Command51},
     };
     const char* dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-    int top = 4440;
+    int top = 3600;
     for (auto& e : entries) {
         auto& frame = e.frame.make(120, top, 5700, 1500, page);
         frame.setCaption("Auto Con/Disc Station  To/From Conference");
@@ -232,13 +232,13 @@ void Form6::buildControlPage(Control* page) {
             e.days[size_t(d)]->make(120 + d * 780, 960, 760, 285, &frame).setCaption(dayNames[d]);
         top += 1560;
     }
-    Label31.make(120, 7560, 3600, 285, page).setCaption("Conference Controller Functions Disabled");
-    Label9.make(120, 7920, 3600, 285, page).setCaption("*KELMORA*");
-    PTT2.make(3840, 7920, 1200, 285, page).setCaption("IP TX OFF");
+    Label31.make(120, 6780, 3600, 285, page).setCaption("Conference Controller Functions Disabled");
+    Label9.make(120, 7080, 3600, 285, page).setCaption("*KELMORA*");
+    PTT2.make(3840, 7080, 1200, 285, page).setCaption("IP TX OFF");
 }
 
 void Form6::buildUtilsPage(Control* page) {
-    auto& status = Frame6.make(120, 420, 5700, 1440, page);
+    auto& status = Frame6.make(120, 60, 5700, 1440, page);
     status.setCaption("*KELMORA*");
     auto& toggle = Command13.make(120, 240, 1500, 330, &status);
     toggle.setCaption("Con/Disc  Conference");
@@ -430,16 +430,14 @@ void Form6::buildExtraArea() {
     };
     int i = 0;
     for (const auto& b : buttons) {
-        b.button->make(6000 + (i % 2) * 1980, 4320 + (i / 2) * 480, 1500, 420).setCaption(b.caption);
+        b.button->make(6000 + (i % 2) * 2080, 4320 + (i / 2) * 480, 1680, 420).setCaption(b.caption);
         ++i;
     }
     // The timed boxes sit beside their buttons and start ticked at every load.
-    auto& timedMute = Check5.make(7560, 4320, 400, 420);
-    timedMute.setCaption("Timed && Message");
-    timedMute.setValue(1);
-    for (auto [box, left] : {std::pair{&Check6, 7560}, std::pair{&Check7, 9540}}) {
-        auto& timed = box->make(left, 4320 + 3 * 480, 400, 420);
-        timed.setCaption("Timed");
+    for (auto [box, caption, index] : {std::tuple{&Check5, "Timed && Message", 0},
+                                       std::tuple{&Check6, "Timed", 6}, std::tuple{&Check7, "Timed", 7}}) {
+        auto& timed = box->make(6000 + (index % 2) * 2080 + 1700, 4320 + (index / 2) * 480, 360, 420);
+        timed.setCaption(caption);
         timed.setValue(1);
     }
 }
