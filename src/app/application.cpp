@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 #include <QLockFile>
 #include <cstdio>
 
@@ -43,6 +44,14 @@ private:
     std::function<void(const QString&)> print_;
 };
 
+// The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
+// folder; a copy run from its build folder takes them from there.
+QString installedSounds() {
+    if (!qEnvironmentVariableIsEmpty("TARVELO_ASSET_DIR")) return QString();
+    QDir dir(QCoreApplication::applicationDirPath() + "/../share/tarvelo/sounds");
+    return dir.exists() ? dir.absolutePath() : QString();
+}
+
 void printLine(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
@@ -66,6 +75,8 @@ int runTarvelo(int argc, char** argv) {
     QApplication::setApplicationName("tarvelo");
     QApplication::setApplicationVersion(Suite::version());
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(":/tarvelo/tarvelo.svg"));
+    QGuiApplication::setDesktopFileName("tarvelo");
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Tarvelo: sysop tools for an EchoLink node.");
@@ -125,11 +136,14 @@ int runTarvelo(int argc, char** argv) {
     services.paths = Paths(parser.value(settingsDir), parser.value(dataDir));
     Suite suite(services);
 
-    sim.onOperation = [](const SimNode::Operation& op) {
-        if (op.acted)
-            printLine("op " + op.window + " " + op.op + (op.args.isEmpty() ? "" : " ") +
-                      ScriptConsole::escape(op.args.join(' ')));
-    };
+    // The console reports what the suite does on standard output; the desktop shows it in the
+    // node panel's log.
+    if (script)
+        sim.onOperation = [](const SimNode::Operation& op) {
+            if (op.acted)
+                printLine("op " + op.window + " " + op.op + (op.args.isEmpty() ? "" : " ") +
+                          ScriptConsole::escape(op.args.join(' ')));
+        };
     scriptedDialogs.onShown = [](const ScriptedDialogs::Shown& s) {
         switch (s.kind) {
         case ScriptedDialogs::Shown::Message:
@@ -149,19 +163,20 @@ int runTarvelo(int argc, char** argv) {
         });
 
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
-    ProgramFiles::install(services.paths);
+    ProgramFiles::install(services.paths, installedSounds());
+
+    // The node panel logs from the start-up's first operation on.
+    std::unique_ptr<NodePanel> panel;
+    if (!script) panel = std::make_unique<NodePanel>(sim);
 
     // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });
     if (!suite.form5().startsInTray()) suite.form5().Show();
 
-    std::unique_ptr<NodePanel> panel;
     ScriptConsole console(suite, sim, scriptedDialogs, printLine);
-    if (script) {
+    if (script)
         console.startReadingStdin();
-    } else {
-        panel = std::make_unique<NodePanel>(sim);
+    else
         panel->show();
-    }
     return app.exec();
 }

@@ -1,21 +1,44 @@
 #include "app/node_panel.h"
 
-#include "host/sim_node.h"
+#include "runtime/failures.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// The log keeps the last lines only, so a suite running for weeks cannot fill the memory.
+constexpr int kLogLines = 5000;
+
+QLabel* makeLamp(const QString& name, QHBoxLayout* row) {
+    auto* lamp = new QLabel;
+    lamp->setObjectName("lamp " + name);
+    lamp->setFixedSize(14, 14);
+    row->addWidget(lamp);
+    row->addWidget(new QLabel(name));
+    row->addSpacing(12);
+    return lamp;
+}
+} // namespace
+
 NodePanel::NodePanel(SimNode& node) : node_(node) {
     setWindowTitle("Simulated node " + node.callsign);
-    auto* layout = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout;
+    columns->addLayout(layout);
 
     auto* digits = new QLineEdit;
+    digits->setObjectName("dtmf");
     digits->setPlaceholderText("DTMF digits");
     auto* pad = new QGridLayout;
     const QString keys = "123A456B789C*0#D";
@@ -24,36 +47,55 @@ NodePanel::NodePanel(SimNode& node) : node_(node) {
         connect(b, &QPushButton::clicked, this, [digits, k = keys[i]] { digits->insert(k); });
         pad->addWidget(b, i / 4, i % 4);
     }
-    auto* send = new QPushButton("Key DTMF");
-    connect(send, &QPushButton::clicked, this, [this, digits] {
-        node_.dtmf(digits->text());
+    auto keyDigits = [this, digits] {
+        QString d = digits->text();
         digits->clear();
-    });
+        if (!d.isEmpty()) send("DTMF " + d, [this, d] { node_.dtmf(d); });
+    };
+    auto* keyButton = new QPushButton("Key DTMF");
+    connect(keyButton, &QPushButton::clicked, this, keyDigits);
+    connect(digits, &QLineEdit::returnPressed, this, keyDigits);
     layout->addWidget(digits);
     layout->addLayout(pad);
-    layout->addWidget(send);
+    layout->addWidget(keyButton);
 
     auto* switches = new QHBoxLayout;
     auto* carrier = new QCheckBox("RF carrier");
-    connect(carrier, &QCheckBox::toggled, this, [this](bool on) { node_.setCarrier(on); });
+    carrier->setObjectName("carrier");
+    connect(carrier, &QCheckBox::toggled, this, [this](bool on) {
+        send(on ? "carrier on" : "carrier off", [this, on] { node_.setCarrier(on); });
+    });
     auto* rx = new QCheckBox("Internet audio");
-    connect(rx, &QCheckBox::toggled, this, [this](bool on) { node_.setRx(on); });
+    rx->setObjectName("rx");
+    connect(rx, &QCheckBox::toggled, this, [this](bool on) {
+        send(on ? "internet audio on" : "internet audio off", [this, on] { node_.setRx(on); });
+    });
     switches->addWidget(carrier);
     switches->addWidget(rx);
     layout->addLayout(switches);
 
     auto* station = new QHBoxLayout;
     auto* call = new QLineEdit;
+    call->setObjectName("callsign");
     call->setPlaceholderText("Callsign");
     auto* name = new QLineEdit;
+    name->setObjectName("name");
     name->setPlaceholderText("Name");
     auto* link = new QPushButton("Link");
     auto* unlink = new QPushButton("Unlink");
     connect(link, &QPushButton::clicked, this, [this, call, name] {
-        if (!call->text().isEmpty()) node_.linkStation(call->text().toUpper(), name->text());
+        const QString c = call->text().trimmed().toUpper(), n = name->text().trimmed();
+        if (c.isEmpty()) return;
+        call->clear();
+        name->clear();
+        send("station " + c + " linked", [this, c, n] { node_.linkStation(c, n); });
     });
-    connect(unlink, &QPushButton::clicked, this, [this, call] {
-        if (!call->text().isEmpty()) node_.unlinkStation(call->text().toUpper());
+    connect(unlink, &QPushButton::clicked, this, [this, call, name] {
+        const QString c = call->text().trimmed().toUpper();
+        if (c.isEmpty()) return;
+        call->clear();
+        name->clear();
+        send("station " + c + " unlinked", [this, c] { node_.unlinkStation(c); });
     });
     station->addWidget(call);
     station->addWidget(name);
@@ -62,35 +104,112 @@ NodePanel::NodePanel(SimNode& node) : node_(node) {
     layout->addLayout(station);
 
     auto* chat = new QLineEdit;
+    chat->setObjectName("chat");
     chat->setPlaceholderText("Chat line as received, such as W1AW>hello");
     connect(chat, &QLineEdit::returnPressed, this, [this, chat] {
-        node_.chat(chat->text());
+        const QString line = chat->text();
         chat->clear();
+        if (!line.isEmpty()) send("chat " + line, [this, line] { node_.chat(line); });
     });
     layout->addWidget(chat);
     auto* text = new QLineEdit;
+    text->setObjectName("stationText");
     text->setPlaceholderText("Station text (\\r between lines)");
-    connect(text, &QLineEdit::returnPressed, this,
-            [this, text] { node_.stationText(QString(text->text()).replace("\\r", "\r")); });
+    connect(text, &QLineEdit::returnPressed, this, [this, text] {
+        const QString t = QString(text->text()).replace("\\r", "\r");
+        text->clear();
+        send("station text " + t, [this, t] { node_.stationText(t); });
+    });
     layout->addWidget(text);
 
     auto* closing = new QPushButton("Close the node");
-    connect(closing, &QPushButton::clicked, this, [this] { node_.closing(); });
+    closing->setToolTip("As the node program quitting: the suite saves and ends");
+    connect(closing, &QPushButton::clicked, this, [this] { close(); });
     layout->addWidget(closing);
+    layout->addStretch();
 
-    state_ = new QLabel;
-    layout->addWidget(state_);
+    auto* right = new QVBoxLayout;
+    columns->addLayout(right, 1);
+    auto* lamps = new QHBoxLayout;
+    ptt_ = makeLamp("Transmitter", lamps);
+    busy_ = makeLamp("Busy", lamps);
+    rts_ = makeLamp("RTS", lamps);
+    dtr_ = makeLamp("DTR", lamps);
+    lamps->addStretch();
+    right->addLayout(lamps);
+    right->addWidget(new QLabel("Linked stations"));
+    stations_ = new QListWidget;
+    stations_->setObjectName("stations");
+    stations_->setMaximumHeight(90);
+    right->addWidget(stations_);
+    right->addWidget(new QLabel("What the suite does, and what the node received"));
+    log_ = new QPlainTextEdit;
+    log_->setObjectName("log");
+    log_->setReadOnly(true);
+    log_->setMaximumBlockCount(kLogLines);
+    log_->setMinimumWidth(420);
+    right->addWidget(log_, 1);
+
+    previous_ = node_.onOperation;
+    node_.onOperation = [this](const SimNode::Operation& op) {
+        if (previous_) previous_(op);
+        // Reads change nothing at the node; the log shows what acts, as the script console does.
+        if (op.acted) append(op.window + "  " + op.op + (op.args.isEmpty() ? "" : " ") + op.args.join(' '));
+    };
+
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &NodePanel::refresh);
     timer->start(250);
     refresh();
 }
 
+NodePanel::~NodePanel() {
+    node_.onOperation = previous_;
+}
+
+void NodePanel::append(const QString& line) {
+    QString shown = QString(line).replace("\r", "\\r").replace("\n", "\\n");
+    log_->appendPlainText(QTime::currentTime().toString("HH:mm:ss") + "  " + shown);
+}
+
+void NodePanel::send(const QString& what, const std::function<void()>& event) {
+    append("received  " + what);
+    try {
+        event();
+    } catch (const ProgramEnded&) {
+        // The suite has ended; nothing of the panel runs after it.
+    }
+    refresh();
+}
+
+void NodePanel::setLamp(QLabel* lamp, bool on) {
+    if (lamp->property("on").isValid() && lamp->property("on").toBool() == on) return;
+    lamp->setProperty("on", on);
+    lamp->setStyleSheet(QString("background: %1; border: 1px solid #555; border-radius: 7px;")
+                            .arg(on ? (lamp == ptt_ ? "#e02020" : "#20c020") : "#404040"));
+}
+
 void NodePanel::refresh() {
+    setLamp(ptt_, node_.ptt);
+    setLamp(busy_, node_.busy);
+    setLamp(rts_, node_.rts);
+    setLamp(dtr_, node_.dtr);
     QStringList linked;
     for (const auto& s : node_.stations)
-        linked << s.callsign;
-    state_->setText(QString("PTT %1   busy %2   RTS %3   DTR %4\nlinked: %5")
-                        .arg(node_.ptt ? "ON" : "off", node_.busy ? "yes" : "no", node_.rts ? "on" : "off",
-                             node_.dtr ? "on" : "off", linked.isEmpty() ? "none" : linked.join(", ")));
+        linked << (s.name.isEmpty() ? s.callsign : s.callsign + "  " + s.name);
+    QStringList shown;
+    for (int i = 0; i < stations_->count(); ++i)
+        shown << stations_->item(i)->text();
+    if (shown != linked) {
+        stations_->clear();
+        stations_->addItems(linked);
+    }
+}
+
+void NodePanel::closeEvent(QCloseEvent* e) {
+    e->accept();
+    if (closed_) return;
+    closed_ = true;
+    // The node program quitting: the suite hears Closing, saves and ends.
+    send("closing", [this] { node_.closing(); });
 }

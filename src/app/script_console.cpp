@@ -149,6 +149,23 @@ int ScriptConsole::execute(const QString& rawLine) {
             if (Control* c = control(ref, err)) c->scriptSet(value);
         } else if (cmd == "get") {
             if (Control* c = control(rest, err)) print_("value " + rest + " " + escape(c->scriptValue()));
+        } else if (cmd == "caption" && rest.contains('.')) {
+            if (Control* c = control(rest, err)) {
+                QString text;
+                if (auto* box = dynamic_cast<CheckBox*>(c))
+                    text = box->caption();
+                else if (auto* option = dynamic_cast<OptionButton*>(c))
+                    text = option->caption();
+                else if (auto* button = dynamic_cast<CommandButton*>(c))
+                    text = button->caption();
+                else if (auto* frame = dynamic_cast<Frame*>(c))
+                    text = frame->caption();
+                else if (auto* label = dynamic_cast<Label*>(c))
+                    text = label->caption();
+                else
+                    err = rest + " has no caption";
+                if (err.isEmpty()) print_("caption " + rest + " " + escape(text));
+            }
         } else if (cmd == "caption") {
             if (ToolWindow* w = suite_.windowByName(rest)) {
                 w->ensureLoaded();

@@ -17,16 +17,14 @@ void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
         return;
     }
     shown_ = true;
+    window_ = &window;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         if (!icon_) {
+            QIcon ours = QApplication::windowIcon();
             icon_ = std::make_unique<QSystemTrayIcon>(
-                QApplication::style()->standardIcon(QStyle::SP_MediaVolume));
-            // A double click or a right click restores the window.
-            QObject::connect(
-                icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason r) {
-                    if ((r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Context) && onRestore)
-                        onRestore();
-                });
+                ours.isNull() ? QApplication::style()->standardIcon(QStyle::SP_MediaVolume) : ours);
+            QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
+                             [this](QSystemTrayIcon::ActivationReason r) { activated(r); });
         }
         icon_->setToolTip(tip.left(63));
         icon_->show();
@@ -37,4 +35,14 @@ void TrayModule::TrayIconAdd(const QString& tip, ToolWindow& window) {
 void TrayModule::TrayIconRemove() {
     shown_ = false;
     if (icon_) icon_->hide();
+}
+
+void TrayModule::activated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Context) return;
+    if (!shown_ || restoring_ || !window_) return;
+    restoring_ = true;
+    window_->suite().timers().singleShot(0, [this] {
+        restoring_ = false;
+        if (shown_ && onRestore) window_->dispatch("TrayIcon_Restore", onRestore);
+    });
 }

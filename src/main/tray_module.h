@@ -1,10 +1,10 @@
 #pragma once
 // The main window's icon in the system tray.
 #include <QString>
+#include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
 
-class QSystemTrayIcon;
 class ToolWindow;
 
 class TrayModule {
@@ -19,10 +19,15 @@ public:
     bool iconShown() const { return shown_; }
     // Called when the user restores the window from the icon.
     std::function<void()> onRestore;
+    // A click on the icon: a double click or a right click restores the window once the click
+    // has been handled, since the icon must not go away while it still handles its own click.
+    void activated(QSystemTrayIcon::ActivationReason reason);
     // Whether the desktop shows tray icons (the platform's answer unless set).
     std::function<bool()> available;
 
 private:
     std::unique_ptr<QSystemTrayIcon> icon_;
+    ToolWindow* window_ = nullptr;
     bool shown_ = false;
+    bool restoring_ = false;
 };

@@ -4,18 +4,71 @@
 #include "runtime/tool_window.h"
 #include "runtime/vb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+
+// ---- Twips and the windows' font -----------------------------------------------------------
+
+namespace {
+struct WindowMetrics {
+    QFont font;
+    double scale = 1;
+};
+
+// The design's dialog font (8 points at 96 dots an inch) sets the mixed-case alphabet in about
+// 286 pixels with lines 13 pixels apart. The desktop's font is measured the same way and the
+// larger of the two ratios scales every geometry; a font no larger than the design's leaves
+// the windows as drawn.
+constexpr double kDesignAlphabetWidth = 286;
+constexpr double kDesignLineHeight = 13;
+
+const WindowMetrics& windowMetrics() {
+    static const WindowMetrics metrics = [] {
+        WindowMetrics m;
+        m.font = QApplication::font();
+        QFontMetricsF fm(m.font);
+        double wide = fm.horizontalAdvance("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") /
+                      kDesignAlphabetWidth;
+        double tall = fm.height() / kDesignLineHeight;
+        m.scale = std::max({1.0, wide, tall});
+        return m;
+    }();
+    return metrics;
+}
+} // namespace
+
+const QFont& windowFont() {
+    return windowMetrics().font;
+}
+
+double twipsScale() {
+    return windowMetrics().scale;
+}
+
+int twips(int t) {
+    return int(std::lround(t * twipsScale() / 15.0));
+}
+
+namespace {
+// A caption as shown: "&" marks the access key, "&&" shows one "&".
+QString shownCaption(const QString& caption) {
+    return QString(caption).replace("&&", "\x01").replace("&", "").replace("\x01", "&");
+}
+} // namespace
 
 // ---- Control -------------------------------------------------------------------------------
 
@@ -36,7 +89,10 @@ void Control::setWidget(QWidget* w) {
 }
 
 void Control::place(int left, int top, int width, int height) {
-    if (widget_) widget_->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    // Edges are scaled, not sizes, so controls that touch in the design still touch.
+    if (widget_)
+        widget_->setGeometry(twips(left), twips(top), twips(left + width) - twips(left),
+                             twips(top + height) - twips(top));
 }
 
 void Control::setContainer(Control* container) {
@@ -118,6 +174,9 @@ Label::Label(ToolWindow& owner, QString name, int index) : Control(owner, std::m
     auto* l = new ClickableLabel;
     label_ = l;
     l->clicked = [this] { raise("Click", onClick); };
+    // Captions wrap at blanks within the label and start at its top, as the windows expect.
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     fore_ = vbcolor::ButtonText;
     setWidget(label_);
 }
@@ -129,7 +188,7 @@ void Label::setCaption(const QString& text) {
 }
 
 void Label::setAlignment(Qt::Alignment a) {
-    label_->setAlignment(a);
+    label_->setAlignment((a & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
 }
 
 // ---- TextBox -------------------------------------------------------------------------------
@@ -170,6 +229,8 @@ void TextBox::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     show();
+    // A text set by code shows its beginning; a handler may then place the caret elsewhere.
+    setSelStart(0);
     raise("Change", onChange);
 }
 
@@ -331,7 +392,7 @@ CommandButton::CommandButton(ToolWindow& owner, QString name, int index)
 
 void CommandButton::setCaption(const QString& text) {
     caption_ = text;
-    button_->setText(QString(text).replace("&&", "\x01").replace("&", "").replace("\x01", "&"));
+    button_->setText(shownCaption(text));
 }
 
 void CommandButton::click() {
@@ -340,9 +401,48 @@ void CommandButton::click() {
 
 // ---- Frame ---------------------------------------------------------------------------------
 
+namespace {
+// The border runs through the middle of the caption's line and the caption sits on it, over a
+// patch of the background, so the frame's inside starts just below the caption.
+class FrameBox : public QGroupBox {
+public:
+    QRect captionRect() const {
+        if (title().isEmpty()) return QRect();
+        QFontMetrics fm(font());
+        int width = fm.horizontalAdvance(shownCaption(title())) + 2 * kPad;
+        return QRect(twips(90), 0, width, fm.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        // An etched line of our own: the styles' group box frames leave room for a caption
+        // above them.
+        QPainter p(this);
+        QRect border = rect().adjusted(0, QFontMetrics(font()).height() / 2, -1, -1);
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(border.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(border.adjusted(1, 1, 0, 0));
+        QRect caption = captionRect();
+        if (caption.isEmpty()) return;
+        p.fillRect(caption, palette().brush(backgroundRole()));
+        style()->drawItemText(&p, caption.adjusted(kPad, 0, -kPad, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
+                              title(), foregroundRole());
+    }
+
+private:
+    static constexpr int kPad = 2;
+};
+} // namespace
+
 Frame::Frame(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    box_ = new QGroupBox;
+    box_ = new FrameBox;
     setWidget(box_);
+}
+
+QRect Frame::captionRect() const {
+    return static_cast<FrameBox*>(box_)->captionRect();
 }
 
 void Frame::setCaption(const QString& text) {

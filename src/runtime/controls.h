@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QFont;
+class QRect;
 class QWidget;
 class QLabel;
 class QLineEdit;
@@ -24,10 +26,14 @@ class QListWidget;
 class QComboBox;
 class ToolWindow;
 
-// Twips to pixels.
-constexpr int twips(int t) {
-    return t / 15;
-}
+// Twips to pixels. Positions and sizes stay in twips as the windows were designed, for a dialog
+// font narrower than a Linux desktop's: every geometry grows by one factor taken from the
+// windows' font, so captions fit their controls as they did there.
+int twips(int t);
+// The font of every tool window: the desktop's own.
+const QFont& windowFont();
+// Pixels per design pixel (a twip is 1/15 of one): at least 1.
+double twipsScale();
 
 class Control {
 public:
@@ -206,12 +212,15 @@ private:
     QString caption_;
 };
 
+// Draws its caption on its top border, so controls placed a little below the top stay clear.
 class Frame : public Control {
 public:
     Frame(ToolWindow& owner, QString name, int index = -1);
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
     QString scriptValue() const override { return caption_; }
+    // Where the caption is drawn, in the frame's pixels (empty without a caption).
+    QRect captionRect() const;
 
 private:
     QGroupBox* box_;

@@ -40,6 +40,7 @@ void ToolWindow::ensureLoaded() {
     ++loads_;
     form_ = std::make_unique<FormWidget>(this);
     form_->setWindowTitle(caption_);
+    form_->setFont(windowFont());
     building_ = true;
     try {
         build();

@@ -48,7 +48,7 @@ TEST(TabControl, PagesAreContainersAndAClickTellsThePageShownBefore) {
     EXPECT_EQ(w.Option1->container(), tabs.page(0));
     EXPECT_EQ(w.Option1->widget()->parentWidget(), tabs.page(0)->widget());
     EXPECT_EQ(w.Check1->widget()->parentWidget(), tabs.page(1)->widget());
-    EXPECT_EQ(w.Check1->widget()->geometry().topLeft(), QPoint(10, 20));
+    EXPECT_EQ(w.Check1->widget()->geometry().topLeft(), QPoint(twips(150), twips(300)));
 
     // Option buttons group by page (and a frame on a page is a container of its own).
     w.Option1->setValue(true);

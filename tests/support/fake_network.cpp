@@ -45,6 +45,29 @@ private:
     QString failed_;
 };
 
+// A real reader that still passes the read hook.
+class ForwardReader : public NetReader {
+public:
+    ForwardReader(FakeNetwork& net, std::unique_ptr<NetReader> real) : net_(net), real_(std::move(real)) {}
+    qint64 read(char* buffer, qint64 max) override {
+        ++net_.readCalls;
+        if (net_.onRead) net_.onRead(delivered_);
+        const qint64 n = real_->read(buffer, max);
+        delivered_ += std::max<qint64>(n, 0);
+        return n;
+    }
+    void close() override {
+        ++net_.readersClosed;
+        real_->close();
+    }
+    TransferOutcome outcome() const override { return real_->outcome(); }
+
+private:
+    FakeNetwork& net_;
+    std::unique_ptr<NetReader> real_;
+    qint64 delivered_ = 0;
+};
+
 class FakeFtpSession : public FtpSession {
 public:
     explicit FakeFtpSession(FakeNetwork& net) : net_(net) {}
@@ -92,6 +115,10 @@ private:
 std::unique_ptr<NetReader> FakeNetwork::open(const QString& url, QString* error) {
     opened << url;
     if (onOpen) onOpen(url);
+    if (forward) {
+        auto real = forward->open(url, error);
+        return real ? std::make_unique<ForwardReader>(*this, std::move(real)) : nullptr;
+    }
     auto it = resources.constFind(url);
     if (it == resources.constEnd() || it->openFails) {
         if (error)
@@ -105,6 +132,7 @@ std::unique_ptr<NetReader> FakeNetwork::open(const QString& url, QString* error)
 qint64 FakeNetwork::probeSize(const QString& url) {
     probed << url;
     if (onProbe) onProbe(url);
+    if (forward) return forward->probeSize(url);
     auto it = resources.constFind(url);
     if (it == resources.constEnd() || it->openFails || it->contentLength < 0) return 0;
     return it->contentLength;
@@ -112,11 +140,13 @@ qint64 FakeNetwork::probeSize(const QString& url) {
 
 HttpReply FakeNetwork::post(const HttpPost& request) {
     posts.push_back(request);
+    if (forward) return forward->post(request);
     return postReply;
 }
 
 std::unique_ptr<FtpSession> FakeNetwork::ftpSession(const QString& agent) {
     ftpLog << "session " + agent;
     if (ftpSessionFails) return nullptr;
+    if (forward) return forward->ftpSession(agent);
     return std::make_unique<FakeFtpSession>(*this);
 }

@@ -19,6 +19,10 @@ public:
         qint64 failAfter = -1;     // the transfer breaks after this many bytes
         QString error;             // the error of a failed open or a break
     };
+    // When set, opens, probes and posts go to this network (a real one against loopback servers),
+    // still recorded and still passing the hooks.
+    Network* forward = nullptr;
+
     // Answers by address, as given to open() and probeSize().
     QMap<QString, Resource> resources;
     // An address missing from the table cannot be opened.

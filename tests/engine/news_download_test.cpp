@@ -1,0 +1,483 @@
+// The news download window on the scripted network and virtual time: the transfer and its
+// outcomes, the progress and speed texts, runs, buttons, the two schedules, cancel and close.
+#include "support/fixture.h"
+
+#include "engine/news_download.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kUrl1 = "http://news.test/one.mp3";
+const QString kUrl2 = "http://news.test/two.mp3";
+const QString kUrl3 = "ftp://news.test/three.mp3";
+const QString kUrl4 = "http://news.test/four.mp3";
+
+QByteArray bytes(qsizetype n, char c = 'x') {
+    return QByteArray(n, c);
+}
+
+FakeNetwork::Resource good(qsizetype n) {
+    FakeNetwork::Resource r;
+    r.body = bytes(n);
+    r.contentLength = n;
+    return r;
+}
+
+class NewsDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(drive());
+        net.resources[kUrl1] = good(1024);
+        net.resources[kUrl2] = good(600);
+        FakeNetwork::Resource ftp;
+        ftp.body = bytes(700, 'f');
+        ftp.status = 0;
+        net.resources[kUrl3] = ftp;
+        net.resources[kUrl4] = good(100);
+        f.ensureLoaded();
+        f.txtURL11->setText(kUrl1);
+        f.txtURL22->setText(kUrl2);
+        f.txtURL33->setText(kUrl3);
+        f.Text1->setText(kUrl4);
+    }
+    QString drive() const { return ts.dataDir.filePath("drive_c"); }
+    QString local(int n) const { return drive() + QString("/News%1.mp3").arg(n); }
+    void put(int n, const QByteArray& b) const {
+        QFile file(local(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(b);
+    }
+    QByteArray content(int n) const {
+        QFile file(local(n));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    }
+    // Every file in the drive: no partial file may stand beside the news files.
+    QStringList driveFiles() const { return QDir(drive()).entryList(QDir::Files, QDir::Name); }
+    QString stamp() const { return ts.time.dateText() + " at " + ts.time.timeText(); }
+    // Sets the clock to the given time today (Monday 14 December 2026).
+    void at(const QString& hms) {
+        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime::fromString(hms, "HH:mm:ss")));
+    }
+
+    TestSuite ts;
+    FakeNetwork& net = ts.network;
+    Form13& f = ts.suite->form13();
+};
+
+TEST_F(NewsDownloadTest, TransferOutcomesAndWhatStaysOnDisk) {
+    auto res = [](QByteArray body, int status, qint64 length, qint64 failAfter = -1, bool openFails = false) {
+        FakeNetwork::Resource r;
+        r.body = body;
+        r.status = status;
+        r.contentLength = length;
+        r.failAfter = failAfter;
+        r.openFails = openFails;
+        return r;
+    };
+    const QByteArray old = "last week";
+    struct Case {
+        const char* what;
+        QString typed;  // as the user typed it
+        QString served; // the address the network knows ("" = none)
+        FakeNetwork::Resource r;
+        bool result;
+        QByteArray file; // what News1.mp3 holds afterwards
+        bool opened;
+    } cases[] = {
+        {"whole file", "http://h/a.mp3", "http://h/a.mp3", res(bytes(1300), 200, 1300), true, bytes(1300),
+         true},
+        {"capital scheme, opened as typed", "HTTP://H/A.MP3", "HTTP://H/A.MP3", res(bytes(10), 200, 10), true,
+         bytes(10), true},
+        {"ftp, no size", "ftp://h/a.mp3", "ftp://h/a.mp3", res(bytes(2000), 0, -1), true, bytes(2000), true},
+        {"no length", "http://h/a.mp3", "http://h/a.mp3", res(bytes(1536), 200, -1), true, bytes(1536), true},
+        {"https refused", "https://h/a.mp3", "https://h/a.mp3", res(bytes(10), 200, 10), false, old, false},
+        {"leading blank refused", " http://h/a.mp3", " http://h/a.mp3", res(bytes(10), 200, 10), false, old,
+         false},
+        {"empty address", "", "", res(bytes(10), 200, 10), false, old, false},
+        {"error page", "http://h/a.mp3", "http://h/a.mp3", res(bytes(35), 404, 35), false, "<absent>", true},
+        {"cut short", "http://h/a.mp3", "http://h/a.mp3", res(bytes(5000), 200, 5000, 3000), false,
+         "<absent>", true},
+        {"broken, no length", "http://h/a.mp3", "http://h/a.mp3", res(bytes(5000), 200, -1, 3000), false,
+         "<absent>", true},
+        {"empty body", "http://h/a.mp3", "http://h/a.mp3", res(QByteArray(), 200, 0), false, "<absent>",
+         true},
+        {"cannot open", "http://h/a.mp3", "http://h/a.mp3", res({}, 0, -1, -1, true), false, "<absent>",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.resources.clear();
+        net.opened.clear();
+        net.resources[c.served] = c.r;
+        put(1, old);
+        EXPECT_EQ(f.DownloadAFile("C:\\News1.mp3", c.typed, true), c.result);
+        EXPECT_EQ(content(1), c.file);
+        EXPECT_EQ(net.opened, c.opened ? QStringList{c.typed} : QStringList{});
+        EXPECT_FALSE(f.TransferRunning);
+        for (const QString& name : driveFiles())
+            EXPECT_EQ(name, "News1.mp3");
+    }
+}
+
+TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
+    // A leftover of a transfer the program did not live to finish goes with the next fetch.
+    QFile leftover(Form13::partialName(local(1)));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    EXPECT_TRUE(f.DownloadAFile("C:\\News1.mp3", kUrl1, true));
+    EXPECT_EQ(driveFiles(), QStringList{"News1.mp3"});
+
+    // A folder where the file should go: the result is false and nothing partial stays.
+    QDir().mkpath(local(2));
+    EXPECT_FALSE(f.DownloadAFile("C:\\News2.mp3", kUrl2, true));
+    EXPECT_EQ(driveFiles(), QStringList{"News1.mp3"});
+    EXPECT_FALSE(f.TransferRunning);
+
+    // A POSIX path is used as it stands.
+    const QString posix = ts.dataDir.filePath("elsewhere.mp3");
+    EXPECT_TRUE(f.DownloadAFile(posix, kUrl2, true));
+    EXPECT_TRUE(f.Fexist(posix));
+    f.KillFile(posix);
+    EXPECT_FALSE(f.Fexist(posix));
+    EXPECT_FALSE(f.Fexist("C:\\News2.mp3")); // a folder is no file
+}
+
+TEST_F(NewsDownloadTest, ProgressTextsFollowTheBlocks) {
+    struct Case {
+        qsizetype size;
+        qint64 announced;
+        QStringList kb;      // lblData(0) after each read
+        QStringList percent; // Percent after each read
+    } cases[] = {
+        {1024, 1024, {"0.5 Kb ", "1.0 Kb ", "1.0 Kb "}, {"50 %", "100 %", "100 %"}},
+        {1536, -1, {"0.5 Kb ", "1.0 Kb ", "1.5 Kb ", "1.5 Kb "}, {"0 %", "0 %", "0 %", "100 %"}},
+        {2000,
+         4000,
+         {"0.5 Kb ", "1.0 Kb ", "1.5 Kb ", "2.0 Kb ", "2.0 Kb "},
+         {"12 %", "25 %", "38 %", "100 %", "100 %"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        FakeNetwork::Resource r;
+        r.body = bytes(c.size);
+        r.contentLength = c.announced;
+        net.resources[kUrl1] = r;
+        QStringList kb, percent;
+        int reads = 0;
+        net.onRead = [&](qint64) {
+            if (reads++ == 0) return;
+            kb << f.lblData(0)->caption();
+            percent << f.Percent->caption();
+        };
+        f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
+        kb << f.lblData(0)->caption();
+        percent << f.Percent->caption();
+        EXPECT_EQ(kb, c.kb);
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(f.BytesDone, c.size);
+    }
+    net.onRead = nullptr;
+    // An empty body writes no kilobyte text.
+    f.lblData(0)->setCaption("before");
+    net.resources[kUrl1] = good(0);
+    f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
+    EXPECT_EQ(f.lblData(0)->caption(), "before");
+    EXPECT_EQ(f.speedTestTag(), "0");
+}
+
+TEST_F(NewsDownloadTest, SpeedTickShowsKilobytesPerSecond) {
+    net.resources[kUrl1] = good(512 * 12);
+    // Four blocks every second of virtual time: 2048 bytes between ticks.
+    net.onRead = [&](qint64) { ts.time.advance(250); };
+    f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
+    EXPECT_EQ(f.lblData(1)->caption(), "Average : 2.0 / Kbps");
+    EXPECT_EQ(f.lblData(2)->caption(), "Average : 2.0 / Kbps");
+    EXPECT_FALSE(f.tmrSpeedTest->enabled());
+    // The last block came after the last tick; once shown, ticks without new bytes change nothing.
+    f.tmrSpeedTest->setEnabled(true);
+    ts.advance(1000);
+    EXPECT_EQ(f.lblData(1)->caption(), "Average : 0.5 / Kbps");
+    ts.advance(2000);
+    EXPECT_EQ(f.lblData(2)->caption(), "Average : 0.5 / Kbps");
+    EXPECT_EQ(f.BytesAtLastTick, f.BytesDone);
+}
+
+TEST_F(NewsDownloadTest, FetchButtonsShowTheRunAndTheOutcome) {
+    struct Seen {
+        QString label2, check;
+        bool buttons, cancel;
+    };
+    std::vector<Seen> seen;
+    net.onRead = [&](qint64) {
+        seen.push_back({f.Label2->caption(), f.Check1->caption(),
+                        f.Command12->enabled() || f.Command17->enabled() || f.Command14->enabled() ||
+                            f.Command1->enabled(),
+                        f.cmdCancel->enabled()});
+    };
+    at("10:15:30");
+    f.Check1->setValue(0); // a button fetches its file whether it is ticked or not
+    f.Command12->click();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].label2, "Downloading");
+    EXPECT_EQ(seen[0].check, "Downloading File ");
+    EXPECT_FALSE(seen[0].buttons);
+    EXPECT_TRUE(seen[0].cancel);
+    EXPECT_EQ(f.Check1->caption(), "Download Complete  14/12/2026 at 10:15:30");
+    EXPECT_EQ(f.Label2->caption(), "Stand By");
+    EXPECT_EQ(f.lblData(0)->caption(), "");
+    EXPECT_TRUE(f.Command12->enabled() && f.Command17->enabled() && f.Command14->enabled() &&
+                f.Command1->enabled());
+    EXPECT_FALSE(f.cmdCancel->enabled());
+    EXPECT_EQ(content(1), bytes(1024));
+    EXPECT_EQ(f.Check2->caption(), "Download This File");
+
+    net.resources[kUrl2].status = 404;
+    f.Command17->click();
+    EXPECT_EQ(f.Check2->caption(), "Download Failed  14/12/2026 at 10:15:30");
+    EXPECT_EQ(content(2), "<absent>");
+
+    // "Connect" fetches its own address into the fourth file and leaves the labels alone.
+    f.txtURL->setText(kUrl3);
+    f.cmdGo->click();
+    EXPECT_EQ(content(4), bytes(700, 'f'));
+    EXPECT_EQ(f.Check4->caption(), "Download This File");
+    EXPECT_TRUE(f.cmdGo->enabled());
+    EXPECT_FALSE(f.cmdCancel->enabled());
+}
+
+TEST_F(NewsDownloadTest, RunsFetchTheirTickedFiles) {
+    struct Case {
+        const char* what;
+        int checks[4];
+        bool runA, runB;
+        QStringList opened;
+    } cases[] = {
+        {"nothing ticked", {0, 0, 0, 0}, true, false, {}},
+        {"files 1 and 2", {1, 1, 1, 1}, true, false, {kUrl1, kUrl2}},
+        {"file 2 only", {0, 1, 0, 0}, true, false, {kUrl2}},
+        {"files 3 and 4", {1, 1, 1, 1}, false, true, {kUrl3, kUrl4}},
+        {"file 4 alone", {0, 0, 0, 1}, false, true, {kUrl4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        net.opened.clear();
+        f.lblData(0)->setCaption("x");
+        for (int n = 0; n < 4; ++n)
+            (n == 0 ? f.Check1 : n == 1 ? f.Check2 : n == 2 ? f.Check3 : f.Check4)->setValue(c.checks[n]);
+        if (c.runA) f.GetURL2();
+        if (c.runB) f.GetURL();
+        EXPECT_EQ(net.opened, c.opened);
+        EXPECT_EQ(f.Label2->caption(), "Stand By");
+        EXPECT_EQ(f.lblData(0)->caption(), "");
+    }
+    // A failing first file does not stop the second.
+    net.resources[kUrl1].openFails = true;
+    net.opened.clear();
+    f.Check1->setValue(1);
+    f.Check2->setValue(1);
+    f.GetURL2();
+    EXPECT_EQ(net.opened, (QStringList{kUrl1, kUrl2}));
+    EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  "));
+    EXPECT_TRUE(f.Check2->caption().startsWith("Download Complete  "));
+}
+
+TEST_F(NewsDownloadTest, SchedulesCompareTimeTexts) {
+    struct Case {
+        QString format, hour, mins, now;
+        bool runs;
+    } cases[] = {
+        {"HH:mm:ss", "08", "30", "08:30:00", true},  {"HH:mm:ss", "8", "30", "08:30:00", false},
+        {"H:mm:ss", "8", "30", "8:30:00", true},     {"H:mm:ss", "08", "30", "8:30:00", false},
+        {"HH:mm:ss", "24", "00", "00:00:00", false}, {"HH:mm:ss", "08", "30", "08:30:01", false},
+    };
+    for (const Case& c : cases) {
+        for (bool b : {false, true}) {
+            SCOPED_TRACE((c.format + " " + c.hour + ":" + c.mins + (b ? " B" : " A")).toStdString());
+            ts.time.timeFormat = c.format;
+            net.opened.clear();
+            f.Check1->setValue(1);
+            f.Check3->setValue(1);
+            (b ? f.Monx : f.Mon)->setValue(1);
+            (b ? f.Hourx : f.Hour)->setText(c.hour);
+            (b ? f.Minsx : f.Mins)->setText(c.mins);
+            const QTime t = QTime::fromString(c.now, c.format).addMSecs(-500);
+            ts.time.setNow(QDateTime(QDate(2026, 12, 14), t));
+            ts.advance(1000);
+            EXPECT_EQ(net.opened, c.runs ? QStringList{b ? kUrl3 : kUrl1} : QStringList{});
+            EXPECT_EQ(f.ShowTime2->caption(), ts.time.timeText());
+            (b ? f.Monx : f.Mon)->setValue(0);
+            (b ? f.Hourx : f.Hour)->setText("24");
+        }
+    }
+    // Another day's box does not count.
+    ts.time.timeFormat = "HH:mm:ss";
+    net.opened.clear();
+    f.Tue->setValue(1);
+    f.Hour->setText("08");
+    f.Mins->setText("30");
+    at("08:29:59");
+    ts.advance(1500);
+    EXPECT_TRUE(net.opened.isEmpty());
+}
+
+TEST_F(NewsDownloadTest, EqualSchedulesRunTheSecondOnlyWithinTheSameSecond) {
+    for (bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "first run outlasts its second" : "first run within its second");
+        net.opened.clear();
+        net.onRead = [&](qint64) {
+            if (slow) ts.time.advance(400);
+        };
+        for (auto* day : {&f.Mon, &f.Monx})
+            (*day)->setValue(1);
+        f.Hour->setText("09");
+        f.Hourx->setText("09");
+        f.Mins->setText("10");
+        f.Minsx->setText("10");
+        f.Check1->setValue(1);
+        f.Check3->setValue(1);
+        at("09:09:59");
+        ts.time.setNow(ts.time.now().addMSecs(500));
+        ts.advance(3000);
+        EXPECT_EQ(net.opened, slow ? QStringList{kUrl1} : (QStringList{kUrl1, kUrl3}));
+    }
+}
+
+TEST_F(NewsDownloadTest, CancelEndsTheTransferAndSkipsTheRest) {
+    put(1, "old one");
+    put(2, "old two");
+    f.Check1->setValue(1);
+    f.Check2->setValue(1);
+    net.onRead = [&](qint64 delivered) {
+        if (delivered == 512) f.cmdCancel->click();
+    };
+    f.GetURL2();
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+    EXPECT_EQ(content(1), "<absent>");
+    EXPECT_EQ(content(2), "old two");
+    EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  "));
+    EXPECT_EQ(f.Check2->caption(), "Download This File");
+    EXPECT_EQ(driveFiles(), QStringList{"News2.mp3"});
+    EXPECT_FALSE(f.TransferRunning);
+
+    // The next run starts afresh.
+    net.onRead = nullptr;
+    f.GetURL2();
+    EXPECT_EQ(content(2), bytes(600));
+
+    // A cancel while the size is probed: the address is still opened, then nothing is kept.
+    net.opened.clear();
+    net.onProbe = [&](const QString&) { f.cmdCancel->click(); };
+    EXPECT_FALSE(f.DownloadAFile("C:\\News1.mp3", kUrl1, true));
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+    EXPECT_EQ(content(1), "<absent>");
+}
+
+TEST_F(NewsDownloadTest, CloseBoxWaitsForTheTransfer) {
+    // Idle: the window unloads at once and its schedules stop until the next load.
+    f.closeBox();
+    EXPECT_FALSE(f.isLoaded());
+    f.ensureLoaded();
+    f.txtURL11->setText(kUrl1);
+    f.txtURL22->setText(kUrl2);
+
+    put(2, "old two");
+    f.Check1->setValue(1);
+    f.Check2->setValue(1);
+    f.Show();
+    net.onRead = [&](qint64 delivered) {
+        if (delivered == 512) f.closeBox();
+    };
+    f.GetURL2();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_TRUE(f.isLoaded());
+    EXPECT_EQ(f.speedTestTag(), "CLOSEAPP");
+    EXPECT_EQ(content(1), "<absent>");
+    EXPECT_EQ(content(2), "old two");
+    ts.advance(500);
+    EXPECT_FALSE(f.isLoaded());
+
+    // Unloaded, the schedule does not run.
+    net.onRead = nullptr;
+    net.opened.clear();
+    ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 59, 59)));
+    // The schedule's boxes are read from the settings file at the next load.
+    ts.writeSettings("breviskd.ini",
+                     "[SETTINGS]\nMON=1\nHOUR=10\nMINS=00\nCHECK1=1\nTXTURL11=" + kUrl1 + "\n");
+    ts.advance(2000);
+    EXPECT_TRUE(net.opened.isEmpty());
+    f.ensureLoaded();
+    ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 59, 59)));
+    ts.advance(2000);
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+}
+
+TEST_F(NewsDownloadTest, AFetchDuringATransferIsRefusedAndARunDueMeanwhileWaits) {
+    put(2, "old two");
+    bool nestedResult = true;
+    net.onRead = [&](qint64 delivered) {
+        if (delivered == 512) nestedResult = f.DownloadAFile("C:\\News2.mp3", kUrl2, true);
+    };
+    f.Command12->click();
+    EXPECT_FALSE(nestedResult);
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+    EXPECT_EQ(content(2), "old two");
+    EXPECT_EQ(content(1), bytes(1024));
+
+    // Schedule A falls due while "Connect" transfers: it runs once that transfer has ended.
+    f.Mon->setValue(1);
+    f.Hour->setText("09");
+    f.Mins->setText("00");
+    f.Check2->setValue(1);
+    at("08:59:59");
+    net.opened.clear();
+    f.txtURL->setText(kUrl4);
+    net.onRead = [&](qint64) { ts.time.advance(400); };
+    f.cmdGo->click();
+    EXPECT_EQ(net.opened, QStringList{kUrl4});
+    net.onRead = nullptr;
+    ts.advance(1000);
+    EXPECT_EQ(net.opened, (QStringList{kUrl4, kUrl2}));
+    EXPECT_EQ(content(2), bytes(600));
+}
+
+TEST_F(NewsDownloadTest, SettingsKeepTheirKeysInOrder) {
+    ts.writeSettings("breviskd.ini", "[SETTINGS]\nCHECK4=1\nTEXT1=" + kUrl4 +
+                                         "\nHOURx=07\nMINSx=45\nMONx=1\n" + "TXTURL22=" + QString(300, 'u') +
+                                         "\nLEFT=600\n");
+    f.unload();
+    f.ensureLoaded();
+    EXPECT_EQ(f.Check4->value(), 1);
+    EXPECT_EQ(f.Text1->text(), kUrl4);
+    EXPECT_EQ(f.Hourx->text(), "07");
+    EXPECT_EQ(f.Monx->value(), 1);
+    EXPECT_EQ(f.txtURL22->text(), QString(255, 'u'));
+    EXPECT_EQ(f.Hour->text(), "24");
+    EXPECT_EQ(f.txtURL->text().left(7), "http://");
+    EXPECT_EQ(f.left(), 600);
+    // File 4 joins every run of the second schedule, unseen.
+    net.opened.clear();
+    f.GetURL();
+    EXPECT_EQ(net.opened, QStringList{kUrl4});
+
+    QFile::remove(ts.settingsPath("breviskd.ini"));
+    f.SaveData();
+    QStringList keys;
+    for (const QString& line : ts.settingsText("breviskd.ini").split('\n'))
+        if (line.contains('=')) keys << line.section('=', 0, 0);
+    EXPECT_EQ(keys, (QStringList{"SUNx",   "MONx",   "TUEx",   "WEDx",   "THURx",    "FRIx",     "SATx",
+                                 "HOURx",  "MINSx",  "SUN",    "MON",    "TUE",      "WED",      "THUR",
+                                 "FRI",    "SAT",    "HOUR",   "MINS",   "TXTURL11", "TXTURL22", "TXTURL33",
+                                 "CHECK1", "CHECK2", "CHECK3", "CHECK4", "TEXT1",    "LEFT",     "TOP"}));
+}
+
+TEST_F(NewsDownloadTest, HostClosingUnkeysAndEnds) {
+    EXPECT_TRUE(ts.ends([&] { ts.node.closing(); }));
+    EXPECT_TRUE(ts.node.actions("Form13").contains("SetPtt false"));
+}
+
+} // namespace
