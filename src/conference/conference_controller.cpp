@@ -41,7 +41,7 @@ void Form6::build() {
     setClientSize(5940, kHeight);
     setCaption("Conference Controller");
 
-    auto& tabs = SSTab1.make(0, 0, 5940, 8160);
+    auto& tabs = SSTab1.make(0, 0, 5940, 8320);
     Control* pages[3] = {tabs.addTab("Control"), tabs.addTab("Utils"), tabs.addTab("DTMF")};
     tabs.onDblClick = [this] { SaveData(); };
     buildControlPage(pages[0]);
@@ -49,20 +49,20 @@ void Form6::build() {
     buildDtmfPage(pages[2]);
     buildExtraArea();
 
-    auto& admin = Text36.make(120, 8280, 2400, 285);
+    auto& admin = Text36.make(2640, 8380, 3180, 285);
     admin.setText(kAdminDisabled);
     admin.setBackColor(vbcolor::Red);
     admin.setLocked(true);
-    auto& save = Command12.make(2640, 8280, 1100, 315);
+    auto& save = Command12.make(120, 8700, 1800, 315);
     save.setCaption("Save Settings");
     save.onClick = [this] { SaveData(); };
-    auto& hide = Command7.make(3840, 8280, 900, 315);
+    auto& hide = Command7.make(2040, 8700, 1200, 315);
     hide.setCaption("Hide");
     hide.onClick = [this] { Hide(); };
-    auto& extra = Command39.make(4800, 8280, 1020, 315);
+    auto& extra = Command39.make(3360, 8700, 1500, 315);
     extra.setCaption(kShowExtra);
     extra.onClick = [this] { Command39_Click(); };
-    Text1.make(120, 8640, 2400, 285);
+    Text1.make(120, 8380, 2400, 285);
 
     makeTimers({{&Timer1, 60000, [this] { Timer1_Timer(); }},
                 {&Timer3, 1000, [this] { Timer3_Timer(); }},
@@ -75,31 +75,31 @@ void Form6::build() {
 }
 
 void Form6::buildControlPage(Control* page) {
-    auto& frame2 = Frame2.make(120, 60, 5700, 1560, page);
+    auto& frame2 = Frame2.make(120, 60, 5700, 1440, page);
     frame2.setCaption("Conference Select");
     for (auto& p : profiles()) {
         const QString n = QString::number(p.number);
-        auto& name = p.name.make(1320, 240, 2400, 285, &frame2);
+        auto& name = p.name.make(1500, 240, 2000, 285, &frame2);
         name.setText("Conference " + n);
         name.setToolTip("Enter *CONFERENCE* " + n);
-        auto& password = p.password.make(1320, 600, 2400, 285, &frame2);
+        auto& password = p.password.make(1500, 600, 2000, 285, &frame2);
         password.setText(QString());
         password.setToolTip("Enter Passcode " + n);
         password.setPasswordChar(true);
-        p.nameLabel.make(120, 240, 1150, 285, &frame2).setCaption("Conference " + n);
-        p.passwordLabel.make(120, 600, 1150, 285, &frame2).setCaption("Password " + n);
-        auto& link = p.link.make(3840, 240, 1740, 315, &frame2);
+        p.nameLabel.make(120, 240, 1360, 285, &frame2).setCaption("Conference " + n);
+        p.passwordLabel.make(120, 600, 1360, 285, &frame2).setCaption("Password " + n);
+        auto& link = p.link.make(3600, 220, 2000, 330, &frame2);
         link.setCaption(p.number == 1 ? "Con/Disc &Conference 1" : "Con/Disc Conference " + n);
         link.setToolTip("Connect to the selected Conference 1");
-        auto& admin = p.admin.make(3840, 600, 840, 315, &frame2);
+        auto& admin = p.admin.make(3600, 580, 980, 330, &frame2);
         admin.setCaption(p.number == 1 ? "&Admin 1" : "Admin " + n);
         admin.setToolTip("Log On as Admin with the selected Password");
-        auto& sysop = p.sysop.make(4740, 600, 840, 315, &frame2);
+        auto& sysop = p.sysop.make(4620, 580, 980, 330, &frame2);
         sysop.setCaption(p.number == 1 ? "&Sysop 1" : "Sysop " + n);
         sysop.setToolTip("Log On as Sysop with the selected Password 1");
         const int left = 120 + (p.number - 1) * 1400;
-        p.option.make(left, 1080, 300, 285, &frame2);
-        p.selectA.make(left + 360, 1080, 600, 315, &frame2).setCaption(n);
+        p.option.make(left, 1000, 300, 285, &frame2);
+        p.selectA.make(left + 360, 980, 600, 330, &frame2).setCaption(n);
         const bool shown = p.number == 1;
         for (Control* c :
              {static_cast<Control*>(&name), static_cast<Control*>(&password), static_cast<Control*>(&link),
@@ -145,12 +145,13 @@ void Form6::buildControlPage(Control* page) {
     };
     int i = 0;
     for (const auto& b : buttons) {
-        auto& button = b.button->make(120 + (i % 3) * 1800, 1700 + (i / 3) * 360, 1760, 330, page);
+        auto& button = b.button->make(120 + (i % 2) * 2880, 1540 + (i / 2) * 340,
+                                      b.button == &Ban ? 2040 : 2820, 320, page);
         button.setCaption(b.caption);
         button.setToolTip(b.tip);
         ++i;
     }
-    auto& timedBan = Check8.make(5520, 1700 + 360, 300, 285, page);
+    auto& timedBan = Check8.make(5100, 1540 + 2 * 340, 800, 320, page);
     timedBan.setCaption("Timed");
     timedBan.setValue(1);
     Users.peek()->onClick = [this] { listing(DotCommand::users(), true); };
@@ -206,41 +207,41 @@ void Form6::buildControlPage(Control* page) {
          Command51},
     };
     const char* dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-    int top = 3600;
+    int top = 4280;
     for (auto& e : entries) {
-        auto& frame = e.frame.make(120, top, 5700, 1500, page);
+        auto& frame = e.frame.make(120, top, 5760, 1340, page);
         frame.setCaption("Auto Con/Disc Station  To/From Conference");
-        e.stationFrame.make(120, 240, 1800, 600, &frame).setCaption("Con/Disc Call to Conference");
-        auto& station = e.station.make(120, 240, 1560, 285, e.stationFrame.peek());
+        e.stationFrame.make(120, 240, 2240, 600, &frame).setCaption("Con/Disc Call to Conference");
+        auto& station = e.station.make(120, 240, 2000, 285, e.stationFrame.peek());
         station.setText("ENTER_CALLSIGN");
         station.onChange = [&box = e.station] { CallsignBox::apply(box); };
-        int left = 2040;
+        int left = 2420;
         for (auto [fr, hour, mins] : {std::tuple{&e.onFrame, &e.onHour, &e.onMins},
                                       std::tuple{&e.offFrame, &e.offHour, &e.offMins}}) {
-            fr->make(left, 240, 1200, 600, &frame).setCaption("Hour     Mins");
+            fr->make(left, 240, 1140, 600, &frame).setCaption("Hour     Mins");
             auto& h = hour->make(120, 240, 450, 285, fr->peek());
             h.setText("24");
             h.onChange = [box = hour] { NumericBox::apply(*box); };
             auto& m = mins->make(630, 240, 450, 285, fr->peek());
             m.setText("00");
             m.onChange = [box = mins] { NumericBox::apply(*box); };
-            left += 1260;
+            left += 1180;
         }
-        e.connect.make(4620, 240, 960, 285, &frame).setCaption("Connect");
-        e.disconnect.make(4620, 560, 960, 285, &frame).setCaption("Disconnect");
+        e.connect.make(4780, 240, 900, 300, &frame).setCaption("Connect");
+        e.disconnect.make(4780, 560, 900, 300, &frame).setCaption("Disconnect");
         for (int d = 0; d < 7; ++d)
-            e.days[size_t(d)]->make(120 + d * 780, 960, 760, 285, &frame).setCaption(dayNames[d]);
-        top += 1560;
+            e.days[size_t(d)]->make(120 + d * 800, 920, 780, 285, &frame).setCaption(dayNames[d]);
+        top += 1380;
     }
-    Label31.make(120, 6780, 3600, 285, page).setCaption("Conference Controller Functions Disabled");
-    Label9.make(120, 7080, 3600, 285, page).setCaption("*KELMORA*");
-    PTT2.make(3840, 7080, 1200, 285, page).setCaption("IP TX OFF");
+    Label31.make(120, 7080, 5000, 285, page).setCaption("Conference Controller Functions Disabled");
+    Label9.make(120, 7400, 3600, 285, page).setCaption("*KELMORA*");
+    PTT2.make(3840, 7400, 1500, 285, page).setCaption("IP TX OFF");
 }
 
 void Form6::buildUtilsPage(Control* page) {
     auto& status = Frame6.make(120, 60, 5700, 1440, page);
     status.setCaption("*KELMORA*");
-    auto& toggle = Command13.make(120, 240, 1500, 330, &status);
+    auto& toggle = Command13.make(120, 220, 2400, 330, &status);
     toggle.setCaption("Con/Disc  Conference");
     toggle.setToolTip("Connect / Disconnect Conference");
     toggle.onClick = [this] {
@@ -248,30 +249,30 @@ void Form6::buildUtilsPage(Control* page) {
             if (p.option->value()) toggleLink(p);
     };
     for (auto& p : profiles()) {
-        const int left = 1740 + (p.number - 1) * 600;
-        p.mirror.make(left, 240, 280, 285, &status);
-        auto& select = p.selectB.make(left, 600, 540, 315, &status);
+        const int left = 2880 + (p.number - 1) * 700;
+        p.mirror.make(left + 120, 620, 300, 285, &status);
+        auto& select = p.selectB.make(left, 960, 600, 330, &status);
         select.setCaption(QString::number(p.number));
         select.onClick = [this, i = p.number - 1] { selectProfile(profiles()[i]); };
     }
-    auto& stay = Frame8.make(4200, 180, 1440, 1180, &status);
+    auto& stay = Frame8.make(120, 600, 2640, 760, &status);
     stay.setCaption("DTMF  Toggle Stay Connected");
-    Text43.make(120, 480, 1200, 285, &stay).setText("**##");
-    auto& stayBox = StayCon1.make(120, 800, 1200, 285, &stay);
+    Text43.make(120, 300, 900, 285, &stay).setText("**##");
+    auto& stayBox = StayCon1.make(1080, 300, 1500, 285, &stay);
     stayBox.setCaption("Stay Connected");
     stayBox.setToolTip("Stay Connected to The Conference 1");
 
-    auto& replies = Frame5.make(120, 1920, 5700, 1800, page);
+    auto& replies = Frame5.make(120, 1560, 5700, 1500, page);
     replies.setCaption("Connected");
-    Text2.make(120, 240, 5460, 1140, &replies, TextBox::MultiLine).setLocked(true);
-    auto& clear = Command6.make(120, 1420, 900, 315, &replies);
+    Text2.make(120, 240, 5460, 840, &replies, TextBox::MultiLine).setLocked(true);
+    auto& clear = Command6.make(120, 1120, 900, 315, &replies);
     clear.setCaption("Clear");
     clear.onClick = [this] { Text2->setText(""); };
-    ShowTime.make(4400, 1420, 1200, 285, &replies).setCaption("00:00:00");
+    ShowTime.make(4300, 1140, 1200, 285, &replies).setCaption("00:00:00");
 
-    auto& refresh = Frame10.make(120, 3780, 2800, 1080, page);
+    auto& refresh = Frame10.make(120, 4520, 5700, 700, page);
     refresh.setCaption("Refresh Conference Listing");
-    auto& attributes = Command54.make(120, 240, 1200, 315, &refresh);
+    auto& attributes = Command54.make(120, 260, 1300, 330, &refresh);
     attributes.setCaption("Attributes");
     attributes.setToolTip("See who is connected to the Conference");
     attributes.onClick = [this] {
@@ -282,47 +283,47 @@ void Form6::buildUtilsPage(Control* page) {
         clearLine();
         showChat();
     };
-    auto& list = Command9.make(1440, 240, 1200, 315, &refresh);
+    auto& list = Command9.make(1540, 260, 1300, 330, &refresh);
     list.setCaption("List Users");
     list.setToolTip("See who is connected to the Conference");
     list.onClick = [this] { Command9_Click(); };
-    Check4.make(120, 660, 2400, 285, &refresh).setCaption("Enter Password +");
+    Check4.make(3000, 280, 2500, 285, &refresh).setCaption("Enter Password +");
 
-    auto& logOnFrame = LogOnFrame.make(3000, 3780, 2820, 1800, page);
-    auto& admin = Command14.make(120, 180, 900, 315, &logOnFrame);
+    auto& logOnFrame = LogOnFrame.make(120, 3120, 5700, 1340, page);
+    auto& admin = Command14.make(120, 180, 1000, 330, &logOnFrame);
     admin.setCaption("Admin");
     admin.setToolTip("Log On as Admin with the selected Password");
     admin.onClick = [this] { Command14_Click(); };
-    AutoEnter.make(120, 540, 2600, 285, &logOnFrame).setCaption("Auto Enter Admin  Password on Reconnect");
-    auto& stamp = Check1.make(120, 840, 2600, 285, &logOnFrame);
+    AutoEnter.make(120, 560, 3400, 285, &logOnFrame).setCaption("Auto Enter Admin  Password on Reconnect");
+    auto& stamp = Check1.make(2700, 180, 2900, 285, &logOnFrame);
     stamp.setCaption("Time Stamp All Messages");
     stamp.setToolTip("Time Stamp All Messages");
     stamp.setValue(1);
-    auto& stopList = Check2.make(120, 1140, 2600, 285, &logOnFrame);
+    auto& stopList = Check2.make(120, 900, 5500, 285, &logOnFrame);
     stopList.setCaption("When 2nd station connected stop .list command   >>---------->");
     stopList.setToolTip("Stop List Command when another station connects to your node");
     stopList.setValue(1);
-    ConnectedCountLabel.make(1140, 180, 500, 285, &logOnFrame).setCaption("Con");
-    HowmanyConnected.make(1700, 180, 500, 285, &logOnFrame).setCaption("0");
+    ConnectedCountLabel.make(1300, 200, 500, 285, &logOnFrame).setCaption("Con");
+    HowmanyConnected.make(1860, 200, 600, 285, &logOnFrame).setCaption("0");
 
-    auto& bot = Frame7.make(120, 4920, 2800, 1500, page);
+    auto& bot = Frame7.make(120, 5280, 5700, 1000, page);
     bot.setCaption("Auto Mute / Disconnect Bot");
-    auto& limit = Check3.make(120, 240, 2600, 285, &bot);
+    auto& limit = Check3.make(120, 260, 4800, 285, &bot);
     limit.setCaption("Use Mute / Disc             Minutes With 1 Minute Warning");
     limit.setToolTip("Auto Mute enable");
     limit.setValue(1);
-    auto& minutes = BeaconPeriod2.make(120, 560, 450, 285, &bot);
+    auto& minutes = BeaconPeriod2.make(5040, 260, 500, 285, &bot);
     minutes.setText("10");
     minutes.setToolTip("How many minutes before Mute of interfering station");
     minutes.onChange = [this] { BeaconPeriod2_Change(); };
-    Option7.make(720, 560, 900, 285, &bot).setCaption("Mute");
-    Option8.make(1680, 560, 1000, 285, &bot).setCaption("Disconnect");
-    Label5.make(120, 900, 1300, 285, &bot).setCaption("Mute / Disc  In");
-    auto& seconds = BeaconSeconds2.make(1440, 900, 700, 285, &bot);
+    Option7.make(120, 600, 1000, 285, &bot).setCaption("Mute");
+    Option8.make(1200, 600, 1500, 285, &bot).setCaption("Disconnect");
+    Label5.make(2880, 600, 1600, 285, &bot).setCaption("Mute / Disc  In");
+    auto& seconds = BeaconSeconds2.make(4560, 600, 900, 285, &bot);
     seconds.setCaption("600");
     seconds.setToolTip("Seconds before Mute");
 
-    auto& windows = WindowsFrame.make(3000, 5640, 2820, 1080, page);
+    auto& windows = WindowsFrame.make(120, 6340, 5700, 600, page);
     struct Button {
         Ctl<CommandButton>* button;
         const char* caption;
@@ -339,14 +340,14 @@ void Form6::buildUtilsPage(Control* page) {
     };
     int i = 0;
     for (const auto& b : buttons) {
-        auto& button = b.button->make(120 + (i % 2) * 1340, 240 + (i / 2) * 360, 1300, 315, &windows);
+        auto& button = b.button->make(120 + i * 1380, 200, 1340, 330, &windows);
         button.setCaption(b.caption);
         button.onClick = b.click;
         ++i;
     }
-    Command1.make(120, 6840, 2800, 330, page).setCaption("&Mute Talking Station (Persistent)");
-    Command57.make(3000, 6840, 2000, 330, page).setCaption("Disc Talking Station");
-    PTT.make(120, 7260, 1200, 285, page).setCaption("IP TX OFF");
+    Command1.make(120, 7000, 3300, 330, page).setCaption("&Mute Talking Station (Persistent)");
+    Command57.make(3540, 7000, 2280, 330, page).setCaption("Disc Talking Station");
+    PTT.make(120, 7400, 1500, 285, page).setCaption("IP TX OFF");
 }
 
 void Form6::buildDtmfPage(Control* page) {
@@ -354,21 +355,21 @@ void Form6::buildDtmfPage(Control* page) {
     auto caption = [&](int left, int top, int width, Control* in, const QString& text) {
         PageLabel.make(label++, left, top, width, 285, in).setCaption(text);
     };
-    auto& connect = Frame11.make(120, 420, 5700, 2400, page);
+    auto& connect = Frame11.make(120, 60, 5700, 2340, page);
     connect.setCaption("DTMF Connect to Conference");
-    caption(120, 200, 1500, &connect, "Call Sign");
-    caption(1740, 200, 1500, &connect, "DTMF Disconnect");
-    caption(3360, 200, 1500, &connect, "DTMF Connect");
-    auto& mute = Frame9.make(120, 2880, 5700, 2280, page);
+    caption(120, 180, 1700, &connect, "Call Sign");
+    caption(1920, 180, 1700, &connect, "DTMF Disconnect");
+    caption(3720, 180, 1700, &connect, "DTMF Connect");
+    auto& mute = Frame9.make(120, 2440, 5700, 2000, page);
     mute.setCaption("DTMF Mute");
-    caption(120, 200, 1500, &mute, "Call Sign");
-    caption(1740, 200, 1500, &mute, "DTMF Mute");
-    caption(3360, 200, 1500, &mute, "DTMF Un Mute");
+    caption(120, 180, 1700, &mute, "Call Sign");
+    caption(1920, 180, 1700, &mute, "DTMF Mute");
+    caption(3720, 180, 1700, &mute, "DTMF Un Mute");
     for (int column = 0; column < 3; ++column) {
         for (int row = 0; row < 5; ++row) {
             const size_t k = size_t(column * 5 + row);
-            LinkRows[k].make(120 + column * 1620, 480 + row * 330, 1500, 285, &connect);
-            MuteRows[k].make(120 + column * 1620, 480 + row * 330, 1500, 285, &mute);
+            LinkRows[k].make(120 + column * 1800, 440 + row * 300, 1700, 285, &connect);
+            MuteRows[k].make(120 + column * 1800, 440 + row * 300, 1700, 285, &mute);
         }
     }
     // The callsign columns take capitals as typed; the code columns take any text.
@@ -376,31 +377,31 @@ void Form6::buildDtmfPage(Control* page) {
         LinkRows[row].peek()->onChange = [this, row] { CallsignBox::apply(LinkRows[row]); };
         MuteRows[row].peek()->onChange = [this, row] { CallsignBox::apply(MuteRows[row]); };
     }
-    Text3.make(120, 2160 - 120, 1500, 285, &connect).setText("CCC");
-    caption(1740, 2040, 3000, &connect, "Plus Node Number to connect to Conf.");
+    Text3.make(120, 1980, 1700, 285, &connect).setText("CCC");
+    caption(1920, 1980, 3700, &connect, "Plus Node Number to connect to Conf.");
 
-    auto& all = Frame12.make(120, 5220, 2800, 1000, page);
+    auto& all = Frame12.make(120, 4480, 5700, 640, page);
     all.setCaption("Un Mute ALL");
-    caption(120, 240, 600, &all, "DTMF");
-    Text19.make(720, 240, 900, 285, &all);
-    caption(120, 600, 1500, &all, "Un Mute  ALL  Muted Stations");
-    Command29.make(1680, 240, 1000, 315, &all).setCaption("Un Mute ALL");
+    caption(120, 260, 580, &all, "DTMF");
+    Text19.make(720, 260, 900, 285, &all);
+    caption(1680, 260, 2460, &all, "Un Mute  ALL  Muted Stations");
+    Command29.make(4200, 240, 1400, 330, &all).setCaption("Un Mute ALL");
 
-    auto& profilesFrame = Frame24.make(3000, 5220, 2820, 1800, page);
+    auto& profilesFrame = Frame24.make(120, 5160, 5700, 1560, page);
     profilesFrame.setCaption("DTMF   Conference Connect");
     for (auto& p : profiles()) {
-        const int top = 240 + (p.number - 1) * 360;
-        caption(120, top, 700, &profilesFrame, "Use DTMF");
-        p.dtmfCode.make(820, top, 700, 285, &profilesFrame)
+        const int top = 260 + (p.number - 1) * 320;
+        caption(120, top, 1040, &profilesFrame, "Use DTMF");
+        p.dtmfCode.make(1200, top, 900, 285, &profilesFrame)
             .setText(QString("*%1*").arg(QString(3, QChar('0' + p.number))));
-        caption(1560, top, 1200, &profilesFrame, "To Connect to Conference " + QString::number(p.number));
+        caption(2220, top, 3400, &profilesFrame, "To Connect to Conference " + QString::number(p.number));
     }
-    auto& talker = Frame25.make(120, 6300, 2800, 1000, page);
+    auto& talker = Frame25.make(120, 6760, 5700, 640, page);
     talker.setCaption("Disconnect from the conference ----  (Repeater Use)");
-    caption(120, 240, 700, &talker, "Use DTMF");
-    Text42.make(820, 240, 700, 285, &talker);
-    caption(120, 600, 2500, &talker, "To Disconnect a Talking Station ");
-    PTT3.make(3000, 7200, 1200, 285, page).setCaption("IP TX OFF");
+    caption(120, 260, 1040, &talker, "Use DTMF");
+    Text42.make(1200, 260, 900, 285, &talker);
+    caption(2220, 260, 3400, &talker, "To Disconnect a Talking Station ");
+    PTT3.make(120, 7460, 1500, 285, page).setCaption("IP TX OFF");
 }
 
 void Form6::buildExtraArea() {
@@ -410,7 +411,7 @@ void Form6::buildExtraArea() {
     PTT1.make(120, 3200, 1200, 285, &listings).setCaption("IP TX OFF");
     ShowTime2.make(2640, 3200, 1200, 285, &listings).setCaption("00:00:00");
 
-    auto& reset = Command40.make(6000, 3840, 3960, 375);
+    auto& reset = Command40.make(6000, 3780, 4000, 375);
     reset.setCaption(">>  RESET <<     Disconnect and Re Connect");
     reset.onClick = [this] { ResetListing(); };
     struct Button {
@@ -428,17 +429,21 @@ void Form6::buildExtraArea() {
         {&Command48, "Mute 1 Station With NO    Message                         "},
         {&Command56, "Disconnect Talking Station"},
     };
-    int i = 0;
+    // One button a row; the timed boxes sit beside their buttons and start ticked at every load.
+    int top = 4240;
     for (const auto& b : buttons) {
-        b.button->make(6000 + (i % 2) * 2080, 4320 + (i / 2) * 480, 1680, 420).setCaption(b.caption);
-        ++i;
-    }
-    // The timed boxes sit beside their buttons and start ticked at every load.
-    for (auto [box, caption, index] : {std::tuple{&Check5, "Timed && Message", 0},
-                                       std::tuple{&Check6, "Timed", 6}, std::tuple{&Check7, "Timed", 7}}) {
-        auto& timed = box->make(6000 + (index % 2) * 2080 + 1700, 4320 + (index / 2) * 480, 360, 420);
-        timed.setCaption(caption);
-        timed.setValue(1);
+        const bool wide = b.button == &Command47 || b.button == &Command48;
+        b.button->make(6000, top, wide ? 3500 : 2700, 360).setCaption(b.caption);
+        Ctl<CheckBox>* timed = b.button == &Command41   ? &Check5
+                               : b.button == &Command47 ? &Check6
+                               : b.button == &Command48 ? &Check7
+                                                        : nullptr;
+        if (timed) {
+            auto& box = timed->make(wide ? 9505 : 8760, top, wide ? 650 : 1380, 360);
+            box.setCaption(timed == &Check5 ? "Timed && Message" : "Timed");
+            box.setValue(1);
+        }
+        top += 400;
     }
 }
 
