@@ -18,10 +18,6 @@ std::array<Form321::Slot, 5> Form321::timedSlots() {
 
 void Form321::build() {
     setClientSize(9000, 7500);
-    if (countdowns_.empty())
-        for (auto& s : timedSlots())
-            countdowns_.emplace_back(CountdownRows::BanSlot, s.minutes, s.seconds, &s.use, s.timer);
-
     auto& unmute = UnmuteFrame.make(120, 120, 8760, 1860);
     unmute.setCaption("Timed Un-Mute");
     auto& unban = UnbanFrame.make(120, 2040, 5880, 1860);
@@ -37,7 +33,7 @@ void Form321::build() {
         SlotLabel.make(label++, 120, 880, 1200, 285, &group).setCaption("Set Minutes");
         auto& minutes = s.minutes.make(1380, 880, 450, 285, &group);
         minutes.setText("15");
-        minutes.onChange = [this, i] { countdowns_[size_t(i)].periodChanged(); };
+        minutes.onChange = [this, i] { countdowns[size_t(i)].periodChanged(); };
         SlotLabel.make(label++, 120, 1180, 1200, 285, &group).setCaption("Seconds Left");
         s.seconds.make(1380, 1180, 600, 285, &group).setCaption("900");
         ++i;
@@ -172,7 +168,7 @@ void Form321::sendThroughChat(const QStringList& lines) {
 
 void Form321::slotTick(int index) {
     Slot s = timedSlots()[size_t(index)];
-    CountdownBeacon& countdown = countdowns_[size_t(index)];
+    CountdownBeacon& countdown = countdowns[size_t(index)];
     Steps steps(Steps::SkipEach);
     // Only a slot that was counting when the tick began may act: an idle slot standing at "0"
     // (a period of "0") must not send its lines every second.

@@ -67,6 +67,15 @@ public:
     Ctl<CommandButton> SaveAndExit{this, "SaveAndExit"};
     Ctl<Timer> Timer2{this, "Timer2"};
 
+    // The slots' countdowns, in slot order.
+    std::array<CountdownBeacon, 5> countdowns{{
+        {CountdownRows::BanSlot, BeaconPeriod[0], BeaconSeconds[0], &StopClock1, Timer1},
+        {CountdownRows::BanSlot, BeaconPeriod[1], BeaconSeconds[1], &StopClock2, Timer3},
+        {CountdownRows::BanSlot, BeaconPeriod[2], BeaconSeconds[2], &StopClock3, Timer4},
+        {CountdownRows::BanSlot, BeaconPeriod[3], BeaconSeconds[3], &StopClock4, Timer6},
+        {CountdownRows::BanSlot, BeaconPeriod[4], BeaconSeconds[4], &StopClock5, Timer5},
+    }};
+
     void SaveData();
 
     // One timed slot's controls.
@@ -92,8 +101,6 @@ private:
     // Sends lines through the chat tool's send path, leaving the sysop's typing in place.
     void sendThroughChat(const QStringList& lines);
 
-    // The slots' countdowns, built on the first load (they need the slot table).
-    std::vector<CountdownBeacon> countdowns_;
     // One latch per weekly time: entry 2 ban, entry 2 un-ban, entry 1 ban, entry 1 un-ban.
     std::array<SecondLatch, 4> latches_;
 };
