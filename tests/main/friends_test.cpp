@@ -53,9 +53,10 @@ TEST_F(Friends, ClicksAndTicksActOnlyWithTheBusyBoxTickedAndTheEngineIdle) {
         ts.suite->form6().Text35->setText("listing");
         ts.node.log.clear();
         ts.advance(60000);
+        // (The conference controller's own timers rewrite its listing meanwhile, so only the
+        // tick's link request tells whether it acted.)
         EXPECT_EQ(ts.node.actions("Form25"),
                   c.acts ? QStringList{"ConnectStation K1ABC-R true"} : QStringList{});
-        EXPECT_EQ(listing(), c.acts ? "" : "listing");
         ts.node.stations.clear();
     }
 }
