@@ -14,25 +14,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
-#include <QLockFile>
 #include <cstdio>
 
 namespace {
-
-// One copy of the program per settings folder.
-class LockFileInstance : public InstanceLock {
-public:
-    explicit LockFileInstance(const QString& dir) : lock_(dir + "/tarvelo.lock") {
-        lock_.setStaleLockTime(0);
-    }
-    bool otherInstanceRunning() override {
-        QDir().mkpath(QFileInfo(lock_.fileName()).absolutePath());
-        return !lock_.tryLock(0);
-    }
-
-private:
-    QLockFile lock_;
-};
 
 // The script console's shell: addresses are reported, not opened.
 class PrintingShell : public Shell {
@@ -71,6 +55,8 @@ int runTarvelo(int argc, char** argv) {
     // The script console, the help and the version need no display.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // The web views share one GL context; this must be said before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName("tarvelo");
     QApplication::setApplicationVersion(Suite::version());
@@ -117,7 +103,7 @@ int runTarvelo(int argc, char** argv) {
     PrintingShell printing(printLine);
     ProcessEnd programEnd;
     if (script) programEnd.beforeExit = [] { printLine("ended"); };
-    LockFileInstance instance(parser.value(settingsDir));
+    FileInstanceLock instance(parser.value(settingsDir));
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
     CurlNetwork network;
@@ -162,8 +148,12 @@ int runTarvelo(int argc, char** argv) {
             printLine("failed " + where + " " + ScriptConsole::escape(what));
         });
 
+    // A settings folder that cannot be used ends the program here, before anything is touched.
+    suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
+
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
     ProgramFiles::install(services.paths, installedSounds());
+    ProgramFiles::installVoices(services.paths, installedSounds());
 
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;

@@ -2,106 +2,105 @@
 
 #include "chat/chat_tool.h"
 #include "conference/conference_controller.h"
-#include "conference/conference_lines.h"
 
 namespace {
 const QString kFile = QStringLiteral("ban.ini");
-}
+// The weekly lines go out in second 30 of the set minute.
+const QString kWeeklySeconds = QStringLiteral("30");
 
-std::array<Form321::Slot, 5> Form321::timedSlots() {
-    return {Slot{false, Text4, BeaconPeriod[0], BeaconSeconds[0], StopClock1, Timer1},
-            Slot{false, Text6, BeaconPeriod[1], BeaconSeconds[1], StopClock2, Timer3},
-            Slot{false, Text8, BeaconPeriod[2], BeaconSeconds[2], StopClock3, Timer4},
-            Slot{true, Text9, BeaconPeriod[3], BeaconSeconds[3], StopClock4, Timer6},
-            Slot{true, Text5, BeaconPeriod[4], BeaconSeconds[4], StopClock5, Timer5}};
-}
+const QString kUnmute = QStringLiteral(".unmute ");
+const QString kUnmuted = QStringLiteral(" **** You have been UnMuted. <<Admin Bot>>");
+const QString kUnban = QStringLiteral(".ban delete ");
+const QString kUnbanned = QStringLiteral(" **** Re-Connect Restriction has been removed. <<Admin Bot>>");
+} // namespace
+
+// ---- the window ------------------------------------------------------------------------------
 
 void Form321::build() {
-    setClientSize(9000, 7500);
-    auto& unmute = UnmuteFrame.make(120, 120, 8760, 1860);
-    unmute.setCaption("Timed Un-Mute");
-    auto& unban = UnbanFrame.make(120, 2040, 5880, 1860);
-    unban.setCaption("Timed Un-Ban");
-    int label = 0;
-    int i = 0;
-    for (auto& s : timedSlots()) {
-        const int inGroup = s.unban ? i - 3 : i;
-        auto& group = SlotFrame.make(i, 120 + inGroup * 2880, 240, 2760, 1500, s.unban ? &unban : &unmute);
-        group.setCaption("Callsign " + QString::number(inGroup + 1));
-        s.callsign.make(120, 240, 1500, 285, &group);
-        s.use.make(120, 560, 1800, 285, &group).setCaption(s.unban ? "Use Un-Ban" : "Use Un-Mute");
-        SlotLabel.make(label++, 120, 880, 1200, 285, &group).setCaption("Set Minutes");
-        auto& minutes = s.minutes.make(1380, 880, 450, 285, &group);
-        minutes.setText("15");
-        minutes.onChange = [this, i] { countdowns[size_t(i)].periodChanged(); };
-        SlotLabel.make(label++, 120, 1180, 1200, 285, &group).setCaption("Seconds Left");
-        s.seconds.make(1380, 1180, 600, 285, &group).setCaption("900");
-        ++i;
-    }
+    setClientSize(9000, 7740);
+    int groups = 0, captions = 0;
+    auto group = [&](int left, int top, int width, int height, const QString& text,
+                     Control* container = nullptr) -> ::Frame& {
+        auto& f = Group.make(groups++, left, top, width, height, container);
+        f.setCaption(text);
+        return f;
+    };
+    auto caption = [&](int left, int top, int width, Control* container, const QString& text) -> ::Label& {
+        auto& l = CaptionLabel.make(captions++, left, top, width, 285, container);
+        l.setCaption(text);
+        return l;
+    };
 
-    struct Entry {
-        Ctl<Frame>& frame;
-        const char* caption;
+    // ---- the slots ----
+    struct SlotControls {
         Ctl<TextBox>& callsign;
-        std::array<Ctl<CheckBox>*, 7> days;
-        Ctl<TextBox>& banHour;
-        Ctl<TextBox>& banMins;
-        Ctl<TextBox>& unbanHour;
-        Ctl<TextBox>& unbanMins;
+        Ctl<TextBox>& minutes;
+        Ctl<Label>& seconds;
+        Ctl<CheckBox>& use;
     };
-    Entry entries[] = {
-        {AutoBan1,
-         "Auto Ban 1",
-         Text1,
-         {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat},
-         Hour,
-         Mins,
-         Hour00,
-         Mins00},
-        {AutoBan2,
-         "Auto Ban 2",
-         Text2,
-         {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
-         Hour2,
-         Mins2,
-         Hour22,
-         Mins22},
+    auto slotGroup = [&](Control& container, int left, const QString& title, const SlotControls& s,
+                         const QString& useCaption, CountdownBeacon& countdown) {
+        auto& g = group(left, 300, 2760, 1800, title, &container);
+        s.callsign.make(120, 300, 2520, 315, &g);
+        caption(120, 720, 1380, &g, "Set Minutes");
+        auto& minutes = s.minutes.make(1560, 690, 720, 315, &g);
+        minutes.setText("15");
+        minutes.onChange = [&countdown] { countdown.periodChanged(); };
+        caption(120, 1080, 1380, &g, "Seconds Left");
+        s.seconds.make(1560, 1080, 1080, 285, &g).setCaption("900");
+        s.use.make(120, 1410, 2520, 285, &g).setCaption(useCaption);
     };
-    const char* dayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-    int top = 3960;
-    int frames = 0;
-    int labels = 0;
-    int n = 1;
-    for (auto& e : entries) {
-        auto& frame = e.frame.make(120, top, 8760, 1440);
-        frame.setCaption(e.caption);
-        auto& callGroup = TimeFrame.make(frames++, 120, 240, 1800, 600, &frame);
-        callGroup.setCaption("Callsign " + QString::number(n));
-        e.callsign.make(120, 240, 1560, 285, &callGroup);
-        int left = 2040;
-        for (auto [hour, mins, caption, what] :
-             {std::tuple{&e.banHour, &e.banMins, "Hour  1  Mins", "Ban"},
-              std::tuple{&e.unbanHour, &e.unbanMins, "Hour  2  Mins", "Un Ban"}}) {
-            auto& group = TimeFrame.make(frames++, left, 240, 1200, 600, &frame);
-            group.setCaption(caption);
-            hour->make(120, 240, 450, 285, &group).setText("24");
-            mins->make(630, 240, 450, 285, &group).setText("00");
-            BanLabel.make(labels++, left, 840, 1200, 285, &frame).setCaption(what);
-            left += 1260;
-        }
-        BanLabel.make(labels++, 4680, 300, 1800, 285, &frame).setCaption("30 Seconds Delay");
-        for (int d = 0; d < 7; ++d)
-            e.days[size_t(d)]->make(120 + d * 780, 1120, 760, 285, &frame).setCaption(dayNames[d]);
-        top += 1500;
-        ++n;
-    }
-    ShowTime.make(120, 7080, 1200, 285).setCaption("00:00:00");
-    auto& save = Command5.make(6000, 7040, 1200, 330);
+    auto& unmute = group(120, 120, 8760, 2220, "Timed Un-Mute");
+    slotGroup(unmute, 120, "Callsign 1", {Text4, BeaconPeriod1, BeaconSeconds1, StopClock1}, "Use Un-Mute",
+              countdowns_[0]);
+    slotGroup(unmute, 3000, "Callsign 2", {Text6, BeaconPeriod2, BeaconSeconds2, StopClock2}, "Use Un-Mute",
+              countdowns_[1]);
+    slotGroup(unmute, 5880, "Callsign 3", {Text8, BeaconPeriod3, BeaconSeconds3, StopClock3}, "Use Un-Mute",
+              countdowns_[2]);
+    auto& unban = group(120, 2460, 5880, 2220, "Timed Un-Ban");
+    slotGroup(unban, 120, "Callsign 1", {Text9, BeaconPeriod4, BeaconSeconds4, StopClock4}, "Use Un-Ban",
+              countdowns_[3]);
+    slotGroup(unban, 3000, "Callsign 2", {Text5, BeaconPeriod5, BeaconSeconds5, StopClock5}, "Use Un-Ban",
+              countdowns_[4]);
+
+    // ---- clock and buttons ----
+    ShowTime.make(6240, 2640, 1500, 285).setCaption("00:00:00");
+    auto& save = Command5.make(6240, 3060, 1320, 375);
     save.setCaption("Save");
     save.onClick = [this] { SaveData(); };
-    auto& hide = SaveAndExit.make(7320, 7040, 1200, 330);
+    auto& hide = SaveAndExit.make(6240, 3540, 1320, 375);
     hide.setCaption("Hide");
     hide.onClick = [this] { Hide(); };
+
+    // ---- weekly entries ----
+    struct EntryControls {
+        Ctl<TextBox>& callsign;
+        std::array<Ctl<CheckBox>*, 7> days;
+        Ctl<TextBox>&hour, &mins, &unbanHour, &unbanMins;
+    };
+    auto entry = [&](int left, const QString& title, const QString& callsignTitle, const EntryControls& e) {
+        auto& g = group(left, 4800, 4320, 2820, title);
+        auto& call = group(120, 300, 2040, 720, callsignTitle, &g);
+        e.callsign.make(120, 300, 1800, 315, &call);
+        caption(2280, 540, 1920, &g, "30 Seconds Delay");
+        static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
+        for (int d = 0; d < 7; ++d)
+            e.days[size_t(d)]
+                ->make(120 + (d % 4) * 1020, 1140 + (d / 4) * 330, 960, 285, &g)
+                .setCaption(kDays[d]);
+        auto& banTime = group(120, 1860, 2040, 840, "Hour  1  Mins", &g);
+        caption(120, 390, 720, &banTime, "Ban");
+        e.hour.make(840, 360, 540, 315, &banTime).setText("24");
+        e.mins.make(1440, 360, 540, 315, &banTime).setText("00");
+        auto& unbanTime = group(2220, 1860, 1980, 840, "Hour  2  Mins", &g);
+        caption(120, 390, 720, &unbanTime, "Un Ban");
+        e.unbanHour.make(840, 360, 540, 315, &unbanTime).setText("24");
+        e.unbanMins.make(1380, 360, 540, 315, &unbanTime).setText("00");
+    };
+    entry(120, "Auto Ban 1", "Callsign 1",
+          {Text1, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, Hour, Mins, Hour00, Mins00});
+    entry(4560, "Auto Ban 2", "Callsign 2",
+          {Text2, {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2}, Hour2, Mins2, Hour22, Mins22});
 
     makeTimers({{&Timer1, 1000, [this] { slotTick(0); }},
                 {&Timer3, 1000, [this] { slotTick(1); }},
@@ -111,164 +110,200 @@ void Form321::build() {
                 {&Timer2, 1000, [this] { Timer2_Timer(); }}});
 }
 
-std::vector<Setting> Form321::settings() {
-    std::vector<Setting> t;
-    auto entry = [&](Ctl<TextBox>& callsign, std::array<Ctl<CheckBox>*, 7> days, Ctl<TextBox>& banHour,
-                     Ctl<TextBox>& banMins, Ctl<TextBox>& unbanHour, Ctl<TextBox>& unbanMins) {
-        t.push_back(textSetting(callsign.name().toUpper(), "", callsign));
-        for (auto* day : days)
-            t.push_back(checkSetting(day->name().toUpper(), "0", *day));
-        t.push_back(textSetting(banHour.name().toUpper(), "24", banHour));
-        t.push_back(textSetting(banMins.name().toUpper(), "00", banMins));
-        t.push_back(textSetting(unbanHour.name().toUpper(), "24", unbanHour));
-        t.push_back(textSetting(unbanMins.name().toUpper(), "00", unbanMins));
-    };
-    entry(Text2, {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2}, Hour2, Mins2, Hour22, Mins22);
-    entry(Text1, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, Hour, Mins, Hour00, Mins00);
-    t.push_back(leftSetting());
-    t.push_back(topSetting());
-    return t;
-}
-
 void Form321::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), "       Timed Ban / Un-Ban"));
     readSettings(kFile, settings());
-    for (auto& latch : latches_)
-        latch.reset();
+}
+
+// A mute or ban that is still counting must be lifted in the end, so the close box only hides
+// the window then; an idle window unloads.
+bool Form321::onCloseBox() {
+    if (!anySlotCounting()) return true;
+    Hide();
+    return false;
+}
+
+bool Form321::anySlotCounting() {
+    for (int i = 0; i < 5; ++i) {
+        bool counting = true;
+        skipFailing([&] { counting = slot(i).use->value() != 0; });
+        if (counting) return true;
+    }
+    return false;
+}
+
+// ---- settings --------------------------------------------------------------------------------
+
+std::vector<Setting> Form321::settings() {
+    // The second entry comes first in the file.
+    return {textSetting("TEXT2", "", Text2),
+            checkSetting("SUN2", "0", Sun2),
+            checkSetting("MON2", "0", Mon2),
+            checkSetting("TUE2", "0", Tue2),
+            checkSetting("WED2", "0", Wed2),
+            checkSetting("THUR2", "0", Thur2),
+            checkSetting("FRI2", "0", Fri2),
+            checkSetting("SAT2", "0", Sat2),
+            textSetting("HOUR2", "24", Hour2),
+            textSetting("MINS2", "00", Mins2),
+            textSetting("HOUR22", "24", Hour22),
+            textSetting("MINS22", "00", Mins22),
+            textSetting("TEXT1", "", Text1),
+            checkSetting("SUN", "0", Sun),
+            checkSetting("MON", "0", Mon),
+            checkSetting("TUE", "0", Tue),
+            checkSetting("WED", "0", Wed),
+            checkSetting("THUR", "0", Thur),
+            checkSetting("FRI", "0", Fri),
+            checkSetting("SAT", "0", Sat),
+            textSetting("HOUR", "24", Hour),
+            textSetting("MINS", "00", Mins),
+            textSetting("HOUR00", "24", Hour00),
+            textSetting("MINS00", "00", Mins00),
+            leftSetting(),
+            topSetting()};
 }
 
 void Form321::SaveData() {
     writeSettings(kFile, settings());
 }
 
-bool Form321::onCloseBox() {
-    // A counting slot is a mute or ban that must still be lifted: closing only hides the window
-    // then, so the slot goes on counting.
-    for (auto& s : timedSlots())
-        if (s.use->value() != 0) {
-            Hide();
-            return false;
+// ---- timed slots -----------------------------------------------------------------------------
+
+Form321::TimedSlot Form321::slot(int index) {
+    switch (index) {
+    case 0:
+        return {Text4, StopClock1, countdowns_[0], kUnmute, kUnmuted, kUnmuted};
+    case 1:
+        return {Text6, StopClock2, countdowns_[1], kUnmute, kUnmuted, kUnmuted};
+    case 2:
+        return {Text8, StopClock3, countdowns_[2], kUnmute, kUnmuted, kUnmuted};
+    // The first un-ban slot's plain notice has always had two blanks after the callsign.
+    case 3:
+        return {Text9, StopClock4, countdowns_[3], kUnban, kUnbanned, " " + kUnbanned};
+    default:
+        return {Text5, StopClock5, countdowns_[4], kUnban, kUnbanned, kUnbanned};
+    }
+}
+
+void Form321::slotTick(int index) {
+    const TimedSlot s = slot(index);
+    bool ranOut = false;
+    skipFailing([&] { s.countdown.countDown(); });
+    skipFailing([&] { ranOut = s.countdown.ranOut(); });
+    if (!ranOut) return;
+    skipFailing([&] { s.countdown.reload(); });
+    releaseSlot(s);
+}
+
+void Form321::releaseSlot(const TimedSlot& s) {
+    QString call;
+    skipFailing([&] { call = s.callsign->text(); });
+    if (call.isEmpty()) {
+        skipFailing([&] { s.use->setValue(0); });
+        return;
+    }
+    bool stamp = false;
+    skipFailing([&] { stamp = suite().form6().Check1->value() == 1; });
+    const QString notice = stamp ? ".quote " + ChatTimeStamp(suite().clock()) + "**** " + call + s.notice
+                                 : ".quote **** " + call + s.unstampedNotice;
+
+    // The chat tool's input line carries each line while it goes out; what the sysop was typing
+    // there comes back afterwards.
+    Messages& chat = suite().messages();
+    QString typed;
+    bool saved = false;
+    skipFailing([&] {
+        typed = chat.TextTX->text();
+        saved = true;
+    });
+    for (const QString& line : {s.command + call, notice}) {
+        bool placed = false;
+        skipFailing([&] {
+            chat.TextTX->setText(line);
+            placed = true;
+        });
+        // Without the line in place the echo would show the sysop's own text as sent.
+        if (!placed) continue;
+        skipFailing([&] { EchoLink->SendChatText(line); });
+        skipFailing([&] { chat.TXText2(); });
+    }
+    skipFailing([&] { chat.TextTX->setText(saved ? typed : QString()); });
+    skipFailing([&] { s.use->setValue(0); });
+}
+
+// ---- weekly automatic bans -------------------------------------------------------------------
+
+void Form321::Timer2_Timer() {
+    const Clock& clock = suite().clock();
+    skipFailing([&] { ShowTime->setCaption(clock.timeText()); });
+    const int today = WeekdaySchedule::weekdayNumber(clock.now().date());
+
+    const WeeklyEntry entries[] = {
+        {Text2,
+         {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
+         {&Hour2, &Mins2},
+         {&Hour22, &Mins22},
+         latches_[0],
+         latches_[1]},
+        {Text1,
+         {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat},
+         {&Hour, &Mins},
+         {&Hour00, &Mins00},
+         latches_[2],
+         latches_[3]},
+    };
+    // The times are taken before the pump, so an edit made during it counts from the next tick.
+    auto timeText = [](const WeekdaySchedule::Time& t) {
+        QString text;
+        skipFailing([&] { text = (*t.hour)->text() + ":" + (*t.minutes)->text() + ":" + kWeeklySeconds; });
+        return text;
+    };
+    const QString unban2 = timeText(entries[0].unban), unban1 = timeText(entries[1].unban);
+    const QString ban2 = timeText(entries[0].ban), ban1 = timeText(entries[1].ban);
+    const QString banTimes[] = {ban2, ban1}, unbanTimes[] = {unban2, unban1};
+
+    suite().pumpEvents();
+
+    for (int i = 0; i < 2; ++i) {
+        const WeeklyEntry& e = entries[i];
+        bool dayTicked = false;
+        skipFailing([&] { dayTicked = (*e.days[size_t(today - 1)])->value() == 1; });
+        auto due = [&](const QString& time) {
+            bool match = false;
+            skipFailing([&] { match = dayTicked && !time.isEmpty() && clock.timeText() == time; });
+            return match;
+        };
+        auto callsign = [&] {
+            QString call;
+            skipFailing([&] { call = e.callsign->text(); });
+            return call;
+        };
+        if (e.banLatch.fire(due(banTimes[i]))) {
+            const QString call = callsign();
+            if (!call.isEmpty()) sendThroughChat({".disconnect " + call, ".ban add " + call});
         }
-    return true;
+        if (e.unbanLatch.fire(due(unbanTimes[i]))) {
+            const QString call = callsign();
+            if (!call.isEmpty()) sendThroughChat({".ban delete " + call});
+        }
+    }
 }
 
 void Form321::sendThroughChat(const QStringList& lines) {
     Messages& chat = suite().messages();
-    QString typing;
-    skipFailing([&] { typing = chat.TextTX->text(); });
-    for (const QString& line : lines) {
+    QString typed;
+    bool saved = false;
+    skipFailing([&] {
+        typed = chat.TextTX->text();
+        saved = true;
+    });
+    for (const QString& line : lines)
         skipFailing([&] {
             chat.TextTX->setText(line);
             chat.TXText();
         });
-    }
-    skipFailing([&] { chat.TextTX->setText(typing); });
-}
-
-void Form321::slotTick(int index) {
-    Slot s = timedSlots()[size_t(index)];
-    CountdownBeacon& countdown = countdowns[size_t(index)];
-    Steps steps(Steps::SkipEach);
-    // Only a slot that was counting when the tick began may act: an idle slot standing at "0"
-    // (a period of "0") must not send its lines every second.
-    bool counting = false;
-    steps([&] { counting = s.use->value() != 0; });
-    steps([&] { countdown.countDown(); });
-    bool ranOut = false;
-    steps([&] { ranOut = countdown.ranOut(); });
-    if (!ranOut) return;
-    steps([&] { countdown.reload(); });
-    if (!counting) return;
-    QString call;
-    steps([&] { call = s.callsign->text(); });
-    if (call.isEmpty()) {
-        steps([&] { s.use->setValue(0); });
-        return;
-    }
-    Messages& chat = suite().messages();
-    // The chat tool's input line carries the lines; what the sysop was typing there comes back.
-    QString typing;
-    steps([&] { typing = chat.TextTX->text(); });
-    auto sendLine = [&](const std::function<QString()>& line) {
-        steps([&] { chat.TextTX->setText(line()); });
-        steps([&] { EchoLink->SendChatText(chat.TextTX->text()); });
-        steps([&] { chat.TXText2(); });
-    };
-    sendLine([&] { return s.unban ? DotCommand::banDelete(call) : DotCommand::unmute(call); });
-    sendLine([&] {
-        const QString stamp =
-            suite().form6().Check1->value() == 1 ? ChatTimeStamp(suite().clock()) : QString();
-        if (s.unban && index == 3 && stamp.isEmpty()) return AdminNotice::firstUnbanSlotLine(call);
-        return AdminNotice::quoted(s.unban ? NoticeBody::BanLifted : NoticeBody::UnmuteByBot, call, stamp);
-    });
-    steps([&] { chat.TextTX->setText(typing); });
-    steps([&] { s.use->setValue(0); });
-}
-
-void Form321::Timer2_Timer() {
-    Steps steps(Steps::SkipEach);
-    const Clock& clock = suite().clock();
-    steps([&] { ShowTime->setCaption(clock.timeText()); });
-    struct Due {
-        Ctl<TextBox>* callsign;
-        std::array<Ctl<CheckBox>*, 7> days;
-        QString banHour, banMins, unbanHour, unbanMins;
-        SecondLatch* banLatch;
-        SecondLatch* unbanLatch;
-    };
-    Due entries[] = {
-        {&Text2,
-         {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
-         {},
-         {},
-         {},
-         {},
-         &latches_[0],
-         &latches_[1]},
-        {&Text1, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {}, {}, {}, {}, &latches_[2], &latches_[3]},
-    };
-    // The times are read before the pump, the days and callsigns after it.
-    steps([&] {
-        entries[0].unbanHour = Hour22->text();
-        entries[0].unbanMins = Mins22->text();
-    });
-    steps([&] {
-        entries[1].unbanHour = Hour00->text();
-        entries[1].unbanMins = Mins00->text();
-    });
-    steps([&] {
-        entries[0].banHour = Hour2->text();
-        entries[0].banMins = Mins2->text();
-    });
-    steps([&] {
-        entries[1].banHour = Hour->text();
-        entries[1].banMins = Mins->text();
-    });
-    steps([&] { suite().pumpEvents(); });
-    for (auto& e : entries) {
-        bool today = false;
-        steps([&] {
-            const int day = WeekdaySchedule::weekdayNumber(clock.now().date());
-            today = (*e.days[size_t(day - 1)])->value() == 1;
-        });
-        bool ban = false, unban = false;
-        steps([&] {
-            ban = e.banLatch->fire(today && WeekdaySchedule::matches(clock, e.banHour, e.banMins, "30"));
-        });
-        if (ban) {
-            QString call;
-            steps([&] { call = (*e.callsign)->text(); });
-            if (!call.isEmpty()) sendThroughChat({DotCommand::disconnect(call), DotCommand::banAdd(call)});
-        }
-        steps([&] {
-            unban =
-                e.unbanLatch->fire(today && WeekdaySchedule::matches(clock, e.unbanHour, e.unbanMins, "30"));
-        });
-        if (unban) {
-            QString call;
-            steps([&] { call = (*e.callsign)->text(); });
-            if (!call.isEmpty()) sendThroughChat({DotCommand::banDelete(call)});
-        }
-    }
+    // A send that failed leaves its line in the input line; the sysop's text replaces it.
+    skipFailing([&] { chat.TextTX->setText(saved ? typed : QString()); });
 }

@@ -207,6 +207,10 @@ void Form1::onLoad() {
     };
     V1->setValue(sliderValue(VolSet->text(), -1540, -3000, 0));
     V2->setValue(sliderValue(SpeedSet->text(), 100, 10, 200));
+    // The boxes show what the sliders took, so a stored value they could not take is neither
+    // played with nor saved back. A slider that kept its value ran no change to say so.
+    VolSet->setText(vb::str(V1->value()));
+    SpeedSet->setText(vb::str(V2->value()));
 
     Label1->setCaption("0");
     Label2->setCaption("0");
@@ -237,6 +241,7 @@ AudioFilePlayer& Form1::graph() {
 
 void Form1::CleanUp() {
     player_.reset();
+    loadedFile_ = 0;
 }
 
 MsgResult Form1::loadMessage(const QString& text, MsgIcon icon) {
@@ -273,6 +278,7 @@ bool Form1::LoadFile(bool reload) {
         CleanUp();
         runSinceLoad_ = false;
         player_ = suite().audio().createPlayer();
+        loadedFile_ = ++filesLoaded_;
         player_->renderFile(info.absoluteFilePath());
         const double length = player_->duration();
         const long long whole = vb::roundHalfEven(length);
@@ -496,6 +502,7 @@ void Form1::Beacon8_Timer() {
         if (StopClock8->value() == 1) {
             steps.carryOn();
             TempDelay = 1;
+            heldByBreak_ = loadedFile_;
             steps([&] { graph().stop(); });
         }
         steps([&] {
@@ -527,7 +534,17 @@ void Form1::Timer4_Timer() {
 void Form1::endPause() {
     TempDelay = 0;
     skipFailing([&] { Beacon8->setEnabled(true); });
-    skipFailing([&] { graph().run(); });
+    // Only a break's pause has a file to put back: a pause started by editing its length (the
+    // load does that too), or one whose file was stopped or replaced meanwhile, ends quietly.
+    const bool resumes = heldByBreak_ != 0 && heldByBreak_ == loadedFile_;
+    heldByBreak_ = 0;
+    if (!resumes) return;
+    // Resuming is a run: from here the engine keeps the transmitter keyed while the file plays,
+    // as after "Play", even for a file that was loaded with "File" and never played before.
+    skipFailing([&] {
+        graph().run();
+        runSinceLoad_ = true;
+    });
     skipFailing([&] {
         PTT->setForeColor(vbcolor::Red);
         PTT->setCaption(kPttOn);

@@ -130,5 +130,10 @@ private:
     // The loaded file has been run since it was loaded: only then may the engine hold the
     // transmitter keyed for the time left.
     bool runSinceLoad_ = false;
+    // Each loaded file's number, and the number of the file a break stopped (0: none). A pause
+    // puts back on the air only the file its break stopped, and only while that file is loaded.
+    quint64 filesLoaded_ = 0;
+    quint64 loadedFile_ = 0;
+    quint64 heldByBreak_ = 0;
     CountdownBeacon breaks_;
 };

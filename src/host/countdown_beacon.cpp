@@ -13,7 +13,21 @@ const QString kOne = QStringLiteral("1");
 
 CountdownBeacon::CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes, Ctl<Label>& seconds,
                                  Ctl<CheckBox>* use, Ctl<Timer>& timer)
-    : options_(std::move(options)), minutes_(minutes), seconds_(seconds), use_(use), timer_(timer) {}
+    : options_(std::move(options)), minutes_(minutes), seconds_(seconds), use_(use), timer_(timer) {
+    minutes_.owner()->addLoadedHook(this, [this] { windowLoaded(); });
+}
+
+CountdownBeacon::~CountdownBeacon() {
+    minutes_.owner()->removeLoadedHook(this);
+}
+
+void CountdownBeacon::windowLoaded() {
+    if (!options_.reload) return;
+    skipFailing([&] {
+        if (!vb::isNumeric(minutes_->text())) return;
+        seconds_->setCaption(vb::str(minutes() * 60));
+    });
+}
 
 bool CountdownBeacon::tick(const std::function<void()>& action) {
     if (options_.zeroBecomesOne) correctZeroPeriod();
@@ -49,13 +63,17 @@ void CountdownBeacon::correctZeroPeriod() {
     if (minutes_->text() == kZero) minutes_->setText(kOne);
 }
 
+bool CountdownBeacon::counting() {
+    return !use_ || (*use_)->value() != 0;
+}
+
 void CountdownBeacon::countDown() {
-    if (use_ && (*use_)->value() == 0) return;
+    if (!counting()) return;
     seconds_->setCaption(vb::str(vb::toDouble(seconds_->caption()) - 1));
 }
 
 bool CountdownBeacon::ranOut() {
-    return seconds_->caption() == kZero;
+    return counting() && seconds_->caption() == kZero;
 }
 
 void CountdownBeacon::reload() {

@@ -1,15 +1,24 @@
 #pragma once
 // A repeating countdown of a minutes box, a seconds label, an optional "Use" box and a timer
-// that ticks once a second. The label is the count: while "Use" is ticked each tick takes one
-// off it; whether ticked or not, a label that reads exactly "0" is reloaded with minutes × 60 and
-// the owner acts. Because "0" is tested as text, a count that steps past it (a period of "0"
-// with "Use" ticked, or a period whose seconds are not whole) runs on below zero and the action
-// does not come again until the period changes; with "Use" unticked a label standing at "0"
-// acts on every tick.
+// that ticks once a second. The label is the count: while "Use" is ticked (any value but 0) each
+// tick takes one off it, and the tick that finds it reading exactly "0" reloads it with
+// minutes × 60 and lets the owner act. An unticked "Use" box never acts: the count stands, and
+// a label standing at "0" is neither reloaded nor acted on. Because "0" is tested as text, a
+// count that steps past it (a period of "0" with "Use" ticked, or a period whose seconds are not
+// whole) runs on below zero and the action does not come again until the period changes.
 //
-// The owner holds one as an instance member (it outlives unloads), calls tick() from its timer
+// The load rule: at every load of the owner's window, once its load handler has run, the label
+// of a reloading countdown starts at the minutes box's period × 60. This holds also when the
+// stored period equals the box's design text, so that setting it ran no change handler; without
+// it the first action would come after the label's design count. The countdown registers itself
+// with the minutes box's window for this, so an owner needs no code of its own: reading the
+// stored period into the minutes box in its load handler is all. (A box that holds no number
+// leaves the label as it is.)
+//
+// The owner holds one as an instance member (it outlives unloads), declared after the controls
+// it names (it registers with their window as it is made), calls tick() from its timer
 // and periodChanged() from the minutes box's change handler. Owners whose countdown differs use
-// the single steps.
+// the single steps; ranOut() already answers false while "Use" is unticked.
 #include "runtime/tool_window.h"
 
 #include <QString>
@@ -61,16 +70,21 @@ inline const CountdownOptions GreetingDelay{true, true, std::nullopt, false, fal
 // Use in a window:
 //   CountdownBeacon beacon1{CountdownRows::FileBeacon, BeaconPeriod1, BeaconSeconds1, &StopClock1, Beacon1};
 //   build():  box.onChange = [this] { beacon1.periodChanged(); };
-//             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(*EchoLink, *PTT)) play(1); }); };
+//             timer.onTimer = [this] { beacon1.tick([this] { if (ChannelIdle(*EchoLink, *PTT)) play(1); });
+//             };
 class CountdownBeacon {
 public:
     CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes, Ctl<Label>& seconds, Ctl<CheckBox>* use,
                     Ctl<Timer>& timer);
+    ~CountdownBeacon();
+    CountdownBeacon(const CountdownBeacon&) = delete;
+    CountdownBeacon& operator=(const CountdownBeacon&) = delete;
 
     const CountdownOptions& options() const { return options_; }
 
-    // One tick: the zero correction (where the owner has it), the count, and at "0" the reload
-    // followed by `action`. Returns whether the count ran out. Failures are the caller's.
+    // One tick: the zero correction (where the owner has it), the count, and at "0" with "Use"
+    // ticked the reload followed by `action`. Returns whether the count ran out. Failures are
+    // the caller's.
     bool tick(const std::function<void()>& action = {});
 
     // The minutes box changed. Each step that fails is passed over, so a bad box cannot keep
@@ -82,10 +96,14 @@ public:
     void correctZeroPeriod();
     // While "Use" is ticked (or there is no "Use" box), the label drops by one.
     void countDown();
-    // The label reads exactly "0".
+    // "Use" is ticked (or there is no "Use" box) and the label reads exactly "0".
     bool ranOut();
+    // "Use" is ticked (any value but 0), or there is no "Use" box.
+    bool counting();
     // The label := minutes × 60.
     void reload();
+    // The load rule (see above); run by the window after each load.
+    void windowLoaded();
     // The period in minutes. A box that holds no number gives the last period it held; before
     // it ever held one this throws vb::ConversionError.
     double minutes();

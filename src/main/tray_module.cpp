@@ -37,8 +37,24 @@ void TrayModule::TrayIconRemove() {
     if (icon_) icon_->hide();
 }
 
+int TrayModule::TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::DoubleClick:
+        return 1;
+    case QSystemTrayIcon::Context:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void TrayModule::TrayRestore(ToolWindow& window) {
+    TrayIconRemove();
+    window.Show();
+}
+
 void TrayModule::activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Context) return;
+    if (TrayMouseMessage(reason) == 0) return;
     if (!shown_ || restoring_ || !window_) return;
     restoring_ = true;
     window_->suite().timers().singleShot(0, [this] {

@@ -16,6 +16,11 @@ public:
     void TrayIconAdd(const QString& tip, ToolWindow& window);
     // Removes the icon; nothing happens when none was added.
     void TrayIconRemove();
+    // The icon's activation as a number: 1 for a double click, 2 for a right click (the
+    // context request), 0 for anything else.
+    static int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
+    // Removes the icon, then shows the window.
+    void TrayRestore(ToolWindow& window);
     bool iconShown() const { return shown_; }
     // Called when the user restores the window from the icon.
     std::function<void()> onRestore;

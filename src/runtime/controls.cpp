@@ -89,10 +89,32 @@ void Control::setWidget(QWidget* w) {
 }
 
 void Control::place(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
     // Edges are scaled, not sizes, so controls that touch in the design still touch.
     if (widget_)
         widget_->setGeometry(twips(left), twips(top), twips(left + width) - twips(left),
                              twips(top + height) - twips(top));
+}
+
+void Control::setLeft(double v) {
+    place(int(vb::roundHalfEven(v)), top_, width_, height_);
+}
+
+void Control::setTop(double v) {
+    place(left_, int(vb::roundHalfEven(v)), width_, height_);
+}
+
+void Control::setWidth(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that width").toStdString());
+    place(left_, top_, int(vb::roundHalfEven(v)), height_);
+}
+
+void Control::setHeight(double v) {
+    if (!widget_ || v < 0) throw ControlError((fullName() + " cannot take that height").toStdString());
+    place(left_, top_, width_, int(vb::roundHalfEven(v)));
 }
 
 void Control::setContainer(Control* container) {
@@ -452,8 +474,9 @@ void Frame::setCaption(const QString& text) {
 
 // ---- Slider --------------------------------------------------------------------------------
 
-Slider::Slider(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    slider_ = new QSlider(Qt::Horizontal);
+Slider::Slider(ToolWindow& owner, QString name, int index, Qt::Orientation orientation)
+    : Control(owner, std::move(name), index) {
+    slider_ = new QSlider(orientation);
     QObject::connect(slider_, &QSlider::valueChanged, slider_, [this](int v) {
         if (v != value_) setValue(v);
     });
@@ -469,6 +492,8 @@ void Slider::setRange(int min, int max) {
     min_ = min;
     max_ = max;
     slider_->setRange(std::min(min, max), std::max(min, max));
+    // Qt puts a vertical slider's lowest value at the bottom; the first value goes on top.
+    if (slider_->orientation() == Qt::Vertical) slider_->setInvertedAppearance(min < max);
     value_ = std::clamp(value_, std::min(min, max), std::max(min, max));
 }
 
@@ -595,19 +620,6 @@ bool Timer::enabled() const {
 }
 void Timer::setEnabled(bool on) {
     handle_->setEnabled(on);
-}
-
-// ---- WebBrowser ----------------------------------------------------------------------------
-
-WebBrowser::WebBrowser(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    view_ = new QLabel;
-    view_->setWordWrap(true);
-    setWidget(view_);
-}
-
-void WebBrowser::navigate(const QString& address) {
-    location_ = address;
-    view_->setText(address);
 }
 
 // ---- TabControl ----------------------------------------------------------------------------

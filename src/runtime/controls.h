@@ -51,6 +51,16 @@ public:
 
     // Position and size in twips, relative to the container (or the window).
     void place(int left, int top, int width, int height);
+    // The same one at a time, in whole twips. A control without a size (a timer) refuses the
+    // size with ControlError and keeps it.
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void setLeft(double twipsValue);
+    void setTop(double twipsValue);
+    void setWidth(double twipsValue);
+    void setHeight(double twipsValue);
     // Puts the control into a frame or tab page (before place()).
     void setContainer(Control* container);
     // The widget that children of this control are placed on (frames, tab pages).
@@ -88,6 +98,7 @@ protected:
     uint32_t back_ = vbcolor::ButtonFace;
     uint32_t fore_ = vbcolor::ButtonText;
     QString toolTip_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };
 
 class Label : public Control {
@@ -227,9 +238,11 @@ private:
     QString caption_;
 };
 
+// A scroll bar or slider. A vertical one shows its first value at the top, as the original
+// platform's vertical scroll bars do (a range of 200 to 10 reads 200 at the top).
 class Slider : public Control {
 public:
-    Slider(ToolWindow& owner, QString name, int index = -1);
+    Slider(ToolWindow& owner, QString name, int index = -1, Qt::Orientation orientation = Qt::Horizontal);
     void setRange(int min, int max);
     int min() const { return min_; }
     int max() const { return max_; }
@@ -310,16 +323,22 @@ private:
     std::shared_ptr<TimerHandle> handle_;
 };
 
-// A web page view. It keeps the address it was pointed at; the page is shown when the window is.
+// A web page view. It keeps the address it was pointed at (what locationURL gives); the page
+// itself, a Qt WebEngine view, is made only when its window is first shown, loading the last
+// address, so a window that stays hidden costs no browser process. A "mailto:" address is
+// handed to the shell, as a browser hands it to the system's mail program.
 class WebBrowser : public Control {
 public:
     WebBrowser(ToolWindow& owner, QString name, int index = -1);
     void navigate(const QString& address);
     QString locationURL() const { return location_; }
     QString scriptValue() const override { return location_; }
+    // The page view, once the window has been shown (null before).
+    QWidget* view() const;
 
 private:
-    QLabel* view_;
+    class Host;
+    Host* host_;
     QString location_;
 };
 

@@ -1,8 +1,11 @@
 #include "runtime/services.h"
 
+#include "runtime/settings_file.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdio>
@@ -19,6 +22,43 @@ void ProcessEnd::end() {
     std::_Exit(0);
 }
 
+FileInstanceLock::FileInstanceLock(QString folder) : folder_(std::move(folder)) {}
+
+FileInstanceLock::~FileInstanceLock() = default;
+
+InstanceLock::Claim FileInstanceLock::fail(const QString& why) {
+    failure_ = "The settings folder " + QDir::toNativeSeparators(folder_) + " cannot be used: " + why + ".";
+    return *(claim_ = Claim::Failed);
+}
+
+InstanceLock::Claim FileInstanceLock::claim() {
+    if (claim_) return *claim_;
+    const QString folder = QFileInfo(folder_).absoluteFilePath();
+    if (!QDir().mkpath(folder)) {
+        // Name what stands in the way: the nearest part of the path that exists.
+        QString existing = folder;
+        while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+            existing = QFileInfo(existing).path();
+        const QFileInfo blocker(existing);
+        if (!blocker.isDir()) return fail(blocker.filePath() + " is a file, not a folder");
+        if (!blocker.isWritable())
+            return fail("there is no permission to create it in " + blocker.filePath());
+        return fail("it cannot be created");
+    }
+    lock_ = std::make_unique<QLockFile>(folder + "/" + kFileName);
+    // Age alone never makes a lock stale; one whose process has ended is taken over.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) return *(claim_ = Claim::Ours);
+    switch (lock_->error()) {
+    case QLockFile::LockFailedError:
+        return *(claim_ = Claim::OtherInstance);
+    case QLockFile::PermissionError:
+        return fail("there is no permission to write in it");
+    default:
+        return fail("its lock file " + kFileName + " cannot be made");
+    }
+}
+
 Paths::Paths(QString settingsDir, QString dataDir)
     : settings_(std::move(settingsDir)), data_(std::move(dataDir)) {}
 
@@ -30,7 +70,7 @@ Paths Paths::standard() {
 }
 
 QString Paths::settingsFile(const QString& bareName) const {
-    return settings_ + "/" + bareName;
+    return SettingsFile::locate(settings_, bareName);
 }
 
 QString Paths::driveRoot() const {

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QLockFile;
 
 // Opens web addresses in the user's browser.
 class Shell {
@@ -46,18 +50,47 @@ public:
     int count = 0;
 };
 
-// Tells whether another copy of the program runs already.
+// The single-instance lock: one copy of the program per settings folder. Only a lock held by a
+// live process means that another copy runs; a lock left by a process that has ended is taken
+// over, and any other failure to take it (a folder that cannot be made or written) is a failure
+// of its own, told as what it is.
 class InstanceLock {
 public:
+    enum class Claim { Ours, OtherInstance, Failed };
     virtual ~InstanceLock() = default;
-    virtual bool otherInstanceRunning() = 0;
+    // Takes the lock on the first call and keeps it; later calls give the same answer.
+    virtual Claim claim() = 0;
+    // Why the lock could not be taken, when claim() is Failed.
+    virtual QString failure() const { return {}; }
+    bool otherInstanceRunning() { return claim() == Claim::OtherInstance; }
 };
 
 class FixedInstanceLock : public InstanceLock {
 public:
     explicit FixedInstanceLock(bool other = false) : other(other) {}
-    bool otherInstanceRunning() override { return other; }
+    Claim claim() override {
+        return !why.isEmpty() ? Claim::Failed : other ? Claim::OtherInstance : Claim::Ours;
+    }
+    QString failure() const override { return why; }
     bool other;
+    QString why; // not empty: the lock fails for this reason
+};
+
+// The lock as a file "tarvelo.lock" in the settings folder, held while the process lives.
+class FileInstanceLock : public InstanceLock {
+public:
+    explicit FileInstanceLock(QString folder);
+    ~FileInstanceLock() override;
+    Claim claim() override;
+    QString failure() const override { return failure_; }
+    static inline const QString kFileName = QStringLiteral("tarvelo.lock");
+
+private:
+    Claim fail(const QString& why);
+    QString folder_;
+    std::unique_ptr<QLockFile> lock_;
+    std::optional<Claim> claim_;
+    QString failure_;
 };
 
 // Values that the original platform kept in the user's registry, read with a default.
@@ -86,6 +119,7 @@ public:
 
     QString settingsDir() const { return settings_; }
     QString dataDir() const { return data_; }
+    // The settings file of that bare name, found whatever the letter case of its name.
     QString settingsFile(const QString& bareName) const;
     QString driveRoot() const; // the folder that stands for "C:\"
 

@@ -104,12 +104,19 @@ QString IniText::text() const {
     return lines_.isEmpty() ? QString() : lines_.join(lineEnd_) + lineEnd_;
 }
 
-bool IniText::writeFile(const QString& path) const {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+bool IniText::writeFile(const QString& path, QString* why) const {
+    auto fail = [why](const QString& reason) {
+        if (why) *why = reason;
+        return false;
+    };
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return fail("the folder " + folder + " cannot be created");
+    if (QFileInfo(path).isDir()) return fail("a folder of that name stands in its place");
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
     f.write(text().toUtf8());
-    return f.commit();
+    if (!f.commit()) return fail(f.errorString());
+    return true;
 }
 
 SettingsFile::SettingsFile(QString path, int bufferSize)
@@ -131,7 +138,17 @@ void SettingsFile::write(const QString& key, const QString& value) {
 
 bool SettingsFile::save() {
     if (!dirty_) return true;
-    bool ok = ini_.writeFile(path_);
+    failure_.clear();
+    bool ok = ini_.writeFile(path_, &failure_);
     if (ok) dirty_ = false;
     return ok;
+}
+
+QString SettingsFile::locate(const QString& folder, const QString& bareName) {
+    const QString exact = folder + "/" + bareName;
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : names)
+        if (name.compare(bareName, Qt::CaseInsensitive) == 0) return folder + "/" + name;
+    return exact;
 }

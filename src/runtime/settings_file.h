@@ -20,8 +20,9 @@ public:
     // Updates the key in place, or adds it at the end of its section (creating the section).
     void setValue(const QString& section, const QString& key, const QString& value);
     QString text() const;
-    // Writes to a temporary file beside path and renames it over path. Creates the folder.
-    bool writeFile(const QString& path) const;
+    // Writes to a temporary file beside path and renames it over path. Creates the folder. On
+    // failure, *why (when given) says what went wrong.
+    bool writeFile(const QString& path, QString* why = nullptr) const;
 
 private:
     int findSection(const QString& section) const;
@@ -37,15 +38,25 @@ public:
     // Reads the file once; bufferSize as the window's read buffer (256, 265 or 500).
     SettingsFile(QString path, int bufferSize = kDefaultBuffer);
 
+    // The path of the settings file bareName in folder: the file of that name whatever the
+    // letter case of the name it has (files copied from the original platform may be called
+    // TEXTMESSAGE.INI), so it is read and written back in place under its own name. Only where
+    // none exists is it the bare name as given. An exact match comes first, then the first
+    // match in name order.
+    static QString locate(const QString& folder, const QString& bareName);
+
     QString read(const QString& key, const QString& def) const;
     void write(const QString& key, const QString& value);
-    // Writes the file if anything was written since it was read. Returns false on failure.
+    // Writes the file if anything was written since it was read. Returns false on failure, and
+    // failure() then says why.
     bool save();
     const QString& path() const { return path_; }
+    const QString& failure() const { return failure_; }
 
 private:
     QString path_;
     int buffer_;
     IniText ini_;
     bool dirty_ = false;
+    QString failure_;
 };

@@ -3,6 +3,7 @@
 #include "runtime/tool_window.h"
 
 #include <QDebug>
+#include <utility>
 
 Suite::Suite(Services services) : s_(std::move(services)) {}
 
@@ -22,6 +23,10 @@ std::vector<ToolWindow*> Suite::createdWindows() const {
 
 void Suite::dispatch(const QString& where, const std::function<void()>& handler) {
     if (ended_) return;
+    struct Depth {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{++dispatchDepth_};
     try {
         handler();
     } catch (const ProgramEnded&) {
@@ -29,6 +34,34 @@ void Suite::dispatch(const QString& where, const std::function<void()>& handler)
     } catch (const std::exception& e) {
         reportFailure(where, QString::fromUtf8(e.what()));
     }
+    if (dispatchDepth_ == 1 && !notWritten_.empty()) tellSettingsNotWritten(false);
+}
+
+void Suite::claimInstanceLock() {
+    if (s_.instance->claim() != InstanceLock::Claim::Failed) return;
+    s_.dialogs->messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
+    endProgram();
+}
+
+void Suite::settingsNotWritten(const QString& path, const QString& why) {
+    settingsSaved(path);
+    notWritten_.emplace_back(path, why);
+}
+
+void Suite::settingsSaved(const QString& path) {
+    std::erase_if(notWritten_, [&](const auto& entry) { return entry.first == path; });
+}
+
+void Suite::tellSettingsNotWritten(bool ending) {
+    // Taken off first: the box lets timers run, and what they report comes in a box of its own.
+    const auto files = std::exchange(notWritten_, {});
+    QString text = ending
+                       ? QStringLiteral("These settings files could not be written; their changes are lost:")
+                       : QStringLiteral("These settings files could not be written:");
+    text += "\r\n";
+    for (const auto& [path, why] : files)
+        text += "\r\n" + path + " (" + why + ")";
+    s_.dialogs->messageBox(text, kProductName, MsgButtons::Ok, MsgIcon::Exclamation, 1);
 }
 
 void Suite::addReleaseStep(const QString& name, std::function<void()> step) {
@@ -56,6 +89,8 @@ void Suite::runReleaseSteps() {
 
 void Suite::endProgram() {
     if (!ended_) runReleaseSteps();
+    // After the release steps, so no line stays raised while the box waits for the sysop.
+    if (!ended_ && !notWritten_.empty()) tellSettingsNotWritten(true);
     ended_ = true;
     s_.programEnd->end();
     throw ProgramEnded{};

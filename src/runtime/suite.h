@@ -128,6 +128,12 @@ public:
     ToolWindow* windowByName(const QString& name);
     static const QStringList& windowNames();
 
+    // Takes the single-instance lock before anything is touched. A lock that cannot be taken for
+    // any reason but another running copy is told as what it is, in one message box titled with
+    // the product name, and the program ends; another running copy is the start-up window's own
+    // test, which comes next.
+    void claimInstanceLock();
+
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
     // and abandons the handler; the program keeps running. After the program has ended nothing
     // runs.
@@ -154,6 +160,15 @@ public:
     // Told of every settings file a window writes (its bare name), in the order they are written.
     std::function<void(const QString& bareName)> settingsWritten;
 
+    // Settings files that could not be written. A window's save that fails records its file here
+    // (and fails its handler, as any failure does), so that the sysop learns of it, not only the
+    // log: once the outermost handler that ran the save has ended, one message box titled with
+    // the product name lists every such file and why; where the program ends first (as "Save /
+    // Exit" does after saving every window, each save on its own), that box comes before the
+    // end, and its OK ends the program. A later good save of the same file takes it off the list.
+    void settingsNotWritten(const QString& path, const QString& why);
+    void settingsSaved(const QString& path);
+
     OleWaits oleWaits;
     // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.
     void setOleWaitSettings() { oleWaits = {900000, 900000, false}; }
@@ -167,7 +182,11 @@ private:
     std::map<std::type_index, ToolWindow*> windows_;
     std::vector<std::unique_ptr<ToolWindow>> created_;
     std::vector<std::shared_ptr<void>> graveyard_;
+    void tellSettingsNotWritten(bool ending);
+
     bool ended_ = false;
+    int dispatchDepth_ = 0;
+    std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
     void runReleaseSteps();
     std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
     bool releasing_ = false;

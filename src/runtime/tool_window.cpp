@@ -51,7 +51,20 @@ void ToolWindow::ensureLoaded() {
     building_ = false;
     form_->move(twips(int(left_)), twips(int(top_)));
     dispatch(name_ + "_Load", [this] { onLoad(); });
+    // A load handler that failed part-way still leaves a loaded window whose mechanisms must
+    // start from what it holds; one that unloaded the window leaves nothing to start.
+    if (state_ == State::Loading)
+        for (const auto& [key, hook] : std::vector(loadedHooks_))
+            dispatch(name_ + "_Loaded", hook);
     if (state_ == State::Loading) state_ = State::Loaded;
+}
+
+void ToolWindow::addLoadedHook(const void* key, std::function<void()> hook) {
+    loadedHooks_.emplace_back(key, std::move(hook));
+}
+
+void ToolWindow::removeLoadedHook(const void* key) {
+    std::erase_if(loadedHooks_, [key](const auto& entry) { return entry.first == key; });
 }
 
 void ToolWindow::Show() {
@@ -169,7 +182,11 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
     SettingsFile file(settingsPath(bareName));
     for (const auto& s : table)
         file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());
-    if (!file.save()) throw ControlError(("cannot write " + file.path()).toStdString());
+    if (!file.save()) {
+        suite_.settingsNotWritten(file.path(), file.failure());
+        throw ControlError(("cannot write " + file.path() + ": " + file.failure()).toStdString());
+    }
+    suite_.settingsSaved(file.path());
     if (suite_.settingsWritten) suite_.settingsWritten(bareName);
 }
 

@@ -38,6 +38,7 @@ public:
     T& operator*() { return *operator->(); }
     // The control if the window is loaded, without loading it.
     T* peek() const { return ptr_; }
+    ToolWindow* owner() const { return owner_; }
     // Creates the control while the window builds itself; position in twips.
     template <class... Args>
     T& make(int left, int top, int width, int height, Control* container = nullptr, Args&&... args);
@@ -162,6 +163,12 @@ public:
     }
     void placeOnForm(Control& c);
 
+    // Shared mechanisms that must see what a load leaves in the controls (the stored settings,
+    // whatever the load handler did with them) register here; each hook runs after every load
+    // handler of the window, in the order registered. The key removes it again.
+    void addLoadedHook(const void* key, std::function<void()> hook);
+    void removeLoadedHook(const void* key);
+
 protected:
     // Creates the controls (design values, handlers); no event runs while it does.
     virtual void build() = 0;
@@ -219,6 +226,7 @@ private:
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<CtlBase*> handles_;
     std::multimap<QString, Control*> byName_;
+    std::vector<std::pair<const void*, std::function<void()>>> loadedHooks_;
 };
 
 // ---- template members ----------------------------------------------------------------------

@@ -1,329 +1,545 @@
-// The timed bans window: its settings, the five slots that lift mutes and bans, and the weekly
-// automatic bans.
-#include "conference/conference_lines.h"
+// The timed bans window: its settings, the five slots that lift mutes and bans, the weekly
+// automatic bans, and how the window lives between the conference controller's touches.
 #include "support/fixture.h"
 
 #include "app/all_windows.h"
+#include "support/script_run.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Bans : ::testing::Test {
-    Bans() { ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 0))); }
+const QString kUnmuted = " **** You have been UnMuted. <<Admin Bot>>";
+const QString kUnbanned = " **** Re-Connect Restriction has been removed. <<Admin Bot>>";
+
+// A suite on Monday 14 December 2026, 09:00:00, with the timed bans window not yet loaded.
+struct Bans {
+    explicit Bans(QTime at = QTime(9, 0, 0)) { ts.time.setNow(QDateTime(QDate(2026, 12, 14), at)); }
     TestSuite ts;
-    Form321& form() { return ts.suite->form321(); }
-    Form321& loaded() {
-        form().ensureLoaded();
-        ts.node.log.clear();
-        return form();
-    }
+
+    Form321& bans() { return ts.suite->form321(); }
     Messages& chat() { return ts.suite->messages(); }
+
+    // Loads the neighbours first so that only this window's doings are logged; the sysop has a
+    // line half typed in the chat tool.
+    Form321& loaded() {
+        // The conference controller stamps notices by default; these tests tick it where they
+        // want a stamp.
+        ts.suite->form6().Check1->setValue(0);
+        chat().ensureLoaded();
+        chat().TextTX->setText("half typed");
+        bans().ensureLoaded();
+        ts.node.log.clear();
+        return bans();
+    }
     QStringList sent(const QString& window) const {
         QStringList out;
         for (const auto& op : ts.node.log)
             if (op.window == window && op.op == "SendChatText") out << op.args.value(0);
         return out;
     }
-    // Runs whole seconds; returns the second (1-based) of each line the window sent.
-    std::vector<std::pair<int, QString>> run(int seconds, const QString& window = "Form321") {
-        std::vector<std::pair<int, QString>> out;
-        for (int s = 1; s <= seconds; ++s) {
-            const int before = int(sent(window).size());
-            ts.advance(1000);
-            for (const QString& line : sent(window).mid(before))
-                out.emplace_back(s, line);
+    void advanceSeconds(int s) { ASSERT_FALSE(ts.advance(qint64(s) * 1000)); }
+    // Fails the one line that equals `line` when it is sent.
+    void failLine(const QString& line) {
+        ts.node.onOperation = [line](const SimNode::Operation& op) {
+            if (op.op == "SendChatText" && op.args.value(0) == line) throw HostError("refused");
+        };
+    }
+};
+
+// One slot's controls.
+struct SlotRef {
+    const char* name;
+    Ctl<TextBox> Form321::*callsign;
+    Ctl<TextBox> Form321::*minutes;
+    Ctl<Label> Form321::*seconds;
+    Ctl<CheckBox> Form321::*use;
+    QString command;
+    QString notice;
+    QString plainNotice;
+};
+
+const SlotRef kSlots[] = {
+    {"un-mute 1", &Form321::Text4, &Form321::BeaconPeriod1, &Form321::BeaconSeconds1, &Form321::StopClock1,
+     ".unmute ", kUnmuted, kUnmuted},
+    {"un-mute 2", &Form321::Text6, &Form321::BeaconPeriod2, &Form321::BeaconSeconds2, &Form321::StopClock2,
+     ".unmute ", kUnmuted, kUnmuted},
+    {"un-mute 3", &Form321::Text8, &Form321::BeaconPeriod3, &Form321::BeaconSeconds3, &Form321::StopClock3,
+     ".unmute ", kUnmuted, kUnmuted},
+    {"un-ban 1", &Form321::Text9, &Form321::BeaconPeriod4, &Form321::BeaconSeconds4, &Form321::StopClock4,
+     ".ban delete ", kUnbanned, " " + kUnbanned},
+    {"un-ban 2", &Form321::Text5, &Form321::BeaconPeriod5, &Form321::BeaconSeconds5, &Form321::StopClock5,
+     ".ban delete ", kUnbanned, kUnbanned},
+};
+
+// What the conference controller does to hand a callsign to a slot.
+void fill(Form321& w, const SlotRef& s, const QString& call) {
+    (w.*s.callsign)->setText(call);
+    (w.*s.use)->setValue(1);
+}
+
+QString seconds(Form321& w, const SlotRef& s) {
+    return (w.*s.seconds)->caption();
+}
+
+} // namespace
+
+// ---- slots -----------------------------------------------------------------------------------
+
+TEST(TimedSlots, EachLiftsItsStationWhenItsPeriodRunsOut) {
+    for (const SlotRef& s : kSlots)
+        for (int stamp : {0, 1}) {
+            SCOPED_TRACE(std::string(s.name) + (stamp ? " stamped" : " plain"));
+            Bans b;
+            Form321& w = b.loaded();
+            b.ts.suite->form6().Check1->setValue(stamp);
+            fill(w, s, "K1ABC");
+            b.advanceSeconds(899);
+            EXPECT_TRUE(b.sent("Form321").isEmpty());
+            EXPECT_EQ(seconds(w, s), "1");
+            b.advanceSeconds(1);
+            const QString notice =
+                stamp ? ".quote (09:15) **** K1ABC" + s.notice : ".quote **** K1ABC" + s.plainNotice;
+            EXPECT_EQ(b.sent("Form321"), (QStringList{s.command + "K1ABC", notice}));
+            EXPECT_EQ((w.*s.use)->value(), 0);
+            EXPECT_EQ(seconds(w, s), "900");
+            EXPECT_EQ((w.*s.callsign)->text(), "K1ABC");
+            EXPECT_EQ(b.chat().TextTX->text(), "half typed") << "the sysop's line survives";
+            EXPECT_EQ(b.chat().RTB->text(), "") << "dot lines are not echoed";
+            EXPECT_TRUE(b.sent("Messages").isEmpty());
+            b.advanceSeconds(60);
+            EXPECT_EQ(b.sent("Form321").size(), 2) << "an idle slot stays quiet";
         }
-        return out;
+}
+
+TEST(TimedSlots, EachSlotCountsOnItsOwnAndTwoDueTogetherBothAct) {
+    Bans b;
+    Form321& w = b.loaded();
+    const QString minutes[] = {"2", "1", "3", "1", "4"};
+    for (size_t i = 0; i < 5; ++i) {
+        (w.*kSlots[i].minutes)->setText(minutes[i]);
+        fill(w, kSlots[i], QString("K%1AA").arg(i + 1));
     }
-};
-
-} // namespace
-
-TEST_F(Bans, DefaultsAndSettingsRoundTrip) {
-    Form321& f = loaded();
-    EXPECT_EQ(f.caption(), "Tarvelo    W1AW-L   v1.3.0       Timed Ban / Un-Ban");
-    EXPECT_EQ(f.Text1->text(), "");
-    EXPECT_EQ(f.Hour22->text(), "24");
-    EXPECT_EQ(f.Mins->text(), "00");
-    for (auto& s : f.timedSlots()) {
-        EXPECT_EQ(s.minutes->text(), "15");
-        EXPECT_EQ(s.seconds->caption(), "900");
-        EXPECT_EQ(s.use->value(), 0);
-        EXPECT_TRUE(s.timer->enabled());
+    b.advanceSeconds(60);
+    // Un-mute 2 and un-ban 1 ran out in the same second: each sent its own pair.
+    const QStringList first = b.sent("Form321");
+    ASSERT_EQ(first.size(), 4);
+    for (const QStringList& pair : {first.mid(0, 2), first.mid(2, 2)}) {
+        const QString call = pair[0].section(' ', -1);
+        EXPECT_TRUE(pair[1].startsWith(".quote **** " + call + " ")) << pair.join(" | ").toStdString();
     }
-    EXPECT_TRUE(f.Timer2->enabled());
+    EXPECT_TRUE(first.contains(".unmute K2AA"));
+    EXPECT_TRUE(first.contains(".ban delete K4AA"));
+    const char* left[] = {"60", "60", "120", "60", "180"};
+    const int use[] = {1, 0, 1, 0, 1};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(seconds(w, kSlots[i]), left[i]) << kSlots[i].name;
+        EXPECT_EQ((w.*kSlots[i].use)->value(), use[i]) << kSlots[i].name;
+    }
+    b.advanceSeconds(180);
+    EXPECT_EQ(b.sent("Form321").size(), 10);
+}
 
-    f.Text2->setText(QString(300, 'K'));
-    f.Text1->setText("k1abc");
-    f.Thur->setValue(1);
-    f.Thur2->setValue(1);
-    f.Hour2->setText("8");
-    f.Text4->setText("K9ZZZ");
-    f.BeaconPeriod[0]->setText("3");
-    f.move(600, 900);
-    f.Command5->click();
-    QStringList keys;
-    for (const QString& line : ts.settingsText("ban.ini").split('\n', Qt::SkipEmptyParts))
-        if (line.contains('=')) keys << line.section('=', 0, 0);
-    EXPECT_EQ(keys,
-              (QStringList{"TEXT2", "SUN2",   "MON2",   "TUE2",  "WED2",   "THUR2",  "FRI2", "SAT2", "HOUR2",
+TEST(TimedSlots, HandStopsAndNewPeriodsShapeTheCount) {
+    Bans b;
+    Form321& w = b.loaded();
+    const SlotRef& s = kSlots[0];
+    fill(w, s, "K1ABC");
+    b.advanceSeconds(463);
+    EXPECT_EQ(seconds(w, s), "437");
+    w.StopClock1->setValue(0);
+    b.advanceSeconds(600);
+    EXPECT_EQ(seconds(w, s), "437") << "a stopped slot keeps its count";
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+    w.StopClock1->setValue(1);
+    b.advanceSeconds(400);
+    EXPECT_EQ(seconds(w, s), "37");
+    // A new period starts the count again from the full period, the slot still counting.
+    w.BeaconPeriod1->setText("2");
+    EXPECT_EQ(seconds(w, s), "120");
+    b.advanceSeconds(119);
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+    b.advanceSeconds(1);
+    EXPECT_EQ(b.sent("Form321").value(0), ".unmute K1ABC");
+    EXPECT_EQ(seconds(w, s), "120");
+}
+
+TEST(TimedSlots, MinutesBoxReloadsTheSecondsAtOnce) {
+    const struct {
+        QString typed;
+        QString box;
+        QString seconds;
+    } cases[] = {
+        {"", "0", "0"}, {"5", "5", "300"}, {"007", "007", "420"}, {"0", "0", "0"}, {"x7", "x7", "900"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Bans b;
+        Form321& w = b.loaded();
+        w.BeaconPeriod3->setText(c.typed);
+        EXPECT_EQ(w.BeaconPeriod3->text(), c.box);
+        EXPECT_EQ(w.BeaconSeconds3->caption(), c.seconds);
+        EXPECT_TRUE(w.BeaconPeriod3->digitsOnly());
+        EXPECT_EQ(w.StopClock3->value(), 0);
+    }
+}
+
+TEST(TimedSlots, EmptyCallsignFreesTheSlotAndSendsNothing) {
+    Bans b;
+    Form321& w = b.loaded();
+    w.BeaconPeriod5->setText("1");
+    fill(w, kSlots[4], "");
+    b.advanceSeconds(60);
+    EXPECT_EQ(w.StopClock5->value(), 0);
+    EXPECT_EQ(w.BeaconSeconds5->caption(), "60");
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+    EXPECT_EQ(b.chat().TextTX->text(), "half typed");
+}
+
+TEST(TimedSlots, RefusedLinesAreNotRepeatedAndTheSlotStillEndsIdle) {
+    for (const QString& refused : {QString(".unmute K1ABC"), QString(".quote **** K1ABC") + kUnmuted}) {
+        SCOPED_TRACE(refused.toStdString());
+        Bans b;
+        Form321& w = b.loaded();
+        w.BeaconPeriod1->setText("1");
+        fill(w, kSlots[0], "K1ABC");
+        b.failLine(refused);
+        b.advanceSeconds(60);
+        QStringList expected{".unmute K1ABC", ".quote **** K1ABC" + kUnmuted};
+        expected.removeOne(refused);
+        EXPECT_EQ(b.sent("Form321"), expected);
+        EXPECT_EQ(w.StopClock1->value(), 0);
+        EXPECT_EQ(b.chat().TextTX->text(), "half typed");
+        b.advanceSeconds(120);
+        EXPECT_EQ(b.sent("Form321"), expected);
+    }
+}
+
+// ---- the window ------------------------------------------------------------------------------
+
+TEST(TimedBansWindow, CloseBoxHidesWhileASlotCountsAndUnloadsWhenIdle) {
+    Bans b;
+    Form321& w = b.loaded();
+    w.Show();
+    w.BeaconPeriod2->setText("1");
+    fill(w, kSlots[1], "K2XYZ");
+    w.closeBox();
+    ASSERT_TRUE(w.isLoaded()) << "a counting mute must still be lifted";
+    EXPECT_FALSE(w.isVisible());
+    b.advanceSeconds(60);
+    EXPECT_EQ(b.sent("Form321"), (QStringList{".unmute K2XYZ", ".quote **** K2XYZ" + kUnmuted}));
+
+    // Idle now: the close box unloads, and the next touch loads anew with every slot at design.
+    w.Text1->setText("not saved");
+    w.closeBox();
+    EXPECT_FALSE(w.isLoaded());
+    b.ts.writeSettings("ban.ini", "[SETTINGS]\nTEXT1=K9ZZZ\n");
+    EXPECT_EQ(w.Text6->text(), "");
+    EXPECT_EQ(w.BeaconPeriod2->text(), "15");
+    EXPECT_EQ(w.BeaconSeconds2->caption(), "900");
+    EXPECT_EQ(w.StopClock2->value(), 0);
+    EXPECT_EQ(w.Text1->text(), "K9ZZZ");
+    EXPECT_EQ(w.loadCount(), 2);
+}
+
+TEST(TimedBansWindow, HideKeepsSlotsAndWeeklyBansRunning) {
+    Bans b(QTime(9, 4, 0));
+    Form321& w = b.loaded();
+    w.Show();
+    w.Text1->setText("K3DEF");
+    w.Mon->setValue(1);
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    w.BeaconPeriod1->setText("1");
+    fill(w, kSlots[0], "K1ABC");
+    w.SaveAndExit->click();
+    EXPECT_FALSE(w.isVisible());
+    b.advanceSeconds(95);
+    EXPECT_EQ(b.sent("Form321").value(0), ".unmute K1ABC");
+    EXPECT_EQ(b.sent("Messages"), (QStringList{".disconnect K3DEF", ".ban add K3DEF"}));
+    EXPECT_EQ(w.ShowTime->caption(), "09:05:35");
+}
+
+// ---- ban.ini ---------------------------------------------------------------------------------
+
+namespace {
+const QStringList kKeys = {"TEXT2", "SUN2",   "MON2",   "TUE2",  "WED2",   "THUR2",  "FRI2", "SAT2", "HOUR2",
                            "MINS2", "HOUR22", "MINS22", "TEXT1", "SUN",    "MON",    "TUE",  "WED",  "THUR",
-                           "FRI",   "SAT",    "HOUR",   "MINS",  "HOUR00", "MINS00", "LEFT", "TOP"}));
+                           "FRI",   "SAT",    "HOUR",   "MINS",  "HOUR00", "MINS00", "LEFT", "TOP"};
 
-    f.unload();
-    f.ensureLoaded();
-    EXPECT_EQ(f.Text2->text(), QString(255, 'K'));
-    EXPECT_EQ(f.Text1->text(), "k1abc");
-    EXPECT_EQ(f.Thur->value(), 1);
-    EXPECT_EQ(f.Thur2->value(), 1);
-    EXPECT_EQ(f.Hour2->text(), "8");
-    EXPECT_EQ(f.Text4->text(), "") << "slots are never stored";
-    EXPECT_EQ(f.BeaconPeriod[0]->text(), "15");
-    EXPECT_EQ(f.left(), 600);
-    EXPECT_EQ(f.top(), 900);
+// key=value lines of a settings file, in file order.
+QStringList entries(const QString& text) {
+    QStringList out;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        if (line.contains('=')) out << line.trimmed();
+    return out;
 }
-
-TEST_F(Bans, MinutesBoxReloadsItsSlotAtOnce) {
-    Form321& f = loaded();
-    auto& minutes = f.BeaconPeriod[1];
-    auto& seconds = f.BeaconSeconds[1];
-    const std::pair<QString, QString> cases[] = {
-        {"5", "300"}, {"007", "420"}, {"", "0"}, {"abc", "0"}, {"2", "120"}};
-    for (const auto& [text, label] : cases) {
-        minutes->setText(text);
-        EXPECT_EQ(seconds->caption(), label) << text.toStdString();
-    }
-    EXPECT_EQ(minutes->text(), "2");
-    minutes->setText("1");
-    minutes->userEdit("1x5");
-    EXPECT_EQ(minutes->text(), "15") << "digits only";
-}
-
-namespace {
-
-struct SlotCase {
-    const char* what;
-    int slot; // 0..4
-    int stamp;
-    QString call;
-    QStringList lines;
-};
-
-class SlotAct : public Bans, public ::testing::WithParamInterface<SlotCase> {};
-
 } // namespace
 
-TEST_P(SlotAct, LiftsAfterItsMinutes) {
-    const SlotCase& c = GetParam();
-    Form321& f = loaded();
-    ts.suite->form6().Check1->setValue(c.stamp);
-    auto s = f.timedSlots()[size_t(c.slot)];
-    s.callsign->setText(c.call);
-    s.use->setValue(1);
-    chat().TextTX->setText("typing");
-    const auto before = run(899);
-    EXPECT_TRUE(before.empty());
-    ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 20, 0, 500)));
-    const auto lines = run(1);
-    QStringList got;
-    for (const auto& [second, line] : lines)
-        got << line;
-    EXPECT_EQ(got, c.lines);
-    EXPECT_EQ(s.use->value(), 0);
-    EXPECT_EQ(s.seconds->caption(), "900");
-    EXPECT_EQ(s.callsign->text(), c.call);
-    EXPECT_EQ(chat().TextTX->text(), "typing");
-    EXPECT_EQ(chat().RTB->text(), "") << "dot lines are not echoed";
-    EXPECT_TRUE(run(5).empty()) << "acts once";
+TEST(BanIni, WithoutAFileTheWeeklyEntriesAreOffAndSaveWritesEveryKeyInOrder) {
+    Bans b;
+    Form321& w = b.loaded();
+    EXPECT_EQ(w.Text1->text(), "");
+    EXPECT_EQ(w.Text2->text(), "");
+    for (auto* box : {&w.Sun, &w.Mon, &w.Tue, &w.Wed, &w.Thur, &w.Fri, &w.Sat, &w.Sun2, &w.Mon2, &w.Tue2,
+                      &w.Wed2, &w.Thur2, &w.Fri2, &w.Sat2})
+        EXPECT_EQ((*box)->value(), 0) << box->name().toStdString();
+    for (auto* box : {&w.Hour, &w.Hour00, &w.Hour2, &w.Hour22})
+        EXPECT_EQ((*box)->text(), "24");
+    for (auto* box : {&w.Mins, &w.Mins00, &w.Mins2, &w.Mins22})
+        EXPECT_EQ((*box)->text(), "00");
+    EXPECT_EQ(w.left(), 300);
+    EXPECT_EQ(w.top(), 300);
+
+    // The slots are the conference controller's business for the session only.
+    fill(w, kSlots[0], "K1ABC");
+    w.Command5->click();
+    QStringList expected;
+    for (const QString& key : kKeys)
+        expected << key + "=" +
+                        (key.startsWith("HOUR")          ? "24"
+                         : key.startsWith("MINS")        ? "00"
+                         : key.startsWith("TEXT")        ? ""
+                         : key == "LEFT" || key == "TOP" ? "300"
+                                                         : "0");
+    EXPECT_EQ(entries(b.ts.settingsText("ban.ini")), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slots, SlotAct,
-    ::testing::Values(
-        SlotCase{"unmute unstamped",
-                 0,
-                 0,
-                 "k1abc",
-                 {".unmute k1abc", ".quote **** k1abc **** You have been UnMuted. <<Admin Bot>>"}},
-        SlotCase{"unmute stamped",
-                 2,
-                 1,
-                 "K1ABC",
-                 {".unmute K1ABC", ".quote (09:20) **** K1ABC **** You have been UnMuted. <<Admin Bot>>"}},
-        SlotCase{"first unban unstamped",
-                 3,
-                 0,
-                 "K1ABC",
-                 {".ban delete K1ABC",
-                  ".quote **** K1ABC  **** Re-Connect Restriction has been removed. <<Admin Bot>>"}},
-        SlotCase{"first unban stamped",
-                 3,
-                 1,
-                 "K1ABC",
-                 {".ban delete K1ABC",
-                  ".quote (09:20) **** K1ABC **** Re-Connect Restriction has been removed. <<Admin Bot>>"}},
-        SlotCase{"second unban",
-                 4,
-                 0,
-                 "K1ABC",
-                 {".ban delete K1ABC",
-                  ".quote **** K1ABC **** Re-Connect Restriction has been removed. <<Admin Bot>>"}},
-        SlotCase{"empty callsign", 1, 0, "", {}}),
-    [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
+TEST(BanIni, StoredEntriesLoadAndSaveBackUnchanged) {
+    Bans b;
+    const QString longCall = QString(300, 'W');
+    b.ts.writeSettings("ban.ini",
+                       "[SETTINGS]\nText2=  K2XYZ  \nthur2=1\nSAT2=1\nHOUR2=9\nMINS2=5\nHOUR22=21\n"
+                       "MINS22=30\nTEXT1=" +
+                           longCall +
+                           "\nTHUR=1\nTHU=0\nSUN=7\nMON=x\nHOUR=08\nMINS=00\nHOUR00=20\n"
+                           "MINS00=45\nLEFT=1200\nTOP=900\n");
+    Form321& w = b.loaded();
+    EXPECT_EQ(w.Text2->text(), "K2XYZ");
+    EXPECT_EQ(w.Thur2->value(), 1);
+    EXPECT_EQ(w.Sat2->value(), 1);
+    EXPECT_EQ(w.Text1->text(), longCall.left(255));
+    EXPECT_EQ(w.Thur->value(), 1) << "Thursday's key has four letters";
+    EXPECT_EQ(w.Sun->value(), 0) << "a day value no box can hold leaves it unticked";
+    EXPECT_EQ(w.Mon->value(), 0);
+    EXPECT_EQ((QStringList{w.Hour2->text(), w.Mins2->text(), w.Hour22->text(), w.Mins22->text(),
+                           w.Hour->text(), w.Mins->text(), w.Hour00->text(), w.Mins00->text()}),
+              (QStringList{"9", "5", "21", "30", "08", "00", "20", "45"}))
+        << "times stay as typed";
+    EXPECT_EQ(w.left(), 1200);
+    EXPECT_EQ(w.top(), 900);
 
-TEST_F(Bans, SlotsCountOnTheirOwn) {
-    Form321& f = loaded();
-    ts.suite->form6().Check1->setValue(0);
-    auto all = f.timedSlots();
-    // Stopped by hand at 437, it keeps its count and goes on from there.
-    all[0].callsign->setText("K1ABC");
-    all[0].use->setValue(1);
-    run(463);
-    EXPECT_EQ(all[0].seconds->caption(), "437");
-    all[0].use->setValue(0);
-    run(10);
-    EXPECT_EQ(all[0].seconds->caption(), "437");
-    all[0].use->setValue(1);
-    // A new period mid-count starts the count again from it.
-    all[1].callsign->setText("K2XYZ");
-    all[1].use->setValue(1);
-    run(100);
-    all[1].minutes->setText("2");
-    EXPECT_EQ(all[1].seconds->caption(), "120");
-    // Two slots reaching "0" in the same second each send their own lines.
-    const auto lines = run(337);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].first, 120);
-    EXPECT_EQ(lines[0].second, ".unmute K2XYZ");
-    EXPECT_EQ(lines[2].first, 337);
-    EXPECT_EQ(lines[2].second, ".unmute K1ABC");
+    w.SaveData();
+    w.closeBox();
+    Form321& again = b.bans();
+    EXPECT_EQ(again.Text1->text(), longCall.left(255));
+    EXPECT_EQ(again.Thur2->value(), 1);
+    EXPECT_EQ(again.Mins22->text(), "30");
+    EXPECT_EQ(again.left(), 1200);
 }
 
-TEST_F(Bans, PeriodZeroNeverActs) {
-    Form321& f = loaded();
-    auto slot = f.timedSlots()[0];
-    slot.callsign->setText("K1ABC");
-    slot.minutes->setText("0");
-    EXPECT_TRUE(run(5).empty()) << "idle with a callsign: nothing every second";
-    slot.use->setValue(1);
-    run(2);
-    EXPECT_EQ(slot.seconds->caption(), "-2");
-    EXPECT_TRUE(sent("Form321").isEmpty());
+TEST(BanIni, SaveExitOfTheMainWindowLeavesItAlone) {
+    Bans b;
+    b.ts.writeSettings("ban.ini", "[SETTINGS]\nTEXT1=K3DEF\n");
+    ASSERT_FALSE(
+        b.ts.ends([&] { b.ts.suite->dispatch("startup", [&] { b.ts.suite->form5().ensureLoaded(); }); }));
+    b.bans().Text1->setText("CHANGED");
+    EXPECT_TRUE(b.ts.ends([&] { b.ts.suite->form5().Command5->click(); }));
+    EXPECT_EQ(b.ts.settingsText("ban.ini"), "[SETTINGS]\nTEXT1=K3DEF\n");
 }
 
-TEST_F(Bans, FailedSendStillFreesTheSlotAndKeepsTheTyping) {
-    Form321& f = loaded();
-    auto slot = f.timedSlots()[0];
-    slot.callsign->setText("K1ABC");
-    slot.minutes->setText("1");
-    slot.use->setValue(1);
-    chat().TextTX->setText("typing");
-    ts.node.failingFor.insert("Form321.SendChatText");
-    run(60);
-    EXPECT_EQ(slot.use->value(), 0);
-    EXPECT_EQ(chat().TextTX->text(), "typing");
-    EXPECT_EQ(ts.suite->failureCount(), 0);
-}
-
-TEST_F(Bans, ClosingWhileASlotCountsHides) {
-    Form321& f = loaded();
-    f.Show();
-    f.StopClock5->setValue(1);
-    f.closeBox();
-    EXPECT_TRUE(f.isLoaded());
-    EXPECT_FALSE(f.isVisible());
-    f.StopClock5->setValue(0);
-    f.Text1->setText("K1ABC");
-    f.closeBox();
-    EXPECT_FALSE(f.isLoaded());
-    EXPECT_EQ(f.Text1->text(), "") << "loaded anew";
-    f.SaveAndExit->click();
-    EXPECT_TRUE(f.isLoaded());
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_EQ(ts.settingsText("ban.ini"), "") << "nothing saved";
-}
+// ---- weekly automatic bans -------------------------------------------------------------------
 
 namespace {
-
 struct WeeklyCase {
     const char* what;
-    std::function<void(Form321&)> setUp;
-    int chatStamp; // the chat tool's time-stamp option
+    QString call1, call2;
+    bool monday1, monday2;              // the day box for today; the other days are ticked
+    QString ban1, unban1, ban2, unban2; // "hour:mins"
+    int stamp;                          // the chat tool's time-stamp option
     QStringList lines;
 };
 
-class WeeklyBan : public Bans, public ::testing::WithParamInterface<WeeklyCase> {};
-
+void setTime(Ctl<TextBox>& hour, Ctl<TextBox>& mins, const QString& hm) {
+    hour->setText(hm.section(':', 0, 0));
+    mins->setText(hm.section(':', 1, 1));
+}
 } // namespace
 
-TEST_P(WeeklyBan, SendsThroughTheChatToolAtSecondThirty) {
-    ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(20, 5, 28, 600))); // Monday
-    Form321& f = loaded();
-    chat().Check1->setValue(GetParam().chatStamp);
-    f.Text1->setText("K1ABC");
-    f.Text2->setText("k2xyz");
-    f.Mon->setValue(1);
-    f.Hour->setText("20");
-    f.Mins->setText("05");
-    GetParam().setUp(f);
-    chat().TextTX->setText("typing");
-    ts.node.log.clear();
-    run(4);
-    EXPECT_EQ(sent("Messages"), GetParam().lines);
-    EXPECT_TRUE(sent("Form321").isEmpty());
-    EXPECT_EQ(f.ShowTime->caption(), "20:05:32");
-    EXPECT_EQ(chat().TextTX->text(), "typing");
+TEST(WeeklyBans, LinesAtTheSetTimesOnTickedDays) {
+    const QString off = "24:00";
+    const WeeklyCase cases[] = {
+        {"ban", "K3DEF", "", true, false, "09:05", off, off, off, 0, {".disconnect K3DEF", ".ban add K3DEF"}},
+        {"un-ban", "K3DEF", "", true, false, off, "09:05", off, off, 0, {".ban delete K3DEF"}},
+        {"ban and un-ban at one time",
+         "K3DEF",
+         "",
+         true,
+         false,
+         "09:05",
+         "09:05",
+         off,
+         off,
+         0,
+         {".disconnect K3DEF", ".ban add K3DEF", ".ban delete K3DEF"}},
+        {"second entry first",
+         "K3DEF",
+         "K4GHI",
+         true,
+         true,
+         "09:05",
+         off,
+         off,
+         "09:05",
+         0,
+         {".ban delete K4GHI", ".disconnect K3DEF", ".ban add K3DEF"}},
+        {"same callsign, each by its own days",
+         "K3DEF",
+         "K3DEF",
+         false,
+         true,
+         "09:05",
+         off,
+         "09:05",
+         off,
+         0,
+         {".disconnect K3DEF", ".ban add K3DEF"}},
+        {"minutes not padded", "K3DEF", "", true, false, "09:5", off, off, off, 0, {}},
+        {"hour not padded", "K3DEF", "", true, false, "9:05", off, off, off, 0, {}},
+        {"day not ticked", "K3DEF", "", false, false, "09:05", "09:05", off, off, 0, {}},
+        {"empty callsign", "", "", true, false, "09:05", "09:05", off, off, 0, {}},
+        {"blanks are a callsign",
+         "  ",
+         "",
+         true,
+         false,
+         "09:05",
+         off,
+         off,
+         off,
+         0,
+         {".disconnect   ", ".ban add   "}},
+        {"defaults", "K3DEF", "K4GHI", true, true, off, off, off, off, 0, {}},
+        {"stamp option leaves commands plain",
+         "K3DEF",
+         "",
+         true,
+         false,
+         "09:05",
+         off,
+         off,
+         off,
+         1,
+         {".disconnect K3DEF", ".ban add K3DEF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bans b(QTime(9, 5, 20));
+        Form321& w = b.loaded();
+        b.chat().Check1->setValue(c.stamp);
+        w.Text1->setText(c.call1);
+        w.Text2->setText(c.call2);
+        for (auto* day : {&w.Sun, &w.Tue, &w.Wed, &w.Thur, &w.Fri, &w.Sat, &w.Sun2, &w.Tue2, &w.Wed2,
+                          &w.Thur2, &w.Fri2, &w.Sat2})
+            (*day)->setValue(1);
+        w.Mon->setValue(c.monday1);
+        w.Mon2->setValue(c.monday2);
+        setTime(w.Hour, w.Mins, c.ban1);
+        setTime(w.Hour00, w.Mins00, c.unban1);
+        setTime(w.Hour2, w.Mins2, c.ban2);
+        setTime(w.Hour22, w.Mins22, c.unban2);
+        b.advanceSeconds(20);
+        EXPECT_EQ(b.sent("Messages"), c.lines);
+        EXPECT_EQ(w.ShowTime->caption(), "09:05:40");
+        EXPECT_EQ(b.chat().TextTX->text(), "half typed");
+        EXPECT_TRUE(b.sent("Form321").isEmpty());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, WeeklyBan,
-    ::testing::Values(
-        WeeklyCase{"ban", [](Form321&) {}, 0, {".disconnect K1ABC", ".ban add K1ABC"}},
-        WeeklyCase{
-            "chat stamp leaves dot lines alone", [](Form321&) {}, 1, {".disconnect K1ABC", ".ban add K1ABC"}},
-        WeeklyCase{"ban and unban together",
-                   [](Form321& f) {
-                       f.Hour00->setText("20");
-                       f.Mins00->setText("05");
-                   },
-                   0,
-                   {".disconnect K1ABC", ".ban add K1ABC", ".ban delete K1ABC"}},
-        WeeklyCase{"entry 2 first",
-                   [](Form321& f) {
-                       f.Mon2->setValue(1);
-                       f.Hour22->setText("20");
-                       f.Mins22->setText("05");
-                   },
-                   0,
-                   {".ban delete k2xyz", ".disconnect K1ABC", ".ban add K1ABC"}},
-        WeeklyCase{"unpadded", [](Form321& f) { f.Mins->setText("5"); }, 0, {}},
-        WeeklyCase{"day not ticked",
-                   [](Form321& f) {
-                       f.Mon->setValue(0);
-                       f.Sun->setValue(1);
-                   },
-                   0,
-                   {}},
-        WeeklyCase{"empty callsign", [](Form321& f) { f.Text1->setText(""); }, 0, {}},
-        WeeklyCase{
-            "blank callsign", [](Form321& f) { f.Text1->setText(" "); }, 0, {".disconnect  ", ".ban add  "}},
-        WeeklyCase{"two ticks in the second",
-                   [](Form321& f) { f.Timer2->setInterval(300); },
-                   0,
-                   {".disconnect K1ABC", ".ban add K1ABC"}}),
-    [](const auto& info) { return QString(info.param.what).replace(' ', '_').toStdString(); });
+TEST(WeeklyBans, EachTimeActsOncePerMatchingSecondAndAgainNextWeek) {
+    Bans b(QTime(9, 5, 29));
+    Form321& w = b.loaded();
+    w.Text1->setText("K3DEF");
+    w.Mon->setValue(1);
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    b.advanceSeconds(1);
+    EXPECT_EQ(b.sent("Messages").size(), 2);
+    // The clock steps back into the same second: the next tick sees 09:05:30 again.
+    b.ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 29, 999)));
+    b.advanceSeconds(1);
+    EXPECT_EQ(w.ShowTime->caption(), "09:05:30");
+    EXPECT_EQ(b.sent("Messages").size(), 2);
+    // An un-ban earlier in the day than the ban: next Monday morning, not the next morning.
+    w.Hour00->setText("08");
+    w.Mins00->setText("00");
+    b.ts.time.setNow(QDateTime(QDate(2026, 12, 15), QTime(8, 0, 29, 999)));
+    b.advanceSeconds(1);
+    EXPECT_EQ(b.sent("Messages").size(), 2);
+    b.ts.time.setNow(QDateTime(QDate(2026, 12, 21), QTime(8, 0, 29, 999)));
+    b.advanceSeconds(1);
+    b.ts.time.setNow(QDateTime(QDate(2026, 12, 21), QTime(9, 5, 29, 999)));
+    b.advanceSeconds(1);
+    EXPECT_EQ(b.sent("Messages"), (QStringList{".disconnect K3DEF", ".ban add K3DEF", ".ban delete K3DEF",
+                                               ".disconnect K3DEF", ".ban add K3DEF"}));
+}
 
-TEST_F(Bans, WeeklyBanCarriesOnPastAFailedLine) {
-    ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(20, 5, 29, 600)));
-    Form321& f = loaded();
-    f.Text1->setText("K1ABC");
-    f.Mon->setValue(1);
-    f.Hour->setText("20");
-    f.Mins->setText("05");
-    ts.node.failingFor.insert("Messages.SendChatText");
-    chat().TextTX->setText("typing");
-    run(2);
-    EXPECT_EQ(ts.suite->failureCount(), 0);
-    EXPECT_EQ(chat().TextTX->text(), "typing") << "put back after a failed send";
+TEST(WeeklyBans, ARefusedLineDoesNotStopTheNextAndTheSysopsLineComesBack) {
+    Bans b(QTime(9, 5, 25));
+    Form321& w = b.loaded();
+    w.Text1->setText("K3DEF");
+    w.Mon->setValue(1);
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    b.failLine(".disconnect K3DEF");
+    b.advanceSeconds(10);
+    EXPECT_EQ(b.sent("Messages"), QStringList{".ban add K3DEF"});
+    EXPECT_EQ(b.chat().TextTX->text(), "half typed");
+}
+
+TEST(WeeklyBans, NothingHappensBeforeTheWindowIsFirstTouched) {
+    Bans b(QTime(9, 5, 0));
+    b.ts.writeSettings("ban.ini", "[SETTINGS]\nTEXT1=K3DEF\nMON=1\nHOUR=09\nMINS=05\n");
+    b.ts.suite->form6().ensureLoaded();
+    b.chat().ensureLoaded();
+    b.advanceSeconds(60);
+    EXPECT_FALSE(b.bans().isLoaded());
+    EXPECT_TRUE(b.sent("Messages").isEmpty());
+}
+
+// ---- the running program ---------------------------------------------------------------------
+
+TEST(TimedBansScript, WeeklyBanThroughTheConsole) {
+    const ScriptRun run = runScript("set Form321.Text1 K3DEF\n"
+                                    "set Form321.Mon 1\n"
+                                    "set Form321.Hour 09\n"
+                                    "set Form321.Mins 05\n"
+                                    "time 2026-12-14 09:05:27\n"
+                                    "wait 4500\n"
+                                    "get Form321.ShowTime\n"
+                                    "quit\n");
+    const QStringList lines = run.lines.filter(QRegularExpression("^op (Form321|Messages) SendChatText "));
+    EXPECT_EQ(lines, (QStringList{"op Messages SendChatText .disconnect K3DEF",
+                                  "op Messages SendChatText .ban add K3DEF"}))
+        << run.transcript().toStdString();
+    EXPECT_TRUE(run.valueAfter("value Form321.ShowTime ").startsWith("09:05:3"));
+}
+
+TEST(TimedSlots, PeriodZeroNeverActs) {
+    Bans b;
+    Form321& w = b.loaded();
+    // Unticked with a callsign standing in the box: the slot stays quiet.
+    w.Text4->setText("K1ABC");
+    w.BeaconPeriod1->setText("0");
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
+    b.advanceSeconds(5);
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
+    // Ticked, the count runs below zero and the slot stays ticked.
+    w.StopClock1->setValue(1);
+    b.advanceSeconds(2);
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "-2");
+    EXPECT_EQ(w.StopClock1->value(), 1);
+    EXPECT_TRUE(b.sent("Form321").isEmpty());
 }

@@ -276,6 +276,8 @@ TEST_F(EngineTest, TheEngineLeavesTheTransmitterAloneForTheParrotAndTheTalkingCl
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
     ts.suite->form22().Stopclock->setValue(0);
+    // The clock keys for its own announcement, which holds its release off meanwhile.
+    ts.suite->form20().StopTX = 1;
     ts.suite->form20().PTT->setCaption("PTT ON");
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
@@ -546,6 +548,90 @@ TEST_F(BreakTest, AnEmptiedPauseBoxReadsZeroAndStopsThePauseCount) {
     EXPECT_FALSE(f.Beacon8->enabled());
 }
 
+TEST_F(BreakTest, AFileLoadedWithFileAndStartedByAPauseEndStaysOnTheAir) {
+    // Shorter than the period, so no second break comes while it plays.
+    ts.dialogs.queue(file("loaded.wav", 50));
+    f.Command4->click();
+    ts.advance(60050);
+    ASSERT_EQ(f.TempDelay, 1);
+    EXPECT_FALSE(ts.node.ptt);
+    ts.advance(100 * kTimerFloorMs + 100);
+    ASSERT_EQ(f.TempDelay, 0);
+    EXPECT_TRUE(audio().last()->running);
+    for (int second = 0; second < 49; ++second) {
+        ts.advance(1000);
+        ASSERT_TRUE(ts.node.ptt) << "released " << second << " s into the file";
+    }
+    ts.advance(1500);
+    EXPECT_TRUE(idle());
+    EXPECT_FALSE(ts.node.ptt);
+    EXPECT_EQ(keying(), QStringList({"SetPtt true", "SetPtt false"}));
+}
+
+TEST_F(BreakTest, APauseWhoseFileIsGoneEndsWithoutKeying) {
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"Stop Player", [&] { f.Command9->click(); }},
+        {"another file loaded with File",
+         [&] {
+             ts.dialogs.queue(file("other.wav", 30));
+             f.Command4->click();
+         }},
+    };
+    for (const auto& [name, during] : cases) {
+        SCOPED_TRACE(name);
+        f.StopFile();
+        f.BeaconPeriod8->setText("2");
+        f.BeaconPeriod8->setText("1");
+        play(file("long.wav", 300));
+        ts.advance(60050);
+        ASSERT_EQ(f.TempDelay, 1);
+        during();
+        ts.node.log.clear();
+        ts.advance(100 * kTimerFloorMs + 500);
+        EXPECT_EQ(f.TempDelay, 0);
+        EXPECT_TRUE(keying().isEmpty());
+        EXPECT_FALSE(ts.node.ptt);
+        EXPECT_EQ(f.PTT->caption(), "PTT OFF");
+        if (f.player()) {
+            EXPECT_FALSE(audio().last()->running);
+        }
+    }
+}
+
+TEST_F(BreakTest, TheFirstBreakComesAPeriodOfPlayingAfterEachLoad) {
+    // "5" is the period box's design text: reading it changes nothing in the box.
+    for (const QString& period : {QString("5"), QString("2")}) {
+        SCOPED_TRACE(period.toStdString());
+        f.unload();
+        ts.writeSettings("MP3_Player.ini",
+                         "[SETTINGS]\nADDDELAY=0\nBEACONPERIOD8=" + period + "\nTEXT6=100\nSTOPCLOCK8=1\n");
+        f.ensureLoaded();
+        const int seconds = period.toInt() * 60;
+        EXPECT_EQ(f.BeaconSeconds8->caption(), QString::number(seconds));
+        play(file("long.wav", 900));
+        ts.advance(qint64(seconds - 1) * 1000);
+        EXPECT_EQ(f.TempDelay, 0);
+        ts.advance(1100);
+        EXPECT_EQ(f.TempDelay, 1);
+        EXPECT_NEAR(position(), seconds, 1.1);
+    }
+}
+
+TEST(EngineBreaks, AStoredPauseLengthKeysNothingAtLoad) {
+    TestSuite ts;
+    ts.writeSettings("MP3_Player.ini", "[SETTINGS]\nADDDELAY=0\nTEXT6=50\nSTOPCLOCK8=1\n");
+    Form1& f = ts.suite->form1();
+    f.ensureLoaded();
+    EXPECT_TRUE(f.Timer4->enabled()) << "the pause count starts with the box's change";
+    ts.advance(5000);
+    EXPECT_EQ(f.Label19->caption(), "50");
+    EXPECT_FALSE(f.Timer4->enabled());
+    EXPECT_TRUE(ts.node.actions("Form1").filter("SetPtt true").isEmpty());
+    EXPECT_FALSE(ts.node.ptt);
+    EXPECT_EQ(f.PTT->caption(), "PTT OFF");
+    EXPECT_EQ(f.TempDelay, 0);
+}
+
 // ---- settings --------------------------------------------------------------------------------
 
 TEST(EngineSettings, LoadsSavesAndTheCloseBoxEndsTheProgram) {
@@ -565,6 +651,35 @@ TEST(EngineSettings, LoadsSavesAndTheCloseBoxEndsTheProgram) {
     EXPECT_EQ(ts.settingsText("MP3_Player.ini"),
               "[SETTINGS]\nADDDELAY=0\nVOLSET=-100\nSPEEDSET=200\nTXTFILE=C:\\News1.mp3\nBEACONPERIOD8=3\n"
               "TEXT6=50\nSTOPCLOCK8=1\n");
+}
+
+TEST(EngineSettings, TheVolumeAndSpeedBoxesShowAndSaveWhatTheSlidersTook) {
+    struct Case {
+        const char* volSet;
+        const char* speedSet;
+        const char* volShown;
+        const char* speedShown;
+    };
+    const Case cases[] = {
+        {"abc", "abc", "-1540", "100"}, // no number: the sliders' defaults
+        {"-0.4", "99.5", "0", "100"},   // rounded onto values the sliders already held
+        {"-99999", "", "-3000", "100"}, // beyond the slider: its nearest end
+        {"-2000", "150", "-2000", "150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volSet);
+        TestSuite ts;
+        ts.writeSettings("MP3_Player.ini",
+                         QString("[SETTINGS]\nVOLSET=%1\nSPEEDSET=%2\n").arg(c.volSet, c.speedSet));
+        Form1& f = ts.suite->form1();
+        f.ensureLoaded();
+        EXPECT_EQ(f.VolSet->text(), c.volShown);
+        EXPECT_EQ(f.SpeedSet->text(), c.speedShown);
+        f.SaveData();
+        const QString saved = ts.settingsText("MP3_Player.ini");
+        EXPECT_TRUE(saved.contains(QString("\nVOLSET=%1\nSPEEDSET=%2\n").arg(c.volShown, c.speedShown)))
+            << saved.toStdString();
+    }
 }
 
 TEST(ProgramFolder, FirstRunPlacesTheSoundFilesAndKeepsReplacedOnes) {

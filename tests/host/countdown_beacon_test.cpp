@@ -11,7 +11,8 @@
 namespace {
 
 // A window with one countdown, shaped like the beacons that use it. The load sets the minutes
-// box from `storedPeriod`, as reading a settings file would.
+// box from `storedPeriod`, as reading a settings file would; the label's design count ("10")
+// differs from the box's design period ("15") as in the windows that use it.
 class BeaconOwner : public HostWindow {
 public:
     explicit BeaconOwner(Suite& s) : HostWindow(s, "BeaconOwner") {}
@@ -35,7 +36,7 @@ protected:
         auto& box = BeaconPeriod1.make(120, 120, 600, 285);
         box.setText("15");
         box.onChange = [this] { beacon->periodChanged(); };
-        BeaconSeconds1.make(840, 120, 600, 285).setCaption("15");
+        BeaconSeconds1.make(840, 120, 600, 285).setCaption("10");
         StopClock1.make(1560, 120, 900, 285).setCaption("Use");
         auto& timer = Beacon1.make(0, 0, 0, 0);
         timer.setInterval(1000);
@@ -72,7 +73,7 @@ struct Row {
     CountdownOptions options;
     // After the box is emptied by the user:
     const char* emptiedBox;
-    const char* emptiedLabel;
+    const char* emptiedLabel; // a row that does not reload keeps the design count
     bool emptiedRunning;
     // After one tick with "Use" ticked, the box having been set to "0" by code after a load of "2":
     const char* zeroTickBox;
@@ -86,11 +87,11 @@ const Row kRows[] = {
     {"SeriesIdent", CountdownRows::SeriesIdent, "0", "0", false, "1", "59", false},
     {"TransmitBreak", CountdownRows::TransmitBreak, "0", "0", false, "1", "59", true},
     {"RepeaterBeacon", CountdownRows::RepeaterBeacon, "1", "60", false, "1", "59", false},
-    {"RepeaterTimeOut", CountdownRows::RepeaterTimeOut, "1", "15", true, "1", "14", false},
+    {"RepeaterTimeOut", CountdownRows::RepeaterTimeOut, "1", "10", true, "1", "14", false},
     {"ClockBeacon", CountdownRows::ClockBeacon, "1", "60", true, "1", "59", false},
     {"PeriodicReset", CountdownRows::PeriodicReset, "1", "60", true, "0", "-1", false},
     {"BanSlot", CountdownRows::BanSlot, "0", "0", true, "0", "-1", false},
-    {"KeyDownLimit", CountdownRows::KeyDownLimit, "1", "15", true, "1", "14", false},
+    {"KeyDownLimit", CountdownRows::KeyDownLimit, "1", "10", true, "1", "14", false},
 };
 
 } // namespace
@@ -104,7 +105,7 @@ TEST_F(CountdownFixture, EachOwnersRowEmptiesZeroesAndFiltersAsItsOptionsSay) {
         win.storedPeriod = "2";
         win.Hide();
         win.StopClock1->setValue(1);
-        const QString loadedLabel = row.options.reload ? "120" : "15";
+        const QString loadedLabel = row.options.reload ? "120" : "10";
         EXPECT_EQ(win.BeaconSeconds1->caption(), loadedLabel);
 
         // The user empties the box.
@@ -132,6 +133,33 @@ TEST_F(CountdownFixture, EachOwnersRowEmptiesZeroesAndFiltersAsItsOptionsSay) {
         EXPECT_EQ(win.BeaconPeriod1->text(), row.zeroTickBox);
         EXPECT_EQ(win.BeaconSeconds1->caption(), row.zeroTickLabel);
         EXPECT_EQ(win.actions, 0);
+    }
+}
+
+TEST_F(CountdownFixture, EachOwnersRowStartsFromTheStoredPeriodAtEveryLoadAndNeverActsUnticked) {
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.owner);
+        TestSuite fresh;
+        auto& win = fresh.suite->window<BeaconOwner>();
+        win.configure(row.options);
+        // The stored period equals the box's design text, so reading it changes nothing.
+        win.storedPeriod = "15";
+        win.Hide();
+        EXPECT_EQ(win.BeaconSeconds1->caption(), row.options.reload ? "900" : "10");
+        // The next load starts afresh from the stored period, not from where the count stood.
+        win.BeaconSeconds1->setCaption("7");
+        win.unload();
+        win.storedPeriod = "2";
+        win.Hide();
+        EXPECT_EQ(win.BeaconSeconds1->caption(), row.options.reload ? "120" : "10");
+
+        // "Use" unticked: a label standing at "0" is neither acted on nor reloaded.
+        win.StopClock1->setValue(0);
+        win.Beacon1->setEnabled(true);
+        win.BeaconSeconds1->setCaption("0");
+        fresh.advance(5000);
+        EXPECT_EQ(win.actions, 0);
+        EXPECT_EQ(win.BeaconSeconds1->caption(), "0");
     }
 }
 
@@ -176,7 +204,7 @@ TEST_F(CountdownFixture, AnEmptiedBoxStopsTheBeaconUntilANumberIsTyped) {
     EXPECT_EQ(w.actions, 1);
 }
 
-TEST_F(CountdownFixture, AZeroPeriodWithoutCorrectionNeverActsWhenCountingAndAlwaysWhenNot) {
+TEST_F(CountdownFixture, AZeroPeriodWithoutCorrectionNeverActs) {
     struct Case {
         const char* period;
         int use;
@@ -186,7 +214,7 @@ TEST_F(CountdownFixture, AZeroPeriodWithoutCorrectionNeverActsWhenCountingAndAlw
     };
     const Case cases[] = {
         {"0", 1, 5, "-5", 0},      // "0", "-1", ... the action never comes again
-        {"0", 0, 5, "0", 5},       // the label stays "0": an action every tick
+        {"0", 0, 5, "0", 0},       // the label stays "0", and unticked it never acts
         {"0.01", 1, 3, "-2.4", 0}, // 0.6 seconds step past "0" the same way
     };
     for (const auto& c : cases) {
@@ -219,9 +247,9 @@ TEST_F(CountdownFixture, ABoxWithoutANumberKeepsTheLastGoodPeriod) {
 
 TEST_F(CountdownFixture, ABoxThatNeverHeldANumberLeavesTheLabelAndTheTickGivesNoAction) {
     start(kNewsBeacon, "abc");
-    EXPECT_EQ(label(), "15");
+    EXPECT_EQ(label(), "10");
     EXPECT_TRUE(running());
-    seconds(15);
+    seconds(10);
     EXPECT_EQ(label(), "0");
     EXPECT_EQ(w.actions, 0) << "with no period there is nothing to reload, and the tick is abandoned";
     EXPECT_GT(ts.suite->failureCount(), 0);

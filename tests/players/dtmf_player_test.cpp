@@ -62,7 +62,7 @@ TEST_F(DtmfPlayerTest, EverySlotWhoseCodeIsExactlyTheStringIsHandedOverInSlotOrd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
-        const qsizetype before = audio().players().size();
+        const qsizetype before = handedSlots().size();
         ts.node.dtmf(c.digits);
         EXPECT_EQ(handedSlots().mid(before), c.handed);
     }

@@ -3,6 +3,7 @@
 
 #include "runtime/settings_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -163,4 +164,36 @@ TEST(SettingsConversions, SaveWritesEveryKeyInTheReadOrder) {
     w.SaveData();
     EXPECT_EQ(ts.settingsText("stored.ini"),
               "[SETTINGS]\nOPTION1=True\nTEXT1=t\nCHECK1=1\nOPTION2=True\nLEFT=300\nTOP=300\n");
+}
+
+TEST(SettingsFileName, AFileIsFoundWhateverTheLetterCaseOfItsNameAndWrittenBackInPlace) {
+    for (const char* name : {"STORED.INI", "Stored.ini", "stored.ini"}) {
+        SCOPED_TRACE(name);
+        TestSuite ts;
+        ts.writeSettings(name, "[SETTINGS]\r\nTEXT1=hello\r\n");
+        auto& w = ts.suite->window<Stored>();
+        w.Hide();
+        w.load();
+        EXPECT_EQ(w.Text1->text(), "hello");
+        w.Text1->setText("changed");
+        w.SaveData();
+        EXPECT_EQ(QDir(ts.settingsDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        EXPECT_TRUE(ts.settingsText(name).startsWith("[SETTINGS]\r\nTEXT1=changed\r\n"));
+    }
+}
+
+TEST(SettingsFileName, AnExactNameComesFirstThenTheFirstInNameOrder) {
+    QTemporaryDir dir;
+    auto touch = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("ban.ini")) << "none: the bare name";
+    QDir().mkdir(dir.filePath("BAN.INI")); // a folder is no settings file
+    EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("ban.ini"));
+    touch("Ban.ini");
+    touch("BAN.ini");
+    EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("BAN.ini"));
+    touch("ban.ini");
+    EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("ban.ini"));
 }

@@ -1,0 +1,57 @@
+// The About and links windows and the start-up post in the running program.
+#include "support/qt_printers.h"
+
+#include "support/script_run.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An HTTP server on 127.0.0.1 that answers every POST with "OK" and prints each one it got as a
+// line of JSON; it ends when its standard input closes, and after 60 s in any case.
+const char* const kRecorder = R"(
+import http.server, json, os, sys, threading, time
+class H(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *a): pass
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        print(json.dumps({"line": self.requestline, "type": self.headers.get("Content-Type", ""),
+                          "agent": self.headers.get("User-Agent", ""), "body": body.decode("latin-1")}), flush=True)
+        self.send_response(200); self.send_header("Content-Length", "2"); self.end_headers(); self.wfile.write(b"OK")
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
+print(s.server_address[1], flush=True)
+threading.Thread(target=s.serve_forever, daemon=True).start()
+threading.Thread(target=lambda: (sys.stdin.read(), os._exit(0)), daemon=True).start()
+time.sleep(60); os._exit(0)
+)";
+
+TEST(LinksScript, TitleLookUpAndOneStartUpPost) {
+    QProcess server;
+    server.start("/usr/bin/python3", {"-c", kRecorder});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QByteArray port = server.readLine().trimmed();
+    qputenv("TARVELO_STATS_SERVER", "127.0.0.1:" + port);
+    const ScriptRun run = runScript("caption Form14\nget Form14.Label6\nset Form99.Text1 QQ9AA\n"
+                                    "click Form99.Command1\nget Form99.WebBrowser1\nquit\n");
+    qunsetenv("TARVELO_STATS_SERVER");
+    server.closeWriteChannel();
+    server.waitForFinished(5000);
+    const QList<QByteArray> posts = server.readAllStandardOutput().trimmed().split('\n');
+
+    EXPECT_TRUE(run.lines.contains("caption Form14 Tarvelo    W1AW-L   v1.3.0"))
+        << run.transcript().toStdString();
+    EXPECT_TRUE(run.lines.contains("value Form14.Label6 Tarvelo    W1AW-L   v1.3.0"));
+    EXPECT_TRUE(run.valueAfter("value Form99.WebBrowser1 ").endsWith("?callsign=QQ9AA"));
+    ASSERT_EQ(posts.size(), 1);
+    const QJsonObject post = QJsonDocument::fromJson(posts[0]).object();
+    EXPECT_EQ(post["line"].toString(), "POST /QB/stats.php HTTP/1.0");
+    EXPECT_EQ(post["type"].toString(), "application/x-www-form-urlencoded");
+    EXPECT_EQ(post["agent"].toString(), "Tarvelo");
+    EXPECT_EQ(post["body"].toString(), "Callsign=W1AW-L&Program=Tarvelo&Ver=1.3.0");
+}
+
+} // namespace
