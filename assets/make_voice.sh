@@ -1,37 +1,43 @@
 #!/usr/bin/env bash
-# Speaks one voice of the talking clock into a folder: the greetings, the time phrase, the words
-# for hour and minutes, AM and PM, the numbers 00 to 59, two bells and a short silence, each as
-# 16-bit mono WAV at 22050 Hz like the suite's other sounds.
-# Usage: make_voice.sh ESPEAK SOX ESPEAK_VOICE OUT_DIR
+# Speaks one talking-clock voice into a folder: the words and the numbers 00 to 59 in the given
+# espeak-ng voice, the two bells made by sox, "Blank" a short silence; all 16-bit mono 22050 Hz.
+#   make_voice.sh ESPEAK_NG SOX VOICE OUTDIR
 set -euo pipefail
 espeak=$1 sox=$2 voice=$3 out=$4
 mkdir -p "$out"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-say() { # name text
-  "$espeak" -v "$voice" -s 150 -w "$tmp/$1.raw.wav" "$2"
-  "$sox" "$tmp/$1.raw.wav" -r 22050 -c 1 -b 16 "$tmp/$1.wav" pad 0.05 0.1
-  mv "$tmp/$1.wav" "$out/$1.wav"
+speak() { # name text
+    "$espeak" -v "$voice" -s 150 -w "$work/raw.wav" "$2"
+    "$sox" "$work/raw.wav" -r 22050 -c 1 -b 16 "$out/$1.wav" pad 0.05 0.1
+}
+bell() { # name freq:secs...
+    local parts=() i=0
+    shift_name=$1
+    shift
+    for beep in "$@"; do
+        "$sox" -n -r 22050 -c 1 -b 16 "$work/b$i.wav" synth "${beep#*:}" sine "${beep%%:*}" fade 0.005 "${beep#*:}" 0.2 vol 0.5
+        parts+=("$work/b$i.wav")
+        i=$((i + 1))
+    done
+    "$sox" "${parts[@]}" "$out/$shift_name.wav"
 }
 
-say GoodMorning "Good morning."
-say GoodAfternoon "Good afternoon."
-say GoodEvening "Good evening."
-say TheTimeIs "The time is"
-say Hour "hours"
-say Minutes "minutes"
-say AM "A M"
-say PM "P M"
+"$sox" -n -r 22050 -c 1 -b 16 "$out/Blank.wav" trim 0 0.3
+bell DingDong 660:0.45 523:0.6
+bell DingDong2 784:0.35 660:0.35 523:0.6
+speak GoodMorning "Good morning"
+speak GoodAfternoon "Good afternoon"
+speak GoodEvening "Good evening"
+speak TheTimeIs "The time is"
+speak Hour "hours"
+speak Minutes "minutes"
+speak AM "A M"
+speak PM "P M"
 for n in $(seq 0 59); do
-  name=$(printf '%02d' "$n")
-  if [ "$n" -eq 0 ]; then text="oh oh"; elif [ "$n" -lt 10 ]; then text="oh $n"; else text="$n"; fi
-  say "$name" "$text"
+    name=$(printf '%02d' "$n")
+    if [ "$n" -eq 0 ]; then text="zero zero"; elif [ "$n" -lt 10 ]; then text="oh $n"; else text="$n"; fi
+    speak "$name" "$text"
 done
-
-# Bells: one chime, and a two-tone chime.
-"$sox" -n -r 22050 -c 1 -b 16 "$tmp/b1.wav" synth 0.6 sine 880 fade 0.005 0.6 0.4 vol 0.5
-"$sox" -n -r 22050 -c 1 -b 16 "$tmp/b2.wav" synth 0.6 sine 660 fade 0.005 0.6 0.4 vol 0.5
-cp "$tmp/b1.wav" "$out/DingDong.wav"
-"$sox" "$tmp/b1.wav" "$tmp/b2.wav" "$out/DingDong2.wav"
-"$sox" -n -r 22050 -c 1 -b 16 "$out/Blank.wav" trim 0 0.2
+touch "$out/.complete"

@@ -7,6 +7,7 @@
 #include "host/sim_node.h"
 #include "main/main_window.h"
 #include "net/network.h"
+#include "repeater/clock_voices.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
 
@@ -79,7 +80,11 @@ int runTarvelo(int argc, char** argv) {
     QCommandLineOption audioSink("audio-sink", "GStreamer audio sink (such as autoaudiosink or fakesink).",
                                  "NAME", "");
     QCommandLineOption timeFormat("time-format", "The system time format (Qt style).", "FMT", "HH:mm:ss");
-    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, timeFormat});
+    QCommandLineOption audioSource("audio-source",
+                                   "What the parrot records from: a GStreamer source (such as autoaudiosrc, "
+                                   "pulsesrc, alsasrc or audiotestsrc) or a WAV file.",
+                                   "NAME|FILE.wav", "");
+    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat});
     parser.process(app);
 
     const QString mode = parser.value(node);
@@ -106,6 +111,7 @@ int runTarvelo(int argc, char** argv) {
     FileInstanceLock instance(parser.value(settingsDir));
     MapRegistry registry;
     auto audio = createAudioSystem(parser.value(audioSink));
+    audio->recordingSource = parser.value(audioSource);
     CurlNetwork network;
 
     Services services;
@@ -153,7 +159,8 @@ int runTarvelo(int argc, char** argv) {
 
     // A fresh machine has no program folder yet: the suite's own sound files go there first.
     ProgramFiles::install(services.paths, installedSounds());
-    ProgramFiles::installVoices(services.paths, installedSounds());
+    ClockVoices::install(services.paths,
+                         installedSounds().isEmpty() ? QString() : installedSounds() + "/voices");
 
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;

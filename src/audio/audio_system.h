@@ -33,10 +33,18 @@ public:
     virtual void setBalance(int balance) = 0;
 };
 
+class WaveDevice;
+
 class AudioSystem {
 public:
     virtual ~AudioSystem() = default;
     virtual std::unique_ptr<AudioFilePlayer> createPlayer() = 0;
+    // The parrot's wave device: it records from `recordingSource` into a buffer file in
+    // `bufferFolder` and plays back through this system's players (wave_recorder.h).
+    virtual std::unique_ptr<WaveDevice> createWaveDevice(const QString& bufferFolder);
+    // What the wave device records from: "" the sound card (autoaudiosrc), a GStreamer source
+    // element's name, or a WAV file taken in real time from its start at each recording.
+    QString recordingSource;
 };
 
 // Linear gain of a volume in hundredths of a decibel (0 is full volume).

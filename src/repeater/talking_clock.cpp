@@ -1,292 +1,320 @@
 #include "repeater/talking_clock.h"
 
-#include "audio/audio_system.h"
 #include "engine/transmit_engine.h"
 #include "host/audio_file_picker.h"
 #include "host/channel_idle.h"
 #include "host/numeric_box.h"
 #include "repeater/repeater_control.h"
 #include "runtime/colors.h"
+#include "runtime/failures.h"
 #include "runtime/vb.h"
 
 #include <QFileInfo>
 
-namespace {
-const QString kFile = QStringLiteral("Tolvane.ini");
-const QString kPttOff = QStringLiteral("PTT OFF");
-const QString kRecorderStopped = QStringLiteral("AudioRecorder: stopped");
-const QString kFailedVoiceFolder = QStringLiteral("C:\\Tolvaine\\F\\");
-const QString kToolFolder = QStringLiteral("C:\\Program Files\\Tolvane\\");
-constexpr uint32_t kGreen = 0x8000;
-constexpr uint32_t kDarkRed = 0x80;
-constexpr uint32_t kLabelOffBack = vbcolor::LightGreen; // &H80FF80
+#include <algorithm>
 
-// The steps of an announcement.
-constexpr int kPreamble = 11, kTimeIs = 1, kHour = 2, kHourWord = 22, kMinutes = 3, kMinutesWord = 33,
-              kAmPm = 4;
+namespace {
+
+const QString kFile = QStringLiteral("Tolvane.ini");
+const QString kPttOn = QStringLiteral("PTT ON");
+const QString kPttOff = QStringLiteral("PTT OFF");
+const QString kZeroTime = QStringLiteral("00:00:00");
+constexpr uint32_t kGreenText = 0x8000;
+constexpr uint32_t kDarkRedText = 0x80;
+
+// A stored number for a box whose handlers need one: the key's default otherwise.
+QString numberOr(const QString& v, const QString& def) {
+    return vb::isNumeric(v) ? v : def;
+}
+
 } // namespace
 
-Form20::Form20(Suite& suite) : HostWindow(suite, "Form20") {}
+Form20::Form20(Suite& suite)
+    : HostWindow(suite, "Form20"),
+      beacon_(CountdownRows::ClockBeacon, BeaconPeriod3, BeaconSeconds3, &StopClock3, Timer7) {}
+
 Form20::~Form20() = default;
 
 // ---- the window ------------------------------------------------------------------------------
 
 void Form20::build() {
-    setClientSize(9960, 8520);
+    setClientSize(10800, 8400);
     int captions = 0;
-    auto caption = [&](int left, int top, int width, Control* container, const QString& text) -> Label& {
-        auto& l = CaptionLabel.make(captions++, left, top, width, 255, container);
-        l.setCaption(text);
-        return l;
-    };
-    int groups = 0;
-    auto group = [&](int left, int top, int width, int height, const QString& text,
-                     Control* container = nullptr) -> ::Frame& {
-        auto& f = Group.make(groups++, left, top, width, height, container);
-        f.setCaption(text);
-        return f;
-    };
-    auto option = [](Ctl<OptionButton>& b, int left, int top, int width, Control* container,
-                     const QString& text) { b.make(left, top, width, 285, container).setCaption(text); };
-    auto check = [](Ctl<CheckBox>& b, int left, int top, int width, Control* container, const QString& text) {
-        b.make(left, top, width, 285, container).setCaption(text);
-    };
-    auto button = [](Ctl<CommandButton>& b, int left, int top, int width, Control* container,
-                     const QString& text, std::function<void()> click) -> CommandButton& {
-        auto& c = b.make(left, top, width, 375, container);
-        c.setCaption(text);
-        c.onClick = std::move(click);
-        return c;
+    auto caption = [&](int left, int top, int width, Control* container, const QString& text) {
+        CaptionLabel.make(captions++, left, top, width, 255, container).setCaption(text);
     };
 
-    // ---- the voice player and the indicators ----
-    auto& volume = group(120, 120, 3600, 900, "Volume");
-    caption(120, 240, 600, &volume, "0%");
-    caption(1200, 240, 600, &volume, "50%");
-    caption(2160, 240, 600, &volume, "100%");
-    auto& v1 = V1.make(120, 510, 2640, 255, &volume);
+    auto& volume = FrameVolume.make(120, 60, 3600, 900);
+    volume.setCaption("Volume");
+    auto& v1 = V1.make(120, 270, 2400, 255, &volume);
     v1.setRange(-3000, 0);
     v1.onChange = [this] {
-        Steps steps(Steps::SkipEach);
-        steps([this] {
+        skipFailing([&] {
             if (player_) player_->setVolume(V1->value());
         });
-        steps([this] { VolSet->setText(QString::number(V1->value())); });
+        skipFailing([&] { VolSet->setText(vb::str(V1->value())); });
     };
-    VolSet.make(2880, 480, 600, 315, &volume).setText("0");
+    caption(120, 570, 500, &volume, "0%");
+    caption(1080, 570, 500, &volume, "50%");
+    caption(2040, 570, 600, &volume, "100%");
+    VolSet.make(2640, 240, 840, 315, &volume);
 
-    auto& speed = group(3840, 120, 1320, 2760, "Speed");
-    auto& v2 = V2.make(120, 300, 300, 2280, &speed, Qt::Vertical);
+    auto& speed = FrameSpeed.make(3840, 60, 1800, 900);
+    speed.setCaption("Speed");
+    // The speed runs from 200 % at the top to 10 % at the bottom.
+    auto& v2 = V2.make(120, 210, 255, 630, &speed, Qt::Vertical);
     v2.setRange(200, 10);
     v2.setValue(100);
-    v2.onChange = [this] { skipFailing([this] { player_->setRate(V2->value() / 100.0); }); };
-    caption(480, 300, 780, &speed, "200%");
-    caption(480, 1320, 780, &speed, "100%");
-    caption(480, 2340, 780, &speed, "<50%");
-    SpeedSet.make(480, 1800, 720, 315, &speed).setText("100");
+    v2.onChange = [this] {
+        skipFailing([&] {
+            if (player_) player_->setRate(V2->value() / 100.0);
+        });
+    };
+    for (auto [top, text] : {std::pair{180, "200%"}, {420, "100%"}, {645, "<50%"}})
+        CaptionLabel.make(captions++, 420, top, 720, 225, &speed).setCaption(text);
+    SpeedSet.make(1260, 240, 480, 315, &speed).setText("100");
 
-    auto& balance = group(5280, 120, 2880, 900, "Balance");
-    auto& h2 = H2.make(120, 300, 2640, 255, &balance);
+    auto& balance = FrameBalance.make(5760, 60, 2400, 900);
+    balance.setCaption("Balance");
+    auto& h2 = H2.make(120, 270, 2160, 255, &balance);
     h2.setRange(-5000, 5000);
-    h2.onChange = [this] { skipFailing([this] { player_->setBalance(H2->value()); }); };
-    caption(120, 570, 2640, &balance, "Left      Center     Right").setAlignment(Qt::AlignCenter);
+    h2.onChange = [this] {
+        skipFailing([&] {
+            if (player_) player_->setBalance(H2->value());
+        });
+    };
+    caption(120, 570, 2160, &balance, "Left      Center     Right");
 
-    auto& progressFrame = group(120, 1140, 3600, 1740, "Progress");
-    auto& h1 = H1.make(120, 300, 3360, 255, &progressFrame);
+    auto& progress = FrameProgress.make(120, 1020, 8040, 900);
+    progress.setCaption("Progress");
+    auto& h1 = H1.make(120, 240, 7800, 255, &progress);
     h1.setRange(0, 0);
-    h1.onScroll = [this] { skipFailing([this] { player_->setCurrentPosition(H1->value()); }); };
-    int top = 630;
-    for (auto [box, text] :
-         {std::pair{&Text1, "Time Left :"}, {&Text2, "Time Used :"}, {&Text3, "Lenght :"}}) {
-        caption(120, top + 30, 1080, &progressFrame, text);
-        box->make(1260, top, 1200, 315, &progressFrame).setText("00:00:00");
-        top += 360;
-    }
+    h1.onScroll = [this] {
+        skipFailing([&] {
+            if (player_) player_->setCurrentPosition(H1->value());
+        });
+    };
+    caption(120, 570, 900, &progress, "Time Left :");
+    Text1.make(1020, 540, 1200, 315, &progress).setText(kZeroTime);
+    caption(2400, 570, 900, &progress, "Time Used :");
+    Text2.make(3300, 540, 1200, 315, &progress).setText(kZeroTime);
+    caption(4680, 570, 900, &progress, "Lenght :");
+    Text3.make(5580, 540, 1200, 315, &progress).setText(kZeroTime);
+    auto& play = Command1.make(8280, 1200, 1080, 375);
+    play.setCaption("Play");
+    play.onClick = [this] { Command1_Click(); };
 
-    button(Command1, 5280, 1140, 1200, nullptr, "Play", [this] {
-        // A test play outside an announcement leaves the release free to follow its end.
-        const bool announcing = Timer2->enabled();
-        if (!LoadFile(0)) return;
-        if (!announcing) StopTX = 0;
-        Steps steps(Steps::SkipEach);
-        steps([this] { player_->run(); });
-        steps([this] { player_->setCurrentPosition(0); });
-    });
-    auto& ptt = PTT.make(6600, 1140, 1560, 375);
+    auto& ptt = PTT.make(8280, 120, 1200, 285);
     ptt.setCaption(kPttOff);
-    ptt.setAlignment(Qt::AlignCenter);
-    PTT2.make(5280, 1620, 1440, 285).setCaption(kPttOff);
-    PTT3.make(6840, 1620, 1320, 285).setCaption(kPttOff);
-    HH.make(5280, 2040, 600, 315);
-    MM.make(6000, 2040, 600, 315);
-    AM_PM.make(6720, 2040, 720, 315);
-
-    button(Command9, 8280, 120, 1560, nullptr, "Defalt Voice 1", [this] {
-        Text4->setText(kToolFolder);
-        Option11->setValue(true);
-    });
-    button(Command5, 8280, 600, 1560, nullptr, "Save", [this] {
-        SaveData();
-    }).setToolTip("Save your configuration changes");
-    button(SaveAndExit, 8280, 1080, 1560, nullptr, " Hide", [this] {
-        Hide();
-    }).setToolTip("Save date and hide this panel");
-
-    auto& tabs = SSTab1.make(120, 3000, 9720, 5400);
-    Control* setup = tabs.addTab("Time Setup");
-    Control* folders = tabs.addTab("Time Audio Files Location");
-    Control* beacons = tabs.addTab("Timed Beacon / Fan CTRL");
-
-    // ---- "Time Setup" ----
-    ShowTheTime.make(120, 120, 1500, 285, setup).setCaption("00:00:00");
-    PTT6.make(1800, 120, 1440, 285, setup).setCaption(kPttOff);
-    auto& location = group(120, 480, 5880, 720,
-                           "Selected directory holding your time audio files   ( Information )", setup);
-    FileLocation.make(120, 300, 5640, 315, &location);
-    auto& type = group(6120, 480, 3360, 720, "wav / mp3  ( Information )", setup);
-    option(OptionMP3, 120, 315, 1320, &type, "mp3");
-    option(OptionWAV, 1560, 315, 1320, &type, "wav");
-    auto& timeAndVoice = group(120, 1320, 4920, 2880, "Time and Voice", setup);
-    option(Option1, 120, 300, 1560, &timeAndVoice, "12 Hour");
-    option(Option2, 1800, 300, 1560, &timeAndVoice, "24 Hour");
-    check(OnHour, 120, 660, 1080, &timeAndVoice, "Hour");
-    check(QuarterHour, 1320, 660, 1800, &timeAndVoice, "Quarter Hour");
-    check(HalfHour, 3240, 660, 1560, &timeAndVoice, "Half Hour");
-    auto& voices = group(120, 1080, 4680, 1680, "Voices", &timeAndVoice);
-    option(Option3, 120, 300, 2160, &voices, "US Vrel");
-    option(Option4, 2400, 300, 2160, &voices, "Voice 2");
-    option(Option7, 120, 660, 2160, &voices, "Voice 3");
-    option(Option8, 2400, 660, 2160, &voices, "Voice 4");
-    option(Option10, 120, 1020, 2160, &voices, "Voice 5");
-    auto& alsoAdd = group(5160, 1320, 4320, 1440, "Also Add", setup);
-    option(Option5, 120, 300, 720, &alsoAdd, "1");
-    option(Option6, 960, 300, 720, &alsoAdd, "2");
-    option(Option9, 1800, 300, 1560, &alsoAdd, "Preamble");
-    check(Check1, 120, 660, 1560, &alsoAdd, "Hr / Min");
-    check(AMPM, 1800, 660, 1560, &alsoAdd, "AM/PM");
-    check(Check2, 120, 1020, 4080, &alsoAdd, "Bell 1 - 2  or  Preamble");
-    auto& dtmf = group(5160, 2880, 4320, 780, "DTMF - Local Time", setup);
-    caption(120, 360, 1320, &dtmf, "DTMF Code");
-    DTMFTime.make(1560, 330, 1200, 315, &dtmf);
-    button(Command29, 5160, 3780, 2040, setup, "Say The Time", [this] {
-        if (ChannelIdle(*EchoLink)) SayAudioTime();
-    });
-
-    // ---- "Time Audio Files Location" ----
-    auto& all = group(120, 120, 9360, 4680,
-                      "Directory Holding Time Audio Files ---  Example \"C:\\YourFiles\\\"", folders);
-    struct VoiceRow {
-        const char* caption;
-        Ctl<TextBox>* folder;
-        Ctl<OptionButton>* wav;
-        Ctl<OptionButton>* mp3;
-        Ctl<CommandButton>* byDefault;
-        QString defaultFolder;
-    };
-    const VoiceRow rows[] = {
-        {"US Vrel --- (Default)", &Text4, &Option11, &Option12, &Command3, kToolFolder},
-        {"Voice 2", &Text5, &Option14, &Option13, &Command4, "C:\\Tolvaine\\M\\"},
-        {"Voice 3", &Text6, &Option16, &Option15, &Command6, "C:\\Tolvaine\\F_UK\\"},
-        {"Voice 4", &Text7, &Option17, &Option18, &Command7, "C:\\Tolvaine\\M_UK\\"},
-        {"Voice 5", &Text8, &Option20, &Option19, &Command8, "C:\\Tolvaine\\Other\\"},
-    };
-    top = 300;
-    for (const VoiceRow& row : rows) {
-        auto& frame = group(120, top, 9120, 840, row.caption, &all);
-        row.folder->make(120, 360, 5400, 315, &frame);
-        option(*row.wav, 5640, 375, 960, &frame, "wav");
-        option(*row.mp3, 6660, 375, 960, &frame, "mp3");
-        Ctl<TextBox>* box = row.folder;
-        const QString folder = row.defaultFolder;
-        button(*row.byDefault, 7800, 330, 1200, &frame, "Default",
-               [box, folder] { (*box)->setText(folder); });
-        top += 870;
+    ptt.setForeColor(kGreenText);
+    PTT2.make(8280, 450, 1200, 285).setCaption(kPttOff);
+    PTT3.make(8280, 780, 1200, 285).setCaption(kPttOff);
+    int workLeft = 9600;
+    for (Ctl<TextBox>* box : {&HH, &MM, &AM_PM}) {
+        box->make(workLeft, 120, 360, 285).setVisible(false);
+        workLeft += 400;
     }
 
-    // ---- "Timed Beacon / Fan CTRL" ----
-    caption(120, 150, 1200, beacons, "Local Time");
-    ShowTheTime2.make(1380, 150, 1500, 285, beacons).setCaption("00:00:00");
-    PTT5.make(3000, 150, 1440, 285, beacons).setCaption(kPttOff);
-    auto& tx = group(120, 480, 4560, 1440, "TX Beacon Audio File", beacons);
-    check(OnHour2, 120, 300, 4200, &tx, "Hour + 20 Seconds");
-    check(QuarterHour2, 120, 660, 4200, &tx, "Quarter Hour + 20 Seconds");
-    check(HalfHour2, 120, 1020, 4200, &tx, "Half Hour + 20 Seconds");
-    button(Command10, 4800, 480, 2160, beacons, "Test Play File", [this] {
-        if (ChannelIdle(*EchoLink)) beaconPlay();
-    });
-    auto& select = group(120, 2040, 9360, 780, "Select Audio File for Beacon", beacons);
-    TXAudioFile.make(120, 330, 7800, 315, &select);
-    button(Command2, 8040, 300, 1200, &select, "File", [this] { AudioFilePicker::pick(*this, TXAudioFile); });
-    auto& periodic = group(120, 2940, 4560, 1560, "Beacon Audio File", beacons);
-    check(StopClock3, 120, 300, 2160, &periodic, "Use Beacon");
-    StopClock3->setToolTip("Use TTS Beacon");
-    caption(120, 720, 1920, &periodic, "Beacon File Every");
-    auto& period3 = BeaconPeriod3.make(2040, 690, 600, 315, &periodic);
-    period3.setText("15");
-    period3.setToolTip("Beacon TTS Beacon every xx Minutes");
-    period3.onChange = [this] { beacon_.periodChanged(); };
-    caption(2760, 720, 1080, &periodic, "Minutes");
-    BeaconSeconds3.make(120, 1140, 1320, 285, &periodic).setCaption("5");
+    auto& defVoice = Command9.make(120, 7920, 1800, 375);
+    defVoice.setCaption("Defalt Voice 1");
+    defVoice.onClick = [this] {
+        Text4->setText(kVoice1Default);
+        Option11->setValue(true);
+    };
+    auto& save = Command5.make(2040, 7920, 1200, 375);
+    save.setCaption("Save");
+    save.setToolTip("Save your configuration changes");
+    save.onClick = [this] { SaveData(); };
+    auto& hide = SaveAndExit.make(3360, 7920, 1200, 375);
+    hide.setCaption(" Hide");
+    hide.setToolTip("Save date and hide this panel");
+    hide.onClick = [this] { Hide(); };
 
-    auto& fan = group(4800, 960, 4680, 3540, "DTR / RTS Control   ( Fan )", beacons);
-    check(FanCTRL, 120, 300, 2640, &fan, "Use Fan Control");
-    option(UseDTR, 120, 660, 2880, &fan, "Use DTR Switching");
-    option(UseRTS, 120, 1020, 2880, &fan, "Use RTS Switching");
-    auto& fanPeriod = FanPeriod.make(120, 1440, 600, 315, &fan);
-    fanPeriod.setText("1");
-    fanPeriod.setToolTip("xx Minutes fan will fun after TX");
-    fanPeriod.onChange = [this] { FanPeriod_Change(); };
-    caption(780, 1470, 480, &fan, "Min");
-    FanSeconds.make(1320, 1470, 840, 285, &fan).setCaption("0");
-    auto& onOff = FanOnOff.make(2280, 1470, 1440, 285, &fan);
-    onOff.setCaption("Fan OFF");
-    onOff.setForeColor(kDarkRed);
-    check(DelayCTRL, 120, 1860, 2640, &fan, "Use Start Delay");
-    auto& delayPeriod = DelayPeriod.make(120, 2280, 600, 315, &fan);
-    delayPeriod.setText("10");
-    delayPeriod.onChange = [this] { DelayPeriod_Change(); };
-    DelaySeconds.make(780, 2310, 600, 285, &fan).setCaption("10");
-    caption(1440, 2310, 2520, &fan, "Seconds Start Delay");
+    auto& tabs = SSTab1.make(120, 2040, 10560, 5760);
+    buildTimeSetup(*tabs.addTab("Time Setup"));
+    buildFolders(*tabs.addTab("Time Audio Files Location"));
+    buildBeaconsAndFan(*tabs.addTab("Timed Beacon / Fan CTRL"));
 
     makeTimers({{&Timer5, 100, [this] { Timer5_Timer(); }},
                 {&Timer3, 1000, [this] { Timer3_Timer(); }},
                 {&Timer7, 1000, [this] { Timer7_Timer(); }},
                 {&Timer6, 100, [this] { Timer6_Timer(); }},
-                {&Timer1, 10, [this] { progress(); }},
+                {&Timer1, 10, [this] { Timer1_Timer(); }},
                 {&Timer2, 1, [this] { Timer2_Timer(); }, false},
                 {&Timer4, 1, {}, false},
                 {&Timer10, 1, [this] { Timer10_Timer(); }},
                 {&Beacon8, 1000, [this] { Beacon8_Timer(); }},
-                {&Timer8, 1,
-                 [this] {
-                     const bool free = FanCTRL->value() != 1;
-                     if (UseDTR->enabled() != free) UseDTR->setEnabled(free);
-                     if (UseRTS->enabled() != free) UseRTS->setEnabled(free);
-                 }},
+                {&Timer8, 1, [this] { Timer8_Timer(); }},
                 {&Timer9, 100, [this] { Timer9_Timer(); }},
                 {&FanDelay, 1000, [this] { FanDelay_Timer(); }, false},
                 {&Fan, 1000, [this] { Fan_Timer(); }, false}});
 }
 
-// A number box whose stored text is no number (or lies outside the range) loads as the key's
-// default, rather than stopping the load or leaving a count that can never run.
-Setting Form20::numberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double min,
-                              double max) {
-    Setting s = textSetting(key, def, box);
-    auto set = s.set;
-    s.set = [set, def, min, max](const QString& v) {
-        const bool usable = vb::isNumeric(v) && vb::toDouble(v) >= min && vb::toDouble(v) <= max;
-        set(usable ? v : def);
+void Form20::buildTimeSetup(Control& page) {
+    int captions = 100;
+    auto caption = [&](int left, int top, int width, Control* container, const QString& text) {
+        CaptionLabel.make(captions++, left, top, width, 255, container).setCaption(text);
     };
-    return s;
+    ShowTheTime.make(120, 120, 1800, 285, &page);
+    PTT6.make(2040, 120, 1200, 285, &page).setCaption(kPttOff);
+    auto& loc = FrameLocation.make(120, 480, 6600, 720, &page);
+    loc.setCaption("Selected directory holding your time audio files   ( Information )");
+    FileLocation.make(120, 270, 6360, 315, &loc);
+    auto& type = FrameType.make(6840, 480, 3480, 720, &page);
+    type.setCaption("wav / mp3  ( Information )");
+    OptionMP3.make(120, 300, 1200, 255, &type).setCaption("mp3");
+    OptionWAV.make(1440, 300, 1200, 255, &type).setCaption("wav");
+
+    auto& time = FrameTime.make(120, 1320, 5400, 2760, &page);
+    time.setCaption("Time and Voice");
+    Option1.make(120, 300, 1500, 255, &time).setCaption("12 Hour");
+    Option2.make(120, 600, 1500, 255, &time).setCaption("24 Hour");
+    OnHour.make(1800, 300, 1800, 255, &time).setCaption("Hour");
+    QuarterHour.make(1800, 600, 1800, 255, &time).setCaption("Quarter Hour");
+    HalfHour.make(1800, 900, 1800, 255, &time).setCaption("Half Hour");
+    auto& voices = FrameVoices.make(120, 1260, 5160, 1380, &time);
+    voices.setCaption("Voices");
+    Option3.make(120, 300, 1500, 255, &voices).setCaption("US Vrel");
+    Option4.make(1680, 300, 1500, 255, &voices).setCaption("Voice 2");
+    Option7.make(3240, 300, 1500, 255, &voices).setCaption("Voice 3");
+    Option8.make(120, 660, 1500, 255, &voices).setCaption("Voice 4");
+    Option10.make(1680, 660, 1500, 255, &voices).setCaption("Voice 5");
+
+    auto& also = FrameAlso.make(5640, 1320, 4680, 1800, &page);
+    also.setCaption("Also Add");
+    Option5.make(120, 300, 900, 255, &also).setCaption("1");
+    Option6.make(1080, 300, 900, 255, &also).setCaption("2");
+    Option9.make(2040, 300, 1500, 255, &also).setCaption("Preamble");
+    Check1.make(120, 660, 1500, 255, &also).setCaption("Hr / Min");
+    AMPM.make(1680, 660, 1500, 255, &also).setCaption("AM/PM");
+    Check2.make(120, 1020, 4200, 255, &also).setCaption("Bell 1 - 2  or  Preamble");
+
+    auto& dtmf = FrameDtmf.make(5640, 3240, 4680, 840, &page);
+    dtmf.setCaption("DTMF - Local Time");
+    DTMFTime.make(120, 300, 1200, 315, &dtmf);
+    caption(1440, 330, 1200, &dtmf, "DTMF Code");
+    auto& say = Command29.make(120, 4320, 1800, 375, &page);
+    say.setCaption("Say The Time");
+    say.onClick = [this] {
+        if (ChannelIdle(*EchoLink)) SayAudioTime();
+    };
+}
+
+void Form20::buildFolders(Control& page) {
+    auto& all = FrameFolders.make(120, 120, 10200, 5280, &page);
+    all.setCaption("Directory Holding Time Audio Files ---  Example \"C:\\YourFiles\\\"");
+    struct Voice {
+        const char* caption;
+        Ctl<TextBox>& folder;
+        Ctl<OptionButton>& wav;
+        Ctl<OptionButton>& mp3;
+        Ctl<CommandButton>& button;
+        QString folderDefault;
+    };
+    const Voice voices[] = {
+        {"US Vrel --- (Default)", Text4, Option11, Option12, Command3, kVoice1Default},
+        {"Voice 2", Text5, Option14, Option13, Command4, "C:\\Tolvaine\\M\\"},
+        {"Voice 3", Text6, Option16, Option15, Command6, "C:\\Tolvaine\\F_UK\\"},
+        {"Voice 4", Text7, Option17, Option18, Command7, "C:\\Tolvaine\\M_UK\\"},
+        {"Voice 5", Text8, Option20, Option19, Command8, "C:\\Tolvaine\\Other\\"},
+    };
+    int top = 300;
+    int i = 0;
+    for (const Voice& v : voices) {
+        auto& f = VoiceFrame.make(i++, 120, top, 9960, 900, &all);
+        f.setCaption(v.caption);
+        v.folder.make(120, 300, 6000, 315, &f);
+        v.wav.make(6240, 330, 900, 255, &f).setCaption("wav");
+        v.mp3.make(7200, 330, 900, 255, &f).setCaption("mp3");
+        auto& b = v.button.make(8280, 270, 1440, 375, &f);
+        b.setCaption("Default");
+        Ctl<TextBox>* box = &v.folder;
+        const QString folder = v.folderDefault;
+        b.onClick = [box, folder] { (*box)->setText(folder); };
+        top += 990;
+    }
+}
+
+void Form20::buildBeaconsAndFan(Control& page) {
+    int captions = 200;
+    auto caption = [&](int left, int top, int width, Control* container, const QString& text) {
+        CaptionLabel.make(captions++, left, top, width, 255, container).setCaption(text);
+    };
+    caption(120, 120, 1000, &page, "Local Time");
+    ShowTheTime2.make(1200, 120, 1800, 285, &page);
+    PTT5.make(3120, 120, 1200, 285, &page).setCaption(kPttOff);
+
+    auto& beacons = FrameBeacons.make(120, 480, 4800, 1320, &page);
+    beacons.setCaption("TX Beacon Audio File");
+    OnHour2.make(120, 300, 4200, 255, &beacons).setCaption("Hour + 20 Seconds");
+    QuarterHour2.make(120, 600, 4200, 255, &beacons).setCaption("Quarter Hour + 20 Seconds");
+    HalfHour2.make(120, 900, 4200, 255, &beacons).setCaption("Half Hour + 20 Seconds");
+    auto& test = Command10.make(5040, 600, 1800, 375, &page);
+    test.setCaption("Test Play File");
+    test.onClick = [this] {
+        if (ChannelIdle(*EchoLink)) beaconPlay();
+    };
+
+    auto& file = FrameBeaconFile.make(120, 1920, 10200, 780, &page);
+    file.setCaption("Select Audio File for Beacon");
+    TXAudioFile.make(120, 300, 8400, 315, &file);
+    auto& pick = Command2.make(8640, 270, 1200, 375, &file);
+    pick.setCaption("File");
+    pick.onClick = [this] { AudioFilePicker::pick(*this, TXAudioFile); };
+
+    auto& periodic = FramePeriodic.make(120, 2820, 4800, 1200, &page);
+    periodic.setCaption("Beacon Audio File");
+    auto& use = StopClock3.make(120, 300, 1800, 255, &periodic);
+    use.setCaption("Use Beacon");
+    use.setToolTip("Use TTS Beacon");
+    caption(120, 660, 1500, &periodic, "Beacon File Every");
+    auto& period = BeaconPeriod3.make(1680, 630, 600, 315, &periodic);
+    period.setText("15");
+    period.setToolTip("Beacon TTS Beacon every xx Minutes");
+    period.onChange = [this] { beacon_.periodChanged(); };
+    caption(2400, 660, 900, &periodic, "Minutes");
+    BeaconSeconds3.make(3360, 660, 900, 255, &periodic).setCaption("5");
+
+    auto& fan = FrameFan.make(5040, 2820, 5280, 2520, &page);
+    fan.setCaption("DTR / RTS Control   ( Fan )");
+    auto& ctrl = FanCTRL.make(120, 300, 2400, 255, &fan);
+    ctrl.setCaption("Use Fan Control");
+    UseDTR.make(120, 600, 2400, 255, &fan).setCaption("Use DTR Switching");
+    UseRTS.make(120, 900, 2400, 255, &fan).setCaption("Use RTS Switching");
+    auto& fanPeriod = FanPeriod.make(120, 1260, 600, 315, &fan);
+    fanPeriod.setText("1");
+    fanPeriod.setToolTip("xx Minutes fan will fun after TX");
+    fanPeriod.onChange = [this] { FanPeriod_Change(); };
+    FanSeconds.make(840, 1290, 900, 255, &fan).setCaption("0");
+    caption(1800, 1290, 600, &fan, "Min");
+    auto& onOff = FanOnOff.make(2640, 1290, 1200, 255, &fan);
+    onOff.setCaption("Fan OFF");
+    onOff.setForeColor(kDarkRedText);
+    DelayCTRL.make(120, 1680, 2400, 255, &fan).setCaption("Use Start Delay");
+    auto& delay = DelayPeriod.make(120, 2040, 600, 315, &fan);
+    delay.setText("10");
+    delay.onChange = [this] { DelayPeriod_Change(); };
+    DelaySeconds.make(840, 2070, 600, 255, &fan).setCaption("10");
+    caption(1560, 2070, 2400, &fan, "Seconds Start Delay");
 }
 
 std::vector<Setting> Form20::settings() {
-    constexpr double kAny = 1e300;
+    // Boxes whose handlers need a number take the key's default for a stored text that is none.
+    auto number = [this](const QString& key, const QString& def, Ctl<TextBox>& box) {
+        Setting s = textSetting(key, def, box);
+        auto set = s.set;
+        s.set = [set, def](const QString& v) { set(numberOr(v, def)); };
+        return s;
+    };
+    Setting volume = textSetting("VOLSET", "0", VolSet);
+    volume.set = [this](const QString& v) {
+        const bool usable = vb::isNumeric(v) && vb::toDouble(v) >= -3000 && vb::toDouble(v) <= 0;
+        VolSet->setText(usable ? v : QStringLiteral("0"));
+    };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
-            numberSetting("BEACONPERIOD3", "15", BeaconPeriod3, -kAny, kAny),
-            textSetting("FILELOCATION", "C:\\Program Files\\Tarvelo\\", FileLocation),
-            numberSetting("VOLSET", "0", VolSet, -3000, 0),
+            number("BEACONPERIOD3", "15", BeaconPeriod3),
+            textSetting("FILELOCATION", kVoice1Folder, FileLocation),
+            volume,
             optionSetting("OPTION1", "0", Option1),
             optionSetting("OPTION2", "1", Option2),
             optionSetting("OPTION3", "1", Option3),
@@ -310,7 +338,7 @@ std::vector<Setting> Form20::settings() {
             optionSetting("OPTIONMP3", "0", OptionMP3),
             checkSetting("CHECK1", "0", Check1),
             checkSetting("CHECK2", "1", Check2),
-            textSetting("TEXT4", "C:\\Program Files\\Tarvelo\\", Text4),
+            textSetting("TEXT4", kVoice1Folder, Text4),
             textSetting("TEXT5", "", Text5),
             textSetting("TEXT6", "", Text6),
             textSetting("TEXT7", "", Text7),
@@ -327,9 +355,9 @@ std::vector<Setting> Form20::settings() {
             optionSetting("OPTION20", "1", Option20),
             optionSetting("USEDTR", "1", UseDTR),
             optionSetting("USERTS", "0", UseRTS),
-            numberSetting("DELAYPERIOD", "10", DelayPeriod, -kAny, kAny),
+            number("DELAYPERIOD", "10", DelayPeriod),
             checkSetting("DELAYCTRL", "0", DelayCTRL),
-            numberSetting("FANPERIOD", "1", FanPeriod, -kAny, kAny),
+            number("FANPERIOD", "1", FanPeriod),
             checkSetting("FANCTRL", "1", FanCTRL),
             leftSetting(),
             topSetting()};
@@ -340,14 +368,11 @@ void Form20::onLoad() {
     setCaption(toolCaption(ownCallsign(), "       Tolvane"));
     readSettings(kFile, settings());
     Hide();
-    V1->setValue(int(vb::toLong(VolSet->text())));
+    V1->setValue(int(vb::roundHalfEven(vb::toDouble(VolSet->text()))));
     StopTX = 0;
-    // A fan line still raised when the program ends is dropped, whichever way it ends.
-    suite().addReleaseStep("Form20.Fan", [this] {
-        if (fanRaised_ == FanLine::Dtr) EchoLink->SetDtr(false);
-        if (fanRaised_ == FanLine::Rts) EchoLink->SetRts(false);
-        fanRaised_ = FanLine::None;
-    });
+    // The beacon's count starts a full stored period at each start.
+    skipFailing([&] { beacon_.reload(); });
+    suite().addReleaseStep("Form20 fan line", [this] { dropFanLine(); });
 }
 
 void Form20::SaveData() {
@@ -356,7 +381,7 @@ void Form20::SaveData() {
 
 bool Form20::onCloseBox() {
     if (!quitPrompt("Quit Program - Are You Sure ? Remember To Save Any Changes  ")) return false;
-    PTT->setForeColor(kGreen);
+    PTT->setForeColor(kGreenText);
     PTT->setCaption(kPttOff);
     EchoLink->SetPtt(false);
     endProgram();
@@ -372,101 +397,162 @@ void Form20::EchoLink_Closing() {
     endProgram();
 }
 
-// ---- the voice choice ------------------------------------------------------------------------
-
+// Keeps FileLocation, OptionWAV and OptionMP3 on the chosen voice.
 void Form20::Timer5_Timer() {
     Option4->setEnabled(!Text5->text().isEmpty());
     Option7->setEnabled(!Text6->text().isEmpty());
     Option8->setEnabled(!Text7->text().isEmpty());
     Option10->setEnabled(!Text8->text().isEmpty());
     struct Voice {
-        Ctl<OptionButton>* chosen;
-        Ctl<TextBox>* folder;
-        Ctl<OptionButton>* wav;
-        Ctl<OptionButton>* mp3;
+        Ctl<OptionButton>& option;
+        Ctl<TextBox>& folder;
+        Ctl<OptionButton>& wav;
+        Ctl<OptionButton>& mp3;
     };
-    const Voice voices[] = {{&Option3, &Text4, &Option11, &Option12},
-                            {&Option4, &Text5, &Option14, &Option13},
-                            {&Option7, &Text6, &Option16, &Option15},
-                            {&Option8, &Text7, &Option17, &Option18},
-                            {&Option10, &Text8, &Option20, &Option19}};
+    const Voice voices[] = {{Option3, Text4, Option11, Option12},
+                            {Option4, Text5, Option14, Option13},
+                            {Option7, Text6, Option16, Option15},
+                            {Option8, Text7, Option17, Option18},
+                            {Option10, Text8, Option20, Option19}};
     for (const Voice& v : voices) {
-        if (!(*v.chosen)->value()) continue;
-        FileLocation->setText((*v.folder)->text());
-        if ((*v.wav)->value()) OptionWAV->setValue(true);
-        if ((*v.mp3)->value()) OptionMP3->setValue(true);
+        if (!v.option->value()) continue;
+        FileLocation->setText(v.folder->text());
+        if (v.wav->value()) OptionWAV->setValue(true);
+        if (v.mp3->value()) OptionMP3->setValue(true);
     }
 }
 
-// ---- the announcement ------------------------------------------------------------------------
+// ---- the spoken time -------------------------------------------------------------------------
 
-void Form20::SayAudioTime() {
-    start(Check2->value() == 1 ? kPreamble : kTimeIs);
+std::vector<int> Form20::order() const {
+    std::vector<int> steps;
+    if (const_cast<Form20*>(this)->Check2->value() == 1) steps.push_back(11);
+    if (const_cast<Form20*>(this)->Check1->value() == 1)
+        steps.insert(steps.end(), {1, 2, 22, 3, 33, 4});
+    else
+        steps.insert(steps.end(), {1, 2, 3, 4});
+    return steps;
 }
 
-void Form20::EchoLink_DTMFString(const QString& digits) {
-    if (digits == DTMFTime->text()) start(kTimeIs);
+int Form20::firstStep() const {
+    return const_cast<Form20*>(this)->Check2->value() == 1 ? 11 : 1;
 }
 
-void Form20::start(int firstStep) {
-    if (!LoadFile(0)) return;
-    Steps steps(Steps::SkipEach);
-    steps([this] { applyVolumeAndRate(); });
-    steps([this] { player_->run(); });
-    steps([this] { player_->setCurrentPosition(0); });
-    PlayBox = firstStep;
-    SayFile2 = firstStep;
-    steps([this] { Timer2->setEnabled(true); });
-}
-
-void Form20::applyVolumeAndRate() {
-    Steps steps(Steps::SkipEach);
-    steps([this] { player_->setVolume(V1->value()); });
-    steps([this] { player_->setRate(V2->value() / 100.0); });
-}
-
-QString Form20::fileOf(const QString& base) const {
-    return FileLocation.peek()->text() + base + (OptionWAV.peek()->value() ? ".wav" : ".mp3");
+QString Form20::stepFile(const QString& base) const {
+    auto* self = const_cast<Form20*>(this);
+    return self->FileLocation->text() + base + (self->OptionWAV->value() ? ".wav" : ".mp3");
 }
 
 QString Form20::preambleFile(bool blankWithoutBell) const {
-    if (blankWithoutBell && Check2.peek()->value() != 1) return QStringLiteral("Blank");
-    if (Option5.peek()->value()) return QStringLiteral("DingDong");
-    if (Option6.peek()->value()) return QStringLiteral("DingDong2");
-    if (Option9.peek()->value()) {
+    auto* self = const_cast<Form20*>(this);
+    if (blankWithoutBell && self->Check2->value() != 1) return QStringLiteral("Blank");
+    if (self->Option5->value()) return QStringLiteral("DingDong");
+    if (self->Option6->value()) return QStringLiteral("DingDong2");
+    if (self->Option9->value()) {
         const int hour = suite().clock().now().time().hour();
         if (hour < 12) return QStringLiteral("GoodMorning");
         if (hour < 18) return QStringLiteral("GoodAfternoon");
         return QStringLiteral("GoodEvening");
     }
-    // No preamble option chosen: no file of that step exists, and the load reports it.
+    // No preamble chosen: the load has no file to name.
     return QString();
 }
 
-void Form20::keyOn() {
-    PTT->setForeColor(vbcolor::Red);
-    PTT->setCaption(kPttOnText);
+void Form20::CleanUp() {
+    player_.reset();
+}
+
+void Form20::paintPtt(bool on) {
+    PTT->setForeColor(on ? vbcolor::Red : kGreenText);
+    PTT->setCaption(on ? kPttOn : kPttOff);
+}
+
+void Form20::plainLoad(const QString& base, int successor) {
+    CleanUp();
+    if (base.isEmpty()) throw AudioError("no file for this step");
+    const QString path = stepFile(base);
+    const QFileInfo info(suite().paths().local(path));
+    if (!info.isFile()) throw AudioError("no such file");
+    player_ = suite().audio().createPlayer();
+    player_->renderFile(info.absoluteFilePath());
+    loadedPath_ = path;
+    const double length = player_->duration();
+    H1->setRange(0, int(vb::roundHalfEven(length)));
+    Text3->setText(vb::str(length));
+    if (successor >= 0 && Text2->text() == Text3->text()) SayFile2 = successor;
+}
+
+void Form20::keyingLoad(const QString& base, int successor) {
+    paintPtt(true);
     EchoLink->SetPtt(true);
+    plainLoad(base, successor);
 }
 
-bool Form20::keyingLoad(const QString& base, int successor) {
-    keyOn();
-    return plainLoad(base, successor);
+void Form20::lastLoad() {
+    Timer2->setEnabled(false);
+    plainLoad(AMPM->value() == 1 ? AM_PM->text() : QStringLiteral("Blank"), -1);
+    PlayBox = SayFile2 = firstStep();
+    StopTX = 0;
 }
 
-bool Form20::plainLoad(const QString& base, std::optional<int> successor) {
+bool Form20::LoadFile(int) {
+    const int p = PlayBox;
     try {
-        CleanUp();
-        const QString path = fileOf(base);
-        const QFileInfo info(suite().paths().local(path));
-        if (base.isEmpty() || !info.isFile()) throw AudioError("no such file");
-        player_ = suite().audio().createPlayer();
-        player_->renderFile(info.absoluteFilePath());
-        loadedPath_ = path;
-        const double length = player_->duration();
-        H1->setRange(0, int(vb::roundHalfEven(length)));
-        Text3->setText(vb::str(length));
-        if (successor && Text2->text() == Text3->text()) SayFile2 = *successor;
+        if (Check1->value() != 1) {
+            int step = p;
+            if (p == 11 && Check2->value() != 1) {
+                PlayBox = SayFile2 = 1;
+                step = 1;
+            } else {
+                StopTX = 1;
+                keyingLoad(preambleFile(true), 1);
+            }
+            switch (step) {
+            case 1:
+                StopTX = 1;
+                keyingLoad("TheTimeIs", 2);
+                break;
+            case 2:
+                plainLoad(HH->text(), 3);
+                break;
+            case 3:
+                plainLoad(MM->text(), 4);
+                break;
+            case 4:
+                lastLoad();
+                break;
+            default:
+                break;
+            }
+        } else {
+            switch (p) {
+            case 11:
+                StopTX = 1;
+                keyingLoad(preambleFile(false), 1);
+                break;
+            case 1:
+                StopTX = 1;
+                keyingLoad("TheTimeIs", 2);
+                break;
+            case 2:
+                plainLoad(HH->text(), 22);
+                break;
+            case 22:
+                plainLoad("Hour", 3);
+                break;
+            case 3:
+                plainLoad(MM->text(), 33);
+                break;
+            case 33:
+                plainLoad("Minutes", 4);
+                break;
+            case 4:
+                lastLoad();
+                break;
+            default:
+                break;
+            }
+        }
         return true;
     } catch (const ProgramEnded&) {
         throw;
@@ -476,218 +562,140 @@ bool Form20::plainLoad(const QString& base, std::optional<int> successor) {
     }
 }
 
-// A voice file that is missing or cannot play ends the announcement at once and points the
-// clock at the first voice, whose folder the voice choice then puts back.
 void Form20::loadFailed() {
-    Steps steps(Steps::SkipEach);
-    steps([this] { Timer2->setEnabled(false); });
-    steps([this] { Option3->setValue(true); });
-    steps([this] { FileLocation->setText(kFailedVoiceFolder); });
-    steps([this] { OptionWAV->setValue(true); });
-    steps([this] {
-        PTT->setForeColor(kGreen);
-        PTT->setCaption(kPttOff);
-    });
-    steps([this] {
-        msgBox("Audio File not found Please Check and Try Again", MsgButtons::Ok, MsgIcon::Exclamation,
-               "Error");
-    });
+    skipFailing([&] { Timer2->setEnabled(false); });
+    skipFailing([&] { Option3->setValue(true); });
+    skipFailing([&] { FileLocation->setText(kFailedFolder); });
+    skipFailing([&] { OptionWAV->setValue(true); });
+    skipFailing([&] { paintPtt(false); });
+    // Nothing is on its way any more: the release may follow.
+    StopTX = 0;
+    msgBox("Audio File not found Please Check and Try Again", MsgButtons::Ok, MsgIcon::Exclamation, "Error");
     CleanUp();
 }
 
-void Form20::endAnnouncement() {
-    Timer2->setEnabled(false);
-    const int first = Check2->value() == 1 ? kPreamble : kTimeIs;
-    PlayBox = first;
-    SayFile2 = first;
-    StopTX = 0;
+void Form20::applyVolumeAndRate() {
+    skipFailing([&] {
+        if (!player_) throw AudioError("no file loaded");
+        player_->setVolume(V1->value());
+    });
+    skipFailing([&] {
+        if (!player_) throw AudioError("no file loaded");
+        player_->setRate(V2->value() / 100.0);
+    });
 }
 
-void Form20::lastLoad() {
-    Timer2->setEnabled(false);
-    if (!plainLoad(AMPM->value() == 1 ? AM_PM->text() : QStringLiteral("Blank"), std::nullopt)) return;
-    endAnnouncement();
+void Form20::start(bool fromDtmf) {
+    if (!LoadFile(0)) return;
+    applyVolumeAndRate();
+    skipFailing([&] {
+        if (!player_) throw AudioError("no file loaded");
+        player_->run();
+        player_->setCurrentPosition(0);
+    });
+    PlayBox = SayFile2 = fromDtmf ? 1 : firstStep();
+    skipFailing([&] { Timer2->setEnabled(true); });
 }
 
-bool Form20::LoadFile(int) {
-    const int p = PlayBox.value_or(0);
-    if (Check1->value() != 1) {
-        int step = p;
-        if (p == kPreamble && Check2->value() != 1) {
-            PlayBox = kTimeIs;
-            SayFile2 = kTimeIs;
-            step = kTimeIs;
-        } else {
-            // Every step of this order begins with the preamble's load; the step's own load then
-            // replaces it.
-            StopTX = 1;
-            if (!keyingLoad(preambleFile(true), kTimeIs)) return false;
-        }
-        switch (step) {
-        case kTimeIs:
-            StopTX = 1;
-            return keyingLoad("TheTimeIs", kHour);
-        case kHour:
-            return plainLoad(HH->text(), kMinutes);
-        case kMinutes:
-            return plainLoad(MM->text(), kAmPm);
-        case kAmPm:
-            lastLoad();
-            return player_ != nullptr;
-        default:
-            return true;
-        }
-    }
-    switch (p) {
-    case kPreamble:
-        StopTX = 1;
-        return keyingLoad(preambleFile(false), kTimeIs);
-    case kTimeIs:
-        StopTX = 1;
-        return keyingLoad("TheTimeIs", kHour);
-    case kHour:
-        return plainLoad(HH->text(), kHourWord);
-    case kHourWord:
-        return plainLoad("Hour", kMinutes);
-    case kMinutes:
-        return plainLoad(MM->text(), kMinutesWord);
-    case kMinutesWord:
-        return plainLoad("Minutes", kAmPm);
-    case kAmPm:
-        lastLoad();
-        return player_ != nullptr;
-    default:
-        return true; // nothing to load; the graph that exists stays
-    }
+void Form20::SayAudioTime() {
+    start(false);
 }
 
 void Form20::TXFile() {
     loadedPath_.clear();
     if (!LoadFile(0)) return;
-    Steps steps(Steps::SkipEach);
-    steps([this] { Text2->setText("00:00:00"); });
-    steps([this] { keyOn(); });
-    steps([this] { player_->run(); });
-    steps([this] { player_->setCurrentPosition(0); });
+    skipFailing([&] { Text2->setText(kZeroTime); });
+    skipFailing([&] {
+        paintPtt(true);
+        EchoLink->SetPtt(true);
+    });
+    skipFailing([&] {
+        if (!player_) throw AudioError("no file loaded");
+        player_->run();
+        player_->setCurrentPosition(0);
+    });
 }
 
-void Form20::CleanUp() {
-    player_.reset();
+void Form20::endAnnouncement() {
+    Timer2->setEnabled(false);
+    PlayBox = SayFile2 = firstStep();
+    StopTX = 0;
 }
 
 void Form20::Timer2_Timer() {
     if (Text2->text() == Text3->text()) {
-        std::vector<int> order;
-        if (Check2->value() == 1) order.push_back(kPreamble);
-        if (Check1->value() == 1)
-            order.insert(order.end(), {kTimeIs, kHour, kHourWord, kMinutes, kMinutesWord, kAmPm});
-        else
-            order.insert(order.end(), {kTimeIs, kHour, kMinutes, kAmPm});
-        bool played = false;
-        for (int k : order) {
-            if (SayFile2 != k) continue;
-            played = true;
-            Steps steps(Steps::SkipEach);
-            steps([&] {
+        const std::vector<int> steps = order();
+        // A step the current order no longer holds (after "Hr / Min" or the bell changed) would
+        // leave the transmitter keyed with nothing to play: the announcement ends there.
+        if (std::find(steps.begin(), steps.end(), SayFile2) == steps.end()) {
+            endAnnouncement();
+        } else {
+            for (int k : steps) {
+                if (SayFile2 != k) continue;
                 loadedPath_.clear();
                 PlayBox = k;
                 TXFile();
-            });
-            steps([this] { applyVolumeAndRate(); });
-            if (k == kPreamble || k == kTimeIs || k == kHour || k == kHourWord)
-                PlayBox = 0;
-            else if (k == kMinutes || k == kMinutesWord)
-                PlayBox = kPreamble;
-            else
-                PlayBox = Check2->value() == 1 ? kPreamble : kTimeIs;
+                applyVolumeAndRate();
+                switch (k) {
+                case 3:
+                case 33:
+                    PlayBox = 11;
+                    break;
+                case 4:
+                    PlayBox = firstStep();
+                    break;
+                default:
+                    PlayBox = 0;
+                    break;
+                }
+            }
         }
-        // The boxes changed under a running announcement and left it at a step this order never
-        // plays: end it as its last step would, so the transmitter is released.
-        if (!played) endAnnouncement();
     }
-    progress();
+    Timer1_Timer();
 }
 
-void Form20::progress() {
-    // Before the first load every step would fail and change nothing.
+void Form20::Timer1_Timer() {
     if (!player_) return;
-    Steps steps(Steps::SkipEach);
-    steps([this] { H1->setValue(int(vb::roundHalfEven(player_->currentPosition()))); });
-    steps([this] { Text1->setText(vb::str(player_->duration())); });
-    steps([this] { Text2->setText(vb::str(player_->currentPosition())); });
+    skipFailing([&] { H1->setValue(int(vb::roundHalfEven(player_->currentPosition()))); });
+    skipFailing([&] { Text1->setText(vb::str(player_->duration())); });
+    skipFailing([&] { Text2->setText(vb::str(player_->currentPosition())); });
 }
 
-// The release: once the clock rests at the end of its file, the engine is idle and the parrot
-// stopped, the transmitter is unkeyed, whoever keyed it.
+void Form20::Command1_Click() {
+    const bool announcing = Timer2->enabled();
+    if (!LoadFile(0)) return;
+    // A test play is not an announcement: the release follows its file's end.
+    if (!announcing) StopTX = 0;
+    skipFailing([&] {
+        if (!player_) throw AudioError("no file loaded");
+        player_->run();
+        player_->setCurrentPosition(0);
+    });
+}
+
+void Form20::EchoLink_DTMFString(const QString& digits) {
+    if (digits == DTMFTime->text()) start(true);
+}
+
 void Form20::Beacon8_Timer() {
+    const bool atRest = StopTX == 0 && Text2->text() == Text3->text();
     Form1& engine = suite().form1();
     const bool engineIdle = engine.Label2->caption() == engine.Label3->caption();
-    // The repeater window's recorder status; a repeater window without one has no parrot running.
-    Control* status = suite().form22().findControl("Text1");
-    const bool recorderStopped = !status || status->scriptValue() == kRecorderStopped;
-    if (StopTX != 0 || Text2->text() != Text3->text() || !engineIdle || !recorderStopped) return;
-    PTT->setForeColor(kGreen);
-    PTT->setCaption(kPttOff);
+    const bool recorderStopped = suite().form22().Text1->text() == Form22::kRecorderStopped;
+    if (!atRest || !engineIdle || !recorderStopped) return;
+    paintPtt(false);
     EchoLink->SetPtt(false);
 }
 
 void Form20::Timer10_Timer() {
-    const bool on = suite().form22().PTT->caption() == kPttOnText;
-    for (auto* label : {&PTT5, &PTT6}) {
-        (*label)->setBackColor(on ? vbcolor::Red : kLabelOffBack);
-        (*label)->setCaption(on ? kPttOnText : kPttOff);
+    const bool on = suite().form22().PTT->caption() == kPttOn;
+    for (Ctl<Label>* label : {&PTT5, &PTT6}) {
+        (*label)->setBackColor(on ? vbcolor::Red : vbcolor::LightGreen);
+        (*label)->setCaption(on ? kPttOn : kPttOff);
     }
 }
 
 // ---- schedule and beacons --------------------------------------------------------------------
-
-void Form20::Timer3_Timer() {
-    Clock& clock = suite().clock();
-    const QString now = clock.timeText();
-    ShowTheTime->setCaption(now);
-    ShowTheTime2->setCaption(now);
-    const bool idle = ChannelIdle(*EchoLink);
-    if (!idle || PTT6->caption() == kPttOnText) return;
-    const QTime t = clock.now().time();
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    HH->setText(QString::asprintf("%02d", Option1->value() ? hour12 : t.hour()));
-    MM->setText(QString::asprintf("%02d", t.minute()));
-    AM_PM->setText(t.hour() < 12 ? "AM" : "PM");
-    if (EchoLink->IsCarrierDetected()) return;
-
-    struct Entry {
-        std::initializer_list<const char*> endings;
-        Ctl<CheckBox>* box;
-        bool speaks;
-    };
-    const Entry entries[] = {
-        {{"00:20"}, &OnHour2, false},
-        {{"15:20", "45:20"}, &QuarterHour2, false},
-        {{"30:20"}, &HalfHour2, false},
-        {{"00:00"}, &OnHour, true},
-        {{"15:00", "45:00"}, &QuarterHour, true},
-        {{"30:00"}, &HalfHour, true},
-    };
-    bool speaking = false;
-    for (const Entry& e : entries) {
-        const QString text = clock.timeText();
-        // Two ticks in one second act once.
-        if (text == lastScheduled_) continue;
-        bool due = false;
-        for (const char* ending : e.endings)
-            due = due || text.right(5) == QLatin1String(ending);
-        if (!due || (*e.box)->value() != 1) continue;
-        lastScheduled_ = text;
-        if (e.speaks) {
-            speaking = true;
-            skipFailing([this] { SayAudioTime(); });
-        } else if (speaking) {
-            skipFailing([this] { beaconPlay(); });
-        } else {
-            beaconPlay();
-        }
-    }
-}
 
 void Form20::beaconPlay() {
     Form1& engine = suite().form1();
@@ -696,19 +704,65 @@ void Form20::beaconPlay() {
     engine.V1->setValue(int(vb::toLong(VolSet->text())));
 }
 
+void Form20::Timer3_Timer() {
+    const Clock& clock = suite().clock();
+    const QString now = clock.timeText();
+    ShowTheTime->setCaption(now);
+    ShowTheTime2->setCaption(now);
+    const bool busyA = EchoLink->ChannelBusyA();
+    const bool busyB = EchoLink->ChannelBusyB();
+    const bool carrier = EchoLink->IsCarrierDetected();
+    if (busyA || busyB || carrier || PTT6->caption() == kPttOn) return;
+    const QTime t = clock.now().time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    HH->setText(QStringLiteral("%1").arg(Option1->value() ? hour12 : t.hour(), 2, 10, QLatin1Char('0')));
+    MM->setText(QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')));
+    AM_PM->setText(t.hour() < 12 ? "AM" : "PM");
+    if (EchoLink->IsCarrierDetected()) return;
+
+    // A second is acted on once, however many ticks fall into it.
+    const QString second = clock.timeText();
+    if (second == lastActed_) return;
+    struct Entry {
+        QStringList ends;
+        Ctl<CheckBox>& box;
+        bool speaks;
+    };
+    const Entry entries[] = {
+        {{"00:20"}, OnHour2, false}, {{"15:20", "45:20"}, QuarterHour2, false}, {{"30:20"}, HalfHour2, false},
+        {{"00:00"}, OnHour, true},   {{"15:00", "45:00"}, QuarterHour, true},   {{"30:00"}, HalfHour, true},
+    };
+    bool speaking = false;
+    for (const Entry& e : entries) {
+        const QString last5 = clock.timeText().right(5);
+        if (!e.ends.contains(last5) || e.box->value() != 1) continue;
+        lastActed_ = second;
+        if (e.speaks) {
+            speaking = true;
+            skipFailing([&] { SayAudioTime(); });
+        } else if (speaking) {
+            skipFailing([&] { beaconPlay(); });
+        } else {
+            beaconPlay();
+        }
+    }
+}
+
 void Form20::Timer7_Timer() {
     suite().pumpEvents();
+    beacon_.correctZeroPeriod();
+    beacon_.countDown();
     suite().setOleWaitSettings();
-    beacon_.tick([this] {
-        if (ChannelIdle(*EchoLink)) beaconPlay();
-    });
+    if (!beacon_.ranOut()) return;
+    beacon_.reload();
+    if (ChannelIdle(*EchoLink)) beaconPlay();
 }
 
 void Form20::Timer6_Timer() {
-    const bool keyed = EchoLink->IsPttOn();
-    for (auto* label : {&PTT2, &PTT3}) {
-        (*label)->setForeColor(keyed ? vbcolor::Red : kGreen);
-        (*label)->setCaption(keyed ? kPttOnText : kPttOff);
+    const bool on = EchoLink->IsPttOn();
+    for (Ctl<Label>* label : {&PTT2, &PTT3}) {
+        (*label)->setForeColor(on ? vbcolor::Red : kGreenText);
+        (*label)->setCaption(on ? kPttOn : kPttOff);
     }
 }
 
@@ -725,8 +779,8 @@ void Form20::FanOn() {
 
 void Form20::Timer9_Timer() {
     suite().pumpEvents();
-    const bool keyed = EchoLink->IsPttOn() || PTT3->caption() == kPttOnText;
-    if (keyed && FanCTRL->value() == 1) FanOn();
+    const bool keyed = EchoLink->IsPttOn();
+    if ((keyed || PTT3->caption() == kPttOn) && FanCTRL->value() == 1) FanOn();
 }
 
 void Form20::FanDelay_Timer() {
@@ -736,10 +790,29 @@ void Form20::FanDelay_Timer() {
     if (DelaySeconds->caption() != "0") return;
     DelaySeconds->setCaption(DelayPeriod->text());
     FanDelay->setEnabled(false);
-    if (FanCTRL->value() == 1 && PTT3->caption() == kPttOnText) {
+    if (FanCTRL->value() == 1 && PTT3->caption() == kPttOn) {
         Fan->setEnabled(true);
         FanSeconds->setCaption(vb::str(vb::toDouble(FanPeriod->text()) * 60));
     }
+}
+
+void Form20::fanSwitch(bool on) {
+    FanOnOff->setForeColor(on ? kGreenText : kDarkRedText);
+    FanOnOff->setCaption(on ? "Fan ON" : "Fan OFF");
+    if (UseDTR->value()) {
+        EchoLink->SetDtr(on);
+        fanLine_ = on ? 'D' : (fanLine_ == 'D' ? 0 : fanLine_);
+    }
+    if (UseRTS->value()) {
+        EchoLink->SetRts(on);
+        fanLine_ = on ? 'R' : (fanLine_ == 'R' ? 0 : fanLine_);
+    }
+}
+
+void Form20::dropFanLine() {
+    if (fanLine_ == 'D') EchoLink->SetDtr(false);
+    if (fanLine_ == 'R') EchoLink->SetRts(false);
+    fanLine_ = 0;
 }
 
 void Form20::Fan_Timer() {
@@ -747,48 +820,30 @@ void Form20::Fan_Timer() {
     if (FanPeriod->text() == "0") FanPeriod->setText("1");
     if (FanCTRL->value() == 1) {
         FanSeconds->setCaption(vb::str(vb::toDouble(FanSeconds->caption()) - 1));
-        FanOnOff->setForeColor(kGreen);
-        FanOnOff->setCaption("Fan ON");
-        if (UseDTR->value()) {
-            EchoLink->SetDtr(true);
-            fanRaised_ = FanLine::Dtr;
-        }
-        if (UseRTS->value()) {
-            EchoLink->SetRts(true);
-            fanRaised_ = FanLine::Rts;
-        }
+        fanSwitch(true);
     } else {
-        switchFanOff();
+        fanSwitch(false);
     }
-    if (FanSeconds->caption() == "0") {
-        FanSeconds->setCaption(vb::str(vb::toDouble(FanPeriod->text()) * 60));
-        Fan->setEnabled(false);
-        switchFanOff();
-    }
+    if (FanSeconds->caption() != "0") return;
+    FanSeconds->setCaption(vb::str(vb::toDouble(FanPeriod->text()) * 60));
+    Fan->setEnabled(false);
+    fanSwitch(false);
 }
 
-void Form20::switchFanOff() {
-    FanOnOff->setForeColor(kDarkRed);
-    FanOnOff->setCaption("Fan OFF");
-    if (UseDTR->value()) {
-        EchoLink->SetDtr(false);
-        if (fanRaised_ == FanLine::Dtr) fanRaised_ = FanLine::None;
-    }
-    if (UseRTS->value()) {
-        EchoLink->SetRts(false);
-        if (fanRaised_ == FanLine::Rts) fanRaised_ = FanLine::None;
-    }
+void Form20::Timer8_Timer() {
+    const bool locked = FanCTRL->value() == 1;
+    UseDTR->setEnabled(!locked);
+    UseRTS->setEnabled(!locked);
 }
 
 void Form20::DelayPeriod_Change() {
     NumericBox::apply(DelayPeriod);
-    bool emptied = false;
-    skipFailing([&] { emptied = DelayPeriod->text().isEmpty(); });
-    if (emptied) {
-        skipFailing([this] { DelayPeriod->setText("1"); });
-        skipFailing([this] { FanDelay->setEnabled(false); });
-    }
-    skipFailing([this] { DelaySeconds->setCaption(DelayPeriod->text()); });
+    skipFailing([&] {
+        if (!DelayPeriod->text().isEmpty()) return;
+        DelayPeriod->setText("1");
+        FanDelay->setEnabled(false);
+    });
+    skipFailing([&] { DelaySeconds->setCaption(DelayPeriod->text()); });
 }
 
 void Form20::FanPeriod_Change() {
@@ -796,11 +851,11 @@ void Form20::FanPeriod_Change() {
     bool emptied = false;
     skipFailing([&] { emptied = FanPeriod->text().isEmpty(); });
     if (emptied) {
-        skipFailing([this] { FanPeriod->setText("1"); });
-        skipFailing([this] { Fan->setEnabled(false); });
+        skipFailing([&] { FanPeriod->setText("1"); });
+        skipFailing([&] { Fan->setEnabled(false); });
     } else {
-        skipFailing([this] { DelaySeconds->setCaption(DelayPeriod->text()); });
-        skipFailing([this] { FanOn(); });
+        skipFailing([&] { DelaySeconds->setCaption(DelayPeriod->text()); });
+        skipFailing([&] { FanOn(); });
     }
-    skipFailing([this] { FanSeconds->setCaption(vb::str(vb::toDouble(FanPeriod->text()) * 60)); });
+    skipFailing([&] { FanSeconds->setCaption(vb::str(vb::toDouble(FanPeriod->text()) * 60)); });
 }

@@ -276,13 +276,14 @@ TEST_F(EngineTest, TheEngineLeavesTheTransmitterAloneForTheParrotAndTheTalkingCl
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
     ts.suite->form22().Stopclock->setValue(0);
-    // The clock keys for its own announcement, which holds its release off meanwhile.
+    // The talking clock in the middle of an announcement (its own release waits for the end).
     ts.suite->form20().StopTX = 1;
     ts.suite->form20().PTT->setCaption("PTT ON");
     ts.advance(500);
     EXPECT_TRUE(ts.node.ptt);
     EXPECT_EQ(f.PTT->caption(), "PTT ON"); // painted all the same
     ts.suite->form20().PTT->setCaption("PTT OFF");
+    ts.suite->form20().StopTX = 0;
     ts.advance(100);
     EXPECT_FALSE(ts.node.ptt);
 

@@ -303,7 +303,7 @@ TEST(ToolWindowShells, EachCloseBoxEndsAsksOrUnloads) {
         {"Form24", "", true, {"SetPtt false", "SetBusy false"}, {}},
         {"Form12", "", true, {"SetPtt false"}, {}},
         {"Form11", "", true, {"SetPtt false"}, {}},
-        {"Form22", "", true, {}, {}},
+        {"Form22", "", true, {"SetPtt false"}, {}},
         {"Form99", "", false, {}, {"orvalis2.ini"}},
         {"Form13", "", false, {}, {}},
         {"Form14", "", false, {}, {}},

@@ -300,6 +300,11 @@ TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     EXPECT_TRUE(s.Beacon1->enabled());
     ts.advance(5000);
     EXPECT_EQ(s.BeaconSeconds1->caption(), "-5");
+    // An unticked "Use" never plays, however long the label stands at "0".
+    s.StopClock1->setValue(0);
+    s.BeaconSeconds1->setCaption("0");
+    ts.advance(5000);
+    EXPECT_EQ(s.FileNumber->caption(), "3");
 }
 
 TEST_F(SeriesTest, TheCwIdentCountsByItsBoxesAndADetectedCarrierDropsThatPeriod) {
@@ -512,6 +517,9 @@ TEST(SeriesPlayers, EachInstanceKeepsItsOwnFileKeysCaptionAndTwin) {
         EXPECT_EQ(w.caption(), c.caption);
         EXPECT_EQ(w.FileNumber->caption(), "1");
         EXPECT_EQ(w.BeaconSeconds8->caption(), "150") << "2.5 minutes";
+        // The stored periods equal the boxes' design texts, yet the counts start at period × 60.
+        EXPECT_EQ(w.BeaconSeconds1->caption(), "900");
+        EXPECT_EQ(w.BeaconSeconds7->caption(), "900");
         EXPECT_FALSE(w.Beacon8->enabled());
         w.StopClock7->setValue(1);
         w.FileNumber->setCaption("End");

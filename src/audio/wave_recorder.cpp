@@ -1,0 +1,358 @@
+#include "audio/wave_recorder.h"
+
+#include "audio/audio_system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <gst/gst.h>
+
+#include <mutex>
+
+namespace {
+
+// A recording sees its end of stream before it stops, or the WAV header stays empty.
+constexpr GstClockTime kEosTimeout = 5 * GST_SECOND;
+constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
+// The header wavenc writes before the samples.
+constexpr qint64 kWavHeader = 44;
+
+void initGst() {
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+bool hasElement(const char* name) {
+    GstElementFactory* f = gst_element_factory_find(name);
+    if (!f) return false;
+    gst_object_unref(f);
+    return true;
+}
+
+// Splits a command into words; a double-quoted stretch is one word without its quotes.
+QStringList words(const QString& command) {
+    QStringList out;
+    QString current;
+    bool quoted = false, any = false;
+    for (QChar c : command) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c.isSpace() && !quoted) {
+            if (any) out << current;
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any) out << current;
+    return out;
+}
+
+class GstWaveDevice : public WaveDevice {
+public:
+    GstWaveDevice(AudioSystem& audio, QString source, QString folder)
+        : audio_(audio), source_(std::move(source)), folder_(std::move(folder)) {
+        initGst();
+    }
+    ~GstWaveDevice() override { closeAll(); }
+
+    int send(const QString& command, QString& reply) override {
+        reply.clear();
+        try {
+            return run(words(command), reply) ? 0 : kFailed;
+        } catch (const std::exception&) {
+            return kFailed;
+        }
+    }
+
+private:
+    bool run(const QStringList& w, QString& reply) {
+        auto is = [&](std::initializer_list<const char*> expected) {
+            if (qsizetype(expected.size()) != w.size()) return false;
+            int i = 0;
+            for (const char* e : expected)
+                if (w[i++].compare(QLatin1String(e), Qt::CaseInsensitive) != 0) return false;
+            return true;
+        };
+        auto word = [&](int i) { return w.value(i).toLower(); };
+        if (is({"close", "all"})) {
+            closeAll();
+            return true;
+        }
+        if (is({"open", "new", "type", "waveaudio", "alias", "capture"})) return openCapture();
+        if (w.size() == 6 && word(0) == "open" && word(2) == "type" && word(3) == "sequencer" &&
+            word(4) == "alias" && word(5) == "midi")
+            return openMidi(w[1]);
+        if (is({"play", "midi"})) return midi_ && (midi_->run(), true);
+        if (is({"stop", "midi"})) return midi_ && (midi_->stop(), true);
+        if (!open_) return false; // every command below needs the capture device
+        if (is({"seek", "capture", "to", "start"})) return stopAll();
+        if (w.size() == 12 && word(0) == "set" && word(1) == "capture" && word(2) == "alignment")
+            return setFormat(w);
+        if (is({"set", "capture", "time", "format", "ms"})) return (bytes_ = false, true);
+        if (is({"set", "capture", "time", "format", "milliseconds"})) return (bytes_ = false, true);
+        if (is({"set", "capture", "time", "format", "bytes"})) return (bytes_ = true, true);
+        if (is({"record", "capture"})) return startRecording();
+        if (is({"stop", "capture"})) return stopAll();
+        if (w.size() == 4 && word(0) == "play" && word(1) == "capture" && word(2) == "from")
+            return playFrom(w[3]);
+        if (is({"play", "capture"})) return playFrom("0");
+        if (w.size() == 3 && word(0) == "save" && word(1) == "capture") return save(w[2]);
+        if (w.size() == 3 && word(0) == "status" && word(1) == "capture") return status(word(2), reply);
+        return false;
+    }
+
+    bool openCapture() {
+        stopAll();
+        removeBuffer();
+        QDir().mkpath(folder_);
+        QTemporaryFile file(QDir(folder_).filePath("parrot-XXXXXX.wav"));
+        file.setAutoRemove(false);
+        if (!file.open()) return false;
+        buffer_ = file.fileName();
+        file.close();
+        open_ = true;
+        recorded_ = false;
+        return true;
+    }
+
+    bool openMidi(const QString& path) {
+        if (!midiPlayable()) return false;
+        auto player = audio_.createPlayer();
+        player->renderFile(path);
+        midi_ = std::move(player);
+        return true;
+    }
+
+    bool setFormat(const QStringList& w) {
+        // set capture alignment A bitspersample B samplespersec R channels C bytespersec Y
+        const char* names[] = {"alignment", "bitspersample", "samplespersec", "channels", "bytespersec"};
+        int values[5];
+        for (int i = 0; i < 5; ++i) {
+            if (w[2 + 2 * i].compare(QLatin1String(names[i]), Qt::CaseInsensitive) != 0) return false;
+            bool ok = false;
+            values[i] = w[3 + 2 * i].toInt(&ok);
+            if (!ok) return false;
+        }
+        WaveFormat f{values[0], values[1], values[2], values[3], values[4]};
+        if (!f.valid()) return false;
+        format_ = f;
+        return true;
+    }
+
+    QByteArray sourceDescription() const {
+        if (source_.isEmpty()) return "autoaudiosrc";
+        if (QFileInfo(source_).isFile()) {
+            // A file stands in for a live input: taken from its start, at its own pace.
+            QByteArray location = source_.toUtf8();
+            location.replace('\\', "\\\\").replace('"', "\\\"");
+            return "filesrc location=\"" + location + "\" ! decodebin ! audioconvert ! identity sync=true";
+        }
+        const QByteArray name = source_.toUtf8();
+        if (name == "audiotestsrc") return "audiotestsrc is-live=true wave=sine volume=0.2";
+        return name;
+    }
+
+    bool startRecording() {
+        stopAll();
+        const QByteArray caps = QByteArray("audio/x-raw,format=") +
+                                (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
+                                ",rate=" + QByteArray::number(format_.samplesPerSec) +
+                                ",channels=" + QByteArray::number(format_.channels) + ",layout=interleaved";
+        QByteArray location = buffer_.toUtf8();
+        location.replace('\\', "\\\\").replace('"', "\\\"");
+        const QByteArray description = sourceDescription() + " ! audioconvert ! audioresample ! " + caps +
+                                       " ! wavenc ! filesink name=out location=\"" + location + "\"";
+        GError* err = nullptr;
+        GstElement* pipeline = gst_parse_launch(description.constData(), &err);
+        if (err) {
+            g_error_free(err);
+            if (pipeline) gst_object_unref(pipeline);
+            return false;
+        }
+        if (!pipeline) return false;
+        gst_object_ref_sink(pipeline);
+        recording_ = pipeline;
+        if (gst_element_set_state(recording_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+            releaseRecording();
+            return false;
+        }
+        GstState state = GST_STATE_NULL;
+        gst_element_get_state(recording_, &state, nullptr, kStartTimeout);
+        GstBus* bus = gst_element_get_bus(recording_);
+        GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+        gst_object_unref(bus);
+        if (error || state != GST_STATE_PLAYING) {
+            if (error) gst_message_unref(error);
+            releaseRecording();
+            return false;
+        }
+        recorded_ = true;
+        return true;
+    }
+
+    // Ends a recording with its end of stream, so the WAV header is written.
+    void finishRecording() {
+        if (!recording_) return;
+        gst_element_send_event(recording_, gst_event_new_eos());
+        GstBus* bus = gst_element_get_bus(recording_);
+        GstMessage* msg =
+            gst_bus_timed_pop_filtered(bus, kEosTimeout, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        if (msg) gst_message_unref(msg);
+        gst_object_unref(bus);
+        releaseRecording();
+    }
+
+    void releaseRecording() {
+        if (!recording_) return;
+        gst_element_set_state(recording_, GST_STATE_NULL);
+        gst_object_unref(recording_);
+        recording_ = nullptr;
+    }
+
+    bool stopAll() {
+        finishRecording();
+        if (player_) {
+            try {
+                player_->stop();
+            } catch (const AudioError&) {
+            }
+        }
+        playing_ = false;
+        return true;
+    }
+
+    bool playFrom(const QString& from) {
+        bool ok = false;
+        const qint64 ms = from.toLongLong(&ok);
+        if (!ok || ms < 0) return false;
+        finishRecording();
+        player_.reset();
+        playing_ = false;
+        if (!recorded_ || dataBytes() <= 0) return false;
+        auto player = audio_.createPlayer();
+        player->renderFile(buffer_);
+        player->setCurrentPosition(double(ms) / 1000.0);
+        player->run();
+        player_ = std::move(player);
+        playing_ = true;
+        return true;
+    }
+
+    bool save(const QString& target) {
+        finishRecording();
+        if (!recorded_) return false;
+        // The recording reaches its name only whole: written beside it, then put in its place.
+        const QString part = target + ".part";
+        QFile::remove(part);
+        if (!QFile::copy(buffer_, part)) return false;
+        QFile::remove(target);
+        if (!QFile::rename(part, target)) {
+            QFile::remove(part);
+            return false;
+        }
+        return true;
+    }
+
+    qint64 dataBytes() const {
+        const qint64 size = QFileInfo(buffer_).size();
+        return size > kWavHeader ? size - kWavHeader : 0;
+    }
+
+    QString mode() {
+        if (recording_) return QStringLiteral("recording");
+        if (playing_ && player_) {
+            bool done = true;
+            try {
+                done = player_->currentPosition() >= player_->duration();
+            } catch (const AudioError&) {
+            }
+            if (done) playing_ = false;
+        }
+        return playing_ ? QStringLiteral("playing") : QStringLiteral("stopped");
+    }
+
+    bool status(const QString& what, QString& reply) {
+        auto inFormat = [&](qint64 bytes) {
+            if (bytes_) return QString::number(bytes);
+            return QString::number(format_.bytesPerSec > 0 ? bytes * 1000 / format_.bytesPerSec : 0);
+        };
+        if (what == "mode") {
+            reply = mode();
+        } else if (what == "length") {
+            reply = inFormat(dataBytes());
+        } else if (what == "position") {
+            qint64 bytes = dataBytes();
+            if (player_ && mode() == "playing")
+                bytes = qint64(player_->currentPosition() * format_.bytesPerSec);
+            reply = inFormat(bytes);
+        } else if (what == "channels") {
+            reply = QString::number(format_.channels);
+        } else if (what == "bitspersample") {
+            reply = QString::number(format_.bitsPerSample);
+        } else if (what == "samplespersec") {
+            reply = QString::number(format_.samplesPerSec);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void removeBuffer() {
+        if (!buffer_.isEmpty()) QFile::remove(buffer_);
+        buffer_.clear();
+    }
+
+    void closeAll() {
+        finishRecording();
+        player_.reset();
+        midi_.reset();
+        playing_ = false;
+        removeBuffer();
+        open_ = false;
+        recorded_ = false;
+    }
+
+    AudioSystem& audio_;
+    QString source_;
+    QString folder_;
+    QString buffer_;
+    bool open_ = false;
+    bool recorded_ = false;
+    bool playing_ = false;
+    bool bytes_ = false;
+    WaveFormat format_;
+    GstElement* recording_ = nullptr;
+    std::unique_ptr<AudioFilePlayer> player_;
+    std::unique_ptr<AudioFilePlayer> midi_;
+};
+
+} // namespace
+
+bool WaveFormat::valid() const {
+    if (bitsPerSample != 8 && bitsPerSample != 16) return false;
+    if (channels != 1 && channels != 2) return false;
+    if (samplesPerSec < 1000 || samplesPerSec > 200000) return false;
+    if (alignment != bitsPerSample * channels / 8) return false;
+    return bytesPerSec == alignment * samplesPerSec;
+}
+
+bool midiPlayable() {
+    initGst();
+    return hasElement("midiparse") && (hasElement("fluiddec") || hasElement("wildmididec"));
+}
+
+std::unique_ptr<WaveDevice> createGstWaveDevice(AudioSystem& audio, const QString& source,
+                                                const QString& bufferFolder) {
+    return std::make_unique<GstWaveDevice>(audio, source, bufferFolder);
+}
+
+std::unique_ptr<WaveDevice> AudioSystem::createWaveDevice(const QString& bufferFolder) {
+    return createGstWaveDevice(*this, recordingSource, bufferFolder);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The wave device behind the parrot recorder: one recording buffer driven by command texts
+// ("open new type waveaudio alias capture", "record capture", "play capture from 0", "status
+// capture mode", ...), with an optional MIDI sequencer beside it under the alias "midi".
+// Recording runs on GStreamer from a live source into a WAV buffer file; playback goes through
+// a player of the suite's audio system.
+#include <QString>
+#include <memory>
+
+class AudioSystem;
+
+class WaveDevice {
+public:
+    // Result of a command that could not be carried out (0 is success).
+    static constexpr int kFailed = 1;
+    virtual ~WaveDevice() = default;
+    // Carries out one command; queries put their answer into `reply`.
+    virtual int send(const QString& command, QString& reply) = 0;
+};
+
+// The format a "set capture ..." command may set: 8 or 16 bits, 1 or 2 channels, alignment =
+// bits × channels / 8, bytes per second = alignment × rate, rate 1000 to 200000 Hz.
+struct WaveFormat {
+    int alignment = 2;
+    int bitsPerSample = 16;
+    int samplesPerSec = 11025;
+    int channels = 1;
+    int bytesPerSec = 22050;
+    bool valid() const;
+};
+
+// The device on GStreamer. `source` is as AudioSystem::recordingSource.
+std::unique_ptr<WaveDevice> createGstWaveDevice(AudioSystem& audio, const QString& source,
+                                                const QString& bufferFolder);
+
+// True when GStreamer can play MIDI files here.
+bool midiPlayable();

@@ -1,0 +1,46 @@
+#pragma once
+// A scripted wave device: logs every command, fails the commands a test names, and keeps the
+// mode a real device would report ("recording" after "record capture", "playing" after "play
+// capture", "stopped" after "stop capture" or when the test ends a playback).
+#include "audio/wave_recorder.h"
+
+#include <QSet>
+#include <QStringList>
+#include <memory>
+
+struct ScriptedWave {
+    QStringList log;
+    QSet<QString> failing; // commands (or their first words, "save capture") that fail
+    QString mode = QStringLiteral("stopped");
+    QString length = QStringLiteral("0");
+
+    bool fails(const QString& command) const {
+        for (const QString& f : failing)
+            if (command == f || command.startsWith(f + " ")) return true;
+        return false;
+    }
+};
+
+class ScriptedWaveDevice : public WaveDevice {
+public:
+    explicit ScriptedWaveDevice(std::shared_ptr<ScriptedWave> state) : s_(std::move(state)) {}
+    int send(const QString& command, QString& reply) override {
+        s_->log << command;
+        if (s_->fails(command)) return kFailed;
+        if (command == "record capture") s_->mode = "recording";
+        if (command.startsWith("play capture")) s_->mode = "playing";
+        if (command == "stop capture" || command == "close all") s_->mode = "stopped";
+        if (command == "status capture mode")
+            reply = s_->mode + "   ";
+        else if (command == "status capture length" || command == "status capture position")
+            reply = s_->length;
+        else if (command == "status capture channels")
+            reply = "1";
+        else if (command.startsWith("status capture"))
+            reply = "16";
+        return 0;
+    }
+
+private:
+    std::shared_ptr<ScriptedWave> s_;
+};
