@@ -33,13 +33,13 @@ def main():
                 if not line or line.startswith(prefix):
                     return line
 
-        proc.stdin.write("set Form6.Text4 K1ABC\nset Form6.Text9 123\ncaption Form6\n")
+        proc.stdin.write("set Form6.Text4 K1ABC\nset Form6.Text9 456\ncaption Form6\n")
         proc.stdin.flush()
         until("caption Form6")
         times = []
         for _ in range(args.runs):
             start = time.monotonic()
-            proc.stdin.write("dtmf 123\n")
+            proc.stdin.write("dtmf 456\n")
             proc.stdin.flush()
             until("op Form6 SendChatText .mute K1ABC")
             times.append((time.monotonic() - start) * 1000)

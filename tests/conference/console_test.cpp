@@ -59,7 +59,10 @@ std::vector<int> inOrder(const QStringList& out, const QStringList& expected) {
 } // namespace
 
 TEST(ConferenceScript, DtmfMuteTimedHandOffAndWeeklyBan) {
-    const QString script = "set Form6.Conference *KELMORA*\n"
+    // The talking clock answers "123" by default too; it is given another code so that this
+    // test reads the conference controller alone.
+    const QString script = "set Form20.DTMFTime 999\n"
+                           "set Form6.Conference *KELMORA*\n"
                            "connect *KELMORA*\n"
                            "chat *KELMORA*>Your wish is my command\n"
                            "wait 300\n"

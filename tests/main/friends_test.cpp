@@ -14,6 +14,9 @@ struct Friends : ::testing::Test {
         Form1& engine = ts.suite->form1();
         for (auto* t : {&engine.Timer1, &engine.Timer2, &engine.Timer3, &engine.Timer4, &engine.Beacon8})
             (*t)->setEnabled(false);
+        // The conference controller empties its listing each second while no station is
+        // connected; here only the friends tool may empty it.
+        ts.suite->form6().Timer3->setEnabled(false);
         open(true, true);
         ts.suite->form6().Text35->setText("listing");
         ts.node.log.clear();
@@ -53,10 +56,9 @@ TEST_F(Friends, ClicksAndTicksActOnlyWithTheBusyBoxTickedAndTheEngineIdle) {
         ts.suite->form6().Text35->setText("listing");
         ts.node.log.clear();
         ts.advance(60000);
-        // (The conference controller's own timers rewrite its listing meanwhile, so only the
-        // tick's link request tells whether it acted.)
         EXPECT_EQ(ts.node.actions("Form25"),
                   c.acts ? QStringList{"ConnectStation K1ABC-R true"} : QStringList{});
+        EXPECT_EQ(listing(), c.acts ? "" : "listing");
         ts.node.stations.clear();
     }
 }
