@@ -21,57 +21,121 @@ RichTextBox::RichTextBox(ToolWindow& owner, QString name, int index)
     view_ = new QTextEdit;
     view_->setReadOnly(true); // only the program writes the chat box
     view_->setAcceptRichText(false);
+    // Nothing is ever undone, and an undo record would be one more copy of every line.
+    view_->document()->setUndoRedoEnabled(false);
     setWidget(view_);
 }
 
 void RichTextBox::append(const QString& text, bool bold, uint32_t color) {
-    if (text.isEmpty()) return;
-    runs_.push_back({text, bold, color, -1});
-    QTextCursor c(view_->document());
-    c.movePosition(QTextCursor::End);
-    QTextCharFormat f;
-    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    f.setForeground(vbcolor::toQColor(color));
-    QString shown = text;
-    shown.replace("\r\n", "\n").replace('\r', '\n');
-    c.insertText(shown, f);
+    append(std::vector<Run>{{text, bold, color, -1}});
 }
 
 void RichTextBox::appendPicture(int index) {
-    runs_.push_back({QString(), false, vbcolor::Black, index});
+    append(std::vector<Run>{{QString(), false, vbcolor::Black, index}});
+}
+
+void RichTextBox::append(const std::vector<Run>& runs) {
     QTextDocument* doc = view_->document();
-    QUrl url(resourceName(index));
-    if (doc->resource(QTextDocument::ImageResource, url).isNull())
-        doc->addResource(QTextDocument::ImageResource, url, ChatIcons::picture(index));
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
-    QTextImageFormat f;
-    f.setName(url.toString());
-    c.insertImage(f);
+    // One edit block: the document is laid out once, when it ends.
+    c.beginEditBlock();
+    for (const Run& r : runs) {
+        if (r.picture >= 0) {
+            QUrl url(resourceName(r.picture));
+            if (doc->resource(QTextDocument::ImageResource, url).isNull())
+                doc->addResource(QTextDocument::ImageResource, url, ChatIcons::picture(r.picture));
+            QTextImageFormat f;
+            f.setName(url.toString());
+            c.insertImage(f);
+            length_ += 1;
+            spans_.push_back({length_, vbcolor::Black, r.picture, false});
+            continue;
+        }
+        if (r.text.isEmpty()) continue;
+        // Every line break becomes the document's paragraph mark; what it was written as is
+        // kept only where it was not CR LF, so that text() gives back exactly what was written.
+        QString shown;
+        shown.reserve(r.text.size());
+        const qsizetype n = r.text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar ch = r.text[i];
+            if (ch == u'\r' && i + 1 < n && r.text[i + 1] == u'\n') {
+                shown += QChar::ParagraphSeparator;
+                ++breaks_;
+                ++i;
+            } else if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
+                       ch == QChar(0xFDD1)) {
+                shown += QChar::ParagraphSeparator;
+                oddBreaks_.push_back({breaks_++, QString(ch)});
+            } else {
+                shown += ch;
+            }
+        }
+        QTextCharFormat f;
+        f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
+        f.setForeground(vbcolor::toQColor(r.color));
+        c.insertText(shown, f);
+        length_ += int(n);
+        spans_.push_back({length_, r.color, -1, r.bold});
+    }
+    c.endEditBlock();
 }
 
 void RichTextBox::clear() {
-    runs_.clear();
-    view_->clear();
+    spans_.clear();
+    oddBreaks_.clear();
+    length_ = 0;
+    breaks_ = 0;
     selStart_ = 0;
+    view_->clear();
+    view_->document()->setUndoRedoEnabled(false);
 }
 
 QString RichTextBox::text() const {
+    const QString raw = view_->document()->toRawText();
     QString out;
-    for (const auto& r : runs_)
-        out += r.picture >= 0 ? QString(QChar(0xFFFC)) : r.text;
+    out.reserve(length_);
+    int ordinal = 0;
+    size_t odd = 0;
+    for (QChar ch : raw) {
+        if (ch != QChar::ParagraphSeparator) {
+            out += ch;
+            continue;
+        }
+        if (odd < oddBreaks_.size() && oddBreaks_[odd].ordinal == ordinal)
+            out += oddBreaks_[odd++].written;
+        else
+            out += QStringLiteral("\r\n");
+        ++ordinal;
+    }
+    return out;
+}
+
+std::vector<RichTextBox::Run> RichTextBox::runs() const {
+    const QString all = text();
+    std::vector<Run> out;
+    out.reserve(spans_.size());
+    int start = 0;
+    for (const Span& s : spans_) {
+        if (s.picture >= 0)
+            out.push_back({QString(), false, vbcolor::Black, s.picture});
+        else
+            out.push_back({all.mid(start, s.end - start), s.bold, s.color, -1});
+        start = s.end;
+    }
     return out;
 }
 
 std::vector<int> RichTextBox::pictures() const {
     std::vector<int> out;
-    for (const auto& r : runs_)
-        if (r.picture >= 0) out.push_back(r.picture);
+    for (const Span& s : spans_)
+        if (s.picture >= 0) out.push_back(s.picture);
     return out;
 }
 
 void RichTextBox::scrollToEnd() {
-    selStart_ = int(text().size());
+    selStart_ = length_;
     QTextCursor c = view_->textCursor();
     c.movePosition(QTextCursor::End);
     view_->setTextCursor(c);

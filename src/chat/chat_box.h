@@ -28,11 +28,15 @@ public:
     // Writes at the end of the box. Line ends are written as CR LF.
     void append(const QString& text, bool bold, uint32_t color);
     void appendPicture(int index);
+    // Writes the runs at the end of the box as one edit, so that a line of many pieces is laid
+    // out once rather than once a piece.
+    void append(const std::vector<Run>& runs);
     void clear();
 
     // The text, with one U+FFFC character standing for each picture.
     QString text() const;
-    const std::vector<Run>& runs() const { return runs_; }
+    // The runs as they were written (empty texts left out).
+    std::vector<Run> runs() const;
     // The pictures shown, in order.
     std::vector<int> pictures() const;
 
@@ -48,8 +52,26 @@ public:
     QString scriptValue() const override { return text(); }
 
 private:
+    // The document shown is the one copy of the text; a span only records where a run ends
+    // and how it looks.
+    struct Span {
+        int end; // in characters of text()
+        uint32_t color;
+        int picture;
+        bool bold;
+    };
+    // A line break the document holds as its own paragraph mark, where the text had something
+    // other than CR LF (a lone CR or LF, or a paragraph or frame mark sent by a station).
+    struct OddBreak {
+        int ordinal; // among every line break of the document
+        QString written;
+    };
+
     QTextEdit* view_;
-    std::vector<Run> runs_;
+    std::vector<Span> spans_;
+    std::vector<OddBreak> oddBreaks_;
+    int length_ = 0; // of text()
+    int breaks_ = 0;
     int selStart_ = 0;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
 };

@@ -250,34 +250,46 @@ QImage picture(int index) {
 }
 
 std::vector<Piece> render(const QString& text) {
-    // A picture is held as one placeholder character, which no code contains, so a replaced
-    // code cannot take part in a later match.
-    const QChar placeholder(0xFFFC);
-    QString work = text;
-    std::vector<int> pictureAt(size_t(work.size()), -1);
+    // Each picture's codes are looked for in the text left as it is; a place taken by an earlier
+    // match is marked, and a match over a marked place does not count. That is the same as
+    // replacing each code by one placeholder character as it is found (a code never spans a
+    // picture), at a cost that grows with the length of the text times the number of codes,
+    // never with the square of the text.
+    const qsizetype n = text.size();
+    std::vector<int> pictureAt(size_t(n), -1); // at the first character of a match
+    std::vector<bool> taken(size_t(n), false);
     for (int index = 0; index < kCount; ++index) {
         for (const QString& code : codes(index)) {
-            int pos = work.indexOf(code, 0, Qt::CaseSensitive);
+            const qsizetype len = code.size();
+            qsizetype pos = text.indexOf(code, 0, Qt::CaseSensitive);
             while (pos >= 0) {
-                work.replace(pos, code.size(), placeholder);
-                pictureAt.erase(pictureAt.begin() + pos, pictureAt.begin() + pos + code.size());
-                pictureAt.insert(pictureAt.begin() + pos, index);
-                pos = work.indexOf(code, pos, Qt::CaseSensitive);
+                bool free = true;
+                for (qsizetype i = pos; i < pos + len && free; ++i)
+                    free = !taken[size_t(i)];
+                if (!free) {
+                    pos = text.indexOf(code, pos + 1, Qt::CaseSensitive);
+                    continue;
+                }
+                for (qsizetype i = pos; i < pos + len; ++i)
+                    taken[size_t(i)] = true;
+                pictureAt[size_t(pos)] = index;
+                pos = text.indexOf(code, pos + len, Qt::CaseSensitive);
             }
         }
     }
     std::vector<Piece> out;
-    QString plain;
-    for (int i = 0; i < work.size(); ++i) {
-        if (pictureAt[size_t(i)] < 0) {
-            plain += work[i];
-            continue;
-        }
-        if (!plain.isEmpty()) out.push_back({plain, -1});
-        plain.clear();
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!taken[size_t(i)]) continue;
+        if (i > plainStart) out.push_back({text.mid(plainStart, i - plainStart), -1});
         out.push_back({QString(), pictureAt[size_t(i)]});
+        qsizetype end = i + 1;
+        while (end < n && taken[size_t(end)] && pictureAt[size_t(end)] < 0)
+            ++end;
+        i = end - 1;
+        plainStart = end;
     }
-    if (!plain.isEmpty()) out.push_back({plain, -1});
+    if (n > plainStart) out.push_back({text.mid(plainStart), -1});
     return out;
 }
 

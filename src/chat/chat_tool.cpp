@@ -232,14 +232,13 @@ void Messages::TXText2() {
 void Messages::AddLine(const QString& name, const QString& text) {
     // The pictures go straight into the box: the clipboard belongs to the sysop.
     RichTextBox& box = *RTB;
-    box.append(name + ": ", true, name == Callsign2 ? vbcolor::Red : vbcolor::Blue);
+    std::vector<RichTextBox::Run> line;
+    line.push_back({name + ": ", true, name == Callsign2 ? vbcolor::Red : vbcolor::Blue, -1});
     // Codes become pictures only in the new text: a sender's name always stays as it was sent.
-    for (const auto& piece : ChatIcons::render(text + "\r\n")) {
-        if (piece.picture >= 0)
-            box.appendPicture(piece.picture);
-        else
-            box.append(piece.text, false, vbcolor::Black);
-    }
+    for (auto& piece : ChatIcons::render(text + "\r\n"))
+        line.push_back({std::move(piece.text), false, vbcolor::Black, piece.picture});
+    // The whole line in one edit: its cost grows with its length, whatever it holds.
+    box.append(line);
     box.scrollToEnd();
 }
 
@@ -249,8 +248,8 @@ void Messages::sendPrivate() {
     Text1->setText(Text1->text().toUpper());
     const QString target = Text1->text();
     const QString message = Text2->text();
-    Text3->setText(Text3->text() + "Message Sent To -> " + target + " " +
-                   suite().clock().now().time().toString("HH:mm") + " > " + message + "\r\n");
+    Text3->append("Message Sent To -> " + target + " " + suite().clock().now().time().toString("HH:mm") +
+                  " > " + message + "\r\n");
     if (Check4->value() == 1)
         TextTX->setText("**" + target + "**" + message);
     else
@@ -325,7 +324,10 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
 
     // Remote switches of the conference controller's key-down limit, for this node only.
     const std::pair<const char*, int> timeouts[] = {{"/TIMEOUT OFF/ ", 0}, {"/TIMEOUT ON/ ", 1}};
-    for (auto [tag, value] : timeouts) {
+    for (const auto& timeout : timeouts) {
+        // Plain names rather than a structured binding: clang's lambdas cannot capture those.
+        const char* tag = timeout.first;
+        const int value = timeout.second;
         bool asked = false;
         step([&] { asked = line.toUpper().contains(QString::fromLatin1(tag) + ownCallsign()); });
         if (!asked) continue;
@@ -351,8 +353,7 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         step([&] {
             Clock& clock = suite().clock();
             auto& box = suite().form126().Text1;
-            box->setText(box->text() + clock.dateText() + " at " + clock.timeText() + " " + line +
-                         "\r\n\r\n");
+            box->append(clock.dateText() + " at " + clock.timeText() + " " + line + "\r\n\r\n");
         });
         step([&] { suite().form126().Show(); });
         step([&] {
@@ -391,8 +392,7 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         const QString body = line.mid(cut + 1);
         step([&] { Text1->setText(""); });
         step([&] {
-            Text3->setText(Text3->text() + "Message From <- " + QString(head).replace(PrivateTag, " ") +
-                           body + "\r\n");
+            Text3->append("Message From <- " + QString(head).replace(PrivateTag, " ") + body + "\r\n");
         });
         step([&] { Show(); });
         step([&] { openPrivatePanel(); });

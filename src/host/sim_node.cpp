@@ -73,7 +73,8 @@ void SimNode::linkStation(const QString& call, const QString& name) {
     raise({HostEvent::Connected, call, name, QString()});
 }
 
-void SimNode::unlinkStation(const QString& call) {
+void SimNode::unlinkStation(const QString& station) {
+    const QString call = station; // a copy: the name may be the one of the entry erased below
     int i = find(call);
     if (i >= 0) stations.erase(stations.begin() + i);
     raise({HostEvent::Disconnected, call});

@@ -20,6 +20,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 
 // ---- Twips and the windows' font -----------------------------------------------------------
 
@@ -256,6 +258,29 @@ void TextBox::setText(const QString& text) {
     raise("Change", onChange);
 }
 
+void TextBox::append(const QString& more) {
+    if (more.isEmpty()) return;
+    // A CR LF split between the old text and the new one is a single line break only in the
+    // whole text, so that box is shown anew.
+    const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
+    text_ += more;
+    if (line_ || splitBreak) {
+        show();
+    } else {
+        updating_ = true;
+        QTextDocument* doc = multi_->document();
+        // As when the whole text is set: no undo record, which would be one more copy of it.
+        const bool undo = doc->isUndoRedoEnabled();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor c(doc);
+        c.movePosition(QTextCursor::End);
+        c.insertText(QString(more).replace("\r\n", "\n"));
+        doc->setUndoRedoEnabled(undo);
+        updating_ = false;
+    }
+    raise("Change", onChange);
+}
+
 QString TextBox::filterInserted(const QString& inserted) const {
     QString out;
     for (QChar c : inserted) {
@@ -318,7 +343,7 @@ void TextBox::setSelStart(int pos) {
     if (line_) line_->setCursorPosition(selStart_);
     if (multi_) {
         QTextCursor c = multi_->textCursor();
-        c.setPosition(std::min(selStart_, int(multi_->toPlainText().size())));
+        c.setPosition(std::min(selStart_, multi_->document()->characterCount() - 1));
         multi_->setTextCursor(c);
     }
 }

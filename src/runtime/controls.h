@@ -123,6 +123,8 @@ public:
     QString text() const { return text_; }
     // Runs onChange when the text changes.
     void setText(const QString& text);
+    // Adds to the end of the text as one edit of the box, whatever the box holds; runs onChange.
+    void append(const QString& more);
     bool locked() const { return locked_; }
     void setLocked(bool on);
     void setMaxLength(int n);

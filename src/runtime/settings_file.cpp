@@ -132,7 +132,13 @@ QString SettingsFile::read(const QString& key, const QString& def) const {
 }
 
 void SettingsFile::write(const QString& key, const QString& value) {
-    ini_.setValue(kSection, key, value);
+    // A value the reader would change (blanks around it, or a pair of enclosing quotes of its
+    // own) is stored inside double quotes, which the reader takes off again, as the original
+    // platform's profile functions do: what is saved reads back as it was.
+    const bool enclosed = value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
+                                                (value.startsWith('\'') && value.endsWith('\'')));
+    const bool quote = enclosed || value != value.trimmed();
+    ini_.setValue(kSection, key, quote ? '"' + value + '"' : value);
     dirty_ = true;
 }
 

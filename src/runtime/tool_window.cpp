@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 class FormWidget : public QWidget {
 public:
@@ -129,7 +131,12 @@ void ToolWindow::setCaption(const QString& text) {
 void ToolWindow::move(double leftTwips, double topTwips) {
     left_ = leftTwips;
     top_ = topTwips;
-    if (form_) form_->move(twips(int(left_)), twips(int(top_)));
+    // A hand-edited settings file can hold any number: the window goes no further than the
+    // pixel range can say, while the stored position stays as read.
+    const auto pixels = [](double t) {
+        return twips(int(std::isfinite(t) ? std::clamp(t, -1e8, 1e8) : 0.0));
+    };
+    if (form_) form_->move(pixels(left_), pixels(top_));
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {

@@ -69,6 +69,33 @@ TEST(SettingsFile, WritesKeysInPlaceAndKeepsTheRest) {
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp", "*~"}, QDir::Files).isEmpty()) << "no temporary left";
 }
 
+TEST(SettingsFile, WhatIsSavedReadsBackAsItWas) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/test.ini";
+    struct Case {
+        QString value;
+        QString stored; // the line in the file
+    } cases[] = {
+        {"plain", "K=plain"},
+        {"", "K="},
+        {"  padded  ", "K=\"  padded  \""},
+        {"tail ", "K=\"tail \""}, // a value cut at the buffer can end in a blank
+        {"\"quoted\"", "K=\"\"quoted\"\""},
+        {"'single'", "K=\"'single'\""},
+        {"\"half", "K=\"half"},
+        {"a \"b\" c", "K=a \"b\" c"},
+    };
+    for (const auto& c : cases) {
+        SettingsFile out(path);
+        out.write("K", c.value);
+        ASSERT_TRUE(out.save());
+        EXPECT_EQ(SettingsFile(path).read("K", "default"), c.value) << c.value.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(c.stored + "\n")) << c.stored.toStdString();
+    }
+}
+
 TEST(SettingsFile, CreatesTheFileAndItsFolderAtTheFirstSave) {
     QTemporaryDir dir;
     SettingsFile f(dir.path() + "/sub/new.ini");
