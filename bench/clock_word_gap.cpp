@@ -3,6 +3,7 @@
 // fake sink.
 //   clock_word_gap [announcements]
 #include "audio/audio_system.h"
+#include "bench_services.h"
 #include "engine/program_files.h"
 #include "engine/transmit_engine.h"
 #include "host/sim_node.h"
@@ -26,31 +27,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
     QTemporaryDir settings, data;
-    SystemClock clock;
-    QtTimerService timers;
-    SimNode sim(timers, "W1AW-L");
-    sim.keepLog = false;
-    HostHub hub(sim);
-    sim.setHub(&hub);
-    ScriptedDialogs dialogs;
-    RecordingShell shell;
-    RecordingEnd end;
-    FixedInstanceLock instance;
-    MapRegistry registry;
-    auto audio = createAudioSystem("fakesink");
-    CurlNetwork network;
-    Services s;
-    s.clock = &clock;
-    s.timers = &timers;
-    s.dialogs = &dialogs;
-    s.shell = &shell;
-    s.programEnd = &end;
-    s.instance = &instance;
-    s.registry = &registry;
-    s.hub = &hub;
-    s.audio = audio.get();
-    s.network = &network;
-    s.paths = Paths(settings.path(), data.path());
+    BenchServices services(settings.path(), data.path());
+    Services& s = services.s;
     ProgramFiles::install(s.paths);
     if (ClockVoices::install(s.paths) == 0) {
         std::fprintf(stderr, "clock_word_gap: the build's voices are missing\n");

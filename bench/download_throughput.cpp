@@ -2,6 +2,7 @@
 // loopback HTTP server, and how late a 16 ms and a 1000 ms window timer tick meanwhile.
 //   download_throughput [megabytes]   (default 200)
 #include "audio/audio_system.h"
+#include "bench_services.h"
 #include "engine/news_download.h"
 #include "host/sim_node.h"
 #include "net/network.h"
@@ -76,31 +77,9 @@ int main(int argc, char** argv) {
     const QString url =
         "http://127.0.0.1:" + QString::number(server.readLine().trimmed().toInt()) + "/files/news.mp3";
 
-    SystemClock clock;
-    QtTimerService timers;
-    SimNode sim(timers, "W1AW-L");
-    sim.keepLog = false;
-    HostHub hub(sim);
-    sim.setHub(&hub);
-    ScriptedDialogs dialogs;
-    RecordingShell shell;
-    RecordingEnd end;
-    FixedInstanceLock instance;
-    MapRegistry registry;
-    auto audio = createAudioSystem("fakesink");
-    CurlNetwork network;
-    Services s;
-    s.clock = &clock;
-    s.timers = &timers;
-    s.dialogs = &dialogs;
-    s.shell = &shell;
-    s.programEnd = &end;
-    s.instance = &instance;
-    s.registry = &registry;
-    s.hub = &hub;
-    s.audio = audio.get();
-    s.network = &network;
-    s.paths = Paths(settings.path(), data.path());
+    BenchServices services(settings.path(), data.path());
+    QtTimerService& timers = services.timers;
+    Services& s = services.s;
     Suite suite(s);
     Form13& window = suite.form13();
     window.ensureLoaded();

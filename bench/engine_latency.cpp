@@ -2,6 +2,7 @@
 // running, with and without the key-up pause, on the real timers and GStreamer's fake sink.
 //   engine_latency [runs]
 #include "audio/audio_system.h"
+#include "bench_services.h"
 #include "engine/transmit_engine.h"
 #include "host/sim_node.h"
 #include "net/network.h"
@@ -70,31 +71,9 @@ int main(int argc, char** argv) {
     const QString wav = data.filePath("beacon.wav");
     writeWav(wav, 5.0);
 
-    SystemClock clock;
-    QtTimerService timers;
-    SimNode sim(timers, "W1AW-L");
-    sim.keepLog = false;
-    HostHub hub(sim);
-    sim.setHub(&hub);
-    ScriptedDialogs dialogs;
-    RecordingShell shell;
-    RecordingEnd end;
-    FixedInstanceLock instance;
-    MapRegistry registry;
-    auto audio = createAudioSystem("fakesink");
-    CurlNetwork network;
-    Services s;
-    s.clock = &clock;
-    s.timers = &timers;
-    s.dialogs = &dialogs;
-    s.shell = &shell;
-    s.programEnd = &end;
-    s.instance = &instance;
-    s.registry = &registry;
-    s.hub = &hub;
-    s.audio = audio.get();
-    s.network = &network;
-    s.paths = Paths(settings.path(), data.path());
+    BenchServices services(settings.path(), data.path());
+    SimNode& sim = services.sim;
+    Services& s = services.s;
     Suite suite(s);
     Form1& engine = suite.form1();
     engine.ensureLoaded();

@@ -25,6 +25,8 @@ struct Bans {
     // line half typed in the chat tool.
     Form321& loaded() {
         ts.suite->form6().ensureLoaded();
+        // The controller stamps notices unless told otherwise; the tests that want a stamp tick it.
+        ts.suite->form6().Check1->setValue(0);
         chat().ensureLoaded();
         chat().TextTX->setText("half typed");
         bans().ensureLoaded();

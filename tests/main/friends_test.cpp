@@ -14,6 +14,9 @@ struct Friends : ::testing::Test {
         Form1& engine = ts.suite->form1();
         for (auto* t : {&engine.Timer1, &engine.Timer2, &engine.Timer3, &engine.Timer4, &engine.Beacon8})
             (*t)->setEnabled(false);
+        // The conference controller empties its listing each second while no station is
+        // connected; here only the friends tool may empty it.
+        ts.suite->form6().Timer3->setEnabled(false);
         open(true, true);
         ts.suite->form6().Text35->setText("listing");
         ts.node.log.clear();
