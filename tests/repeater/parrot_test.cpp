@@ -174,7 +174,7 @@ TEST_F(ParrotTest, ProgrammedRecordingOnItsStrictBoundariesAndItsSavedName) {
     setNow("2026-12-08 19:59:00");
     start();
     w.ProgStartTime = QDateTime::fromString("2026-12-08 20:00:00", "yyyy-MM-dd HH:mm:ss");
-    w.ProgStopTime = QDateTime::fromString("2026-12-08 20:15:00", "yyyy-MM-dd HH:mm:ss");
+    w.ProgStopTime = QDateTime::fromString("2026-12-08 20:01:00", "yyyy-MM-dd HH:mm:ss");
     settings.optRecordProgrammed->setValue(true);
     EXPECT_FALSE(w.ManualRecording);
     ts.advance(60000); // 20:00:00
@@ -183,11 +183,11 @@ TEST_F(ParrotTest, ProgrammedRecordingOnItsStrictBoundariesAndItsSavedName) {
     EXPECT_EQ(commandsLike("record capture").size(), 1);
     EXPECT_TRUE(w.ProgRecording);
     EXPECT_TRUE(settings.lblTimes->caption().startsWith("Start time:  08/12/2026 20:00:00\r\nStop time:  "));
-    ts.advance(899000); // 20:15:00
+    ts.advance(59000); // 20:01:00
     EXPECT_TRUE(commandsLike("stop capture").isEmpty());
     ts.advance(1000);
     EXPECT_EQ(commandsLike("stop capture").size(), 1);
-    const QString name = "Radio_from_08-12-2026_20.00.00_to_08-12-2026_20.15.00.wav";
+    const QString name = "Radio_from_08-12-2026_20.00.00_to_08-12-2026_20.01.00.wav";
     EXPECT_EQ(w.SaveFileName, name);
     EXPECT_EQ(commandsLike("save capture").size(), 1);
     EXPECT_TRUE(commandsLike("save capture").value(0).endsWith("/drive_c/" + name));
@@ -198,15 +198,18 @@ TEST_F(ParrotTest, ProgrammedRecordingOnItsStrictBoundariesAndItsSavedName) {
 
     // One programmed recording per run.
     settings.optRecordProgrammed->setValue(true);
-    ts.advance(3600000);
+    ts.advance(60000);
     EXPECT_EQ(commandsLike("record capture").size(), 1);
 }
 
 TEST_F(ParrotTest, ProgrammedRecordingWithoutAutomaticSaveIsOnlyAnnounced) {
     start();
     settings.Option10->setValue(true);
+    // A short programmed span keeps the run of virtual time short.
+    w.ProgStartTime = ts.suite->clock().now().addSecs(1);
+    w.ProgStopTime = ts.suite->clock().now().addSecs(61);
     settings.optRecordProgrammed->setValue(true);
-    ts.advance(1801000 + 200);
+    ts.advance(62000 + 200);
     EXPECT_TRUE(commandsLike("save capture").isEmpty());
     EXPECT_EQ(ts.messages(),
               QStringList{"Tarvelo | Recording is ready\r\nDon't forget to save recording..."});
@@ -215,8 +218,11 @@ TEST_F(ParrotTest, ProgrammedRecordingWithoutAutomaticSaveIsOnlyAnnounced) {
 TEST_F(ParrotTest, AFailedSaveSaysSoAndNothingElse) {
     start();
     wave->failing << "save capture";
+    // A short programmed span keeps the run of virtual time short.
+    w.ProgStartTime = ts.suite->clock().now().addSecs(1);
+    w.ProgStopTime = ts.suite->clock().now().addSecs(61);
     settings.optRecordProgrammed->setValue(true);
-    ts.advance(1801000 + 200);
+    ts.advance(62000 + 200);
     ASSERT_EQ(ts.messages().size(), 1);
     EXPECT_TRUE(ts.messages()[0].startsWith("Tarvelo | Saving file failed, file name was: Radio_from_"));
 }
