@@ -323,9 +323,10 @@ void SeriesPlayer::Timer2_Timer() {
             if (now == QLatin1String(e)) return true;
         return false;
     };
-    if (at({"00:15"}) && InfoHourly->value() == 1) qq0zz();
-    if (at({"45:15", "15:15"}) && InfoQuarter->value() == 1) qq0zz();
-    if (at({"30:15"}) && InfoHalf->value() == 1) qq0zz();
+    // A tick that falls twice into one matching second plays once.
+    if (fixedMinutes_[0].fire(at({"00:15"}) && InfoHourly->value() == 1)) qq0zz();
+    if (fixedMinutes_[1].fire(at({"45:15", "15:15"}) && InfoQuarter->value() == 1)) qq0zz();
+    if (fixedMinutes_[2].fire(at({"30:15"}) && InfoHalf->value() == 1)) qq0zz();
     if (engineIdle()) {
         paintPtt(kPttOff, kIdleGreen);
         Beacon8->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "host/host_window.h"
 #include "host/weekday_schedule.h"
 
+#include <array>
 #include <memory>
 
 class AudioFilePlayer;
@@ -138,6 +139,8 @@ private:
     CountdownBeacon ident_{CountdownRows::SeriesIdent, BeaconPeriod7, BeaconSeconds7, &StopClock7, Beacon7};
     CountdownBeacon breaks_{CountdownRows::TransmitBreak, BeaconPeriod8, BeaconSeconds8, &StopClock8,
                             Beacon8};
+    // The fixed minutes of the hour, quarters and half hour: each acts once per matching second.
+    std::array<SecondLatch, 3> fixedMinutes_;
     WeekdaySchedule schedule_{
         {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Text11, &Text12}}, "15"};
 

@@ -269,6 +269,22 @@ TEST_F(SeriesTest, FixedMinutesAndWeekdayTimesActOncePerMatchingSecond) {
     }
 }
 
+TEST_F(SeriesTest, AClockTickThatFallsTwiceIntoTheMatchingSecondPlaysOnce) {
+    s.InfoHourly->setValue(1);
+    s.EndNo->setText("1000");
+    s.FileNumber->setCaption("1");
+    at(10, 0, 14, 900);
+    for (int i = 0; i < 30 && s.FileNumber->caption() == "1"; ++i)
+        ts.advance(50);
+    ASSERT_EQ(s.FileNumber->caption(), "2");
+    // The clock is set back to just before the second just played: the next tick, 950 to 1000 ms
+    // later, falls into the same second again.
+    at(10, 0, 14, 995);
+    ts.advance(1000);
+    EXPECT_EQ(ts.suite->clock().timeText(), "10:00:15");
+    EXPECT_EQ(s.FileNumber->caption(), "2");
+}
+
 TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     s.EndNo->setText("1000");
     s.FileNumber->setCaption("1");
