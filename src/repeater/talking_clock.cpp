@@ -709,10 +709,7 @@ void Form20::Timer3_Timer() {
     const QString now = clock.timeText();
     ShowTheTime->setCaption(now);
     ShowTheTime2->setCaption(now);
-    const bool busyA = EchoLink->ChannelBusyA();
-    const bool busyB = EchoLink->ChannelBusyB();
-    const bool carrier = EchoLink->IsCarrierDetected();
-    if (busyA || busyB || carrier || PTT6->caption() == kPttOn) return;
+    if (!ChannelIdle(*EchoLink) || PTT6->caption() == kPttOn) return;
     const QTime t = clock.now().time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
     HH->setText(QStringLiteral("%1").arg(Option1->value() ? hour12 : t.hour(), 2, 10, QLatin1Char('0')));
@@ -750,12 +747,10 @@ void Form20::Timer3_Timer() {
 
 void Form20::Timer7_Timer() {
     suite().pumpEvents();
-    beacon_.correctZeroPeriod();
-    beacon_.countDown();
     suite().setOleWaitSettings();
-    if (!beacon_.ranOut()) return;
-    beacon_.reload();
-    if (ChannelIdle(*EchoLink)) beaconPlay();
+    beacon_.tick([this] {
+        if (ChannelIdle(*EchoLink)) beaconPlay();
+    });
 }
 
 void Form20::Timer6_Timer() {
