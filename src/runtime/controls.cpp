@@ -439,7 +439,7 @@ CommandButton::CommandButton(ToolWindow& owner, QString name, int index)
 
 void CommandButton::setCaption(const QString& text) {
     caption_ = text;
-    button_->setText(shownCaption(text));
+    button_->setText(text); // the button reads "&" and "&&" as the original did
 }
 
 void CommandButton::click() {
