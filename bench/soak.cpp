@@ -2,7 +2,8 @@
 // days unless told), every timed action armed at once and a scripted stream of node events.
 // Prints the table of actions expected and seen, what the suite keeps at each simulated day,
 // and the run's CPU time; exits 1 on any difference or any growth.
-//   soak [--days N | --minutes N] [--seed N] [--mark-minutes N]
+//   soak [--days N | --minutes N] [--seed N] [--mark-minutes N] [--trace-from S --trace-to S]
+// (the trace prints every operation, event and file between two simulated seconds)
 #include "soak/soak.h"
 
 #include <QApplication>
@@ -26,8 +27,12 @@ int main(int argc, char** argv) {
             options.seed = quint32(v);
         else if (!std::strcmp(argv[i], "--mark-minutes"))
             options.markMinutes = v;
+        else if (!std::strcmp(argv[i], "--trace-from"))
+            options.traceFrom = v * 1000;
+        else if (!std::strcmp(argv[i], "--trace-to"))
+            options.traceTo = v * 1000;
         else {
-            std::fprintf(stderr, "usage: soak [--days N | --minutes N] [--seed N] [--mark-minutes N]\n");
+            std::fprintf(stderr, "usage: soak [--days N | --minutes N] [--seed N] [--mark-minutes N] [--trace-from S --trace-to S]\n");
             return 2;
         }
     }

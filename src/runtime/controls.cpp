@@ -1,5 +1,7 @@
 #include "runtime/controls.h"
 
+#include "runtime/kept_lines.h"
+
 #include "runtime/failures.h"
 #include "runtime/tool_window.h"
 #include "runtime/vb.h"
@@ -264,7 +266,9 @@ void TextBox::append(const QString& more) {
     // whole text, so that box is shown anew.
     const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
     text_ += more;
-    if (line_ || splitBreak) {
+    // A box that only grows keeps its last lines; a cut shows the box anew.
+    const bool cut = keepLastLines(text_);
+    if (line_ || splitBreak || cut) {
         show();
     } else {
         updating_ = true;

@@ -2,6 +2,8 @@
 // in one edit.
 #include "chat_fixture.h"
 
+#include "runtime/kept_lines.h"
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -117,4 +119,41 @@ TEST_F(ChatFixture, PrivatePanelAppendsShowWhatTheTextHolds) {
         EXPECT_EQ(view->toPlainText(), s.shown);
         EXPECT_EQ(changes, expectedChanges);
     }
+}
+
+TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
+    Messages& m = loaded();
+    RichTextBox& box = *m.RTB;
+    box.clear();
+    // Lines of bold names and plain texts, a picture in every third, a lone CR in every fifth:
+    // what drops off the top drops from the record of runs, pictures and odd breaks alike.
+    const int total = kKeptLines + 7;
+    std::vector<std::vector<BoxRun>> lines;
+    for (int i = 0; i < total; ++i) {
+        std::vector<BoxRun> line{{"N" + QString::number(i) + ": ", true, vbcolor::Blue, -1}};
+        if (i % 3 == 0) line.push_back(picture(i % 40));
+        line.push_back(plain(QString("line %1").arg(i) + (i % 5 == 0 ? "\r" : "\r\n")));
+        lines.push_back(line);
+        box.append(line);
+        m.Text3->append(QString("private %1\r\n").arg(i));
+    }
+    // The last line break leaves an empty last line: the boxes hold the lines before it.
+    const int first = total - (kKeptLines - 1);
+    std::vector<BoxRun> kept;
+    std::vector<int> pictures;
+    QString privateText;
+    for (int i = first; i < total; ++i) {
+        for (const BoxRun& r : lines[std::size_t(i)]) {
+            kept.push_back(r);
+            if (r.picture >= 0) pictures.push_back(r.picture);
+        }
+        privateText += QString("private %1\r\n").arg(i);
+    }
+    EXPECT_EQ(box.text(), joined(kept));
+    EXPECT_TRUE(sameRuns(box.runs(), kept));
+    EXPECT_EQ(box.pictures(), pictures);
+    EXPECT_EQ(static_cast<QTextEdit*>(box.widget())->document()->blockCount(), kKeptLines);
+    EXPECT_EQ(m.Text3->text(), privateText);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(m.Text3->widget())->toPlainText(),
+              QString(privateText).replace("\r\n", "\n"));
 }

@@ -10,6 +10,7 @@
 #include "main/main_window.h"
 #include "repeater/audio_recorder.h"
 #include "repeater/clock_voices.h"
+#include "runtime/kept_lines.h"
 #include "support/fake_audio.h"
 #include "support/fixture.h"
 
@@ -244,11 +245,16 @@ public:
         });
     }
 
+    std::function<void(const QString&)> trace;
+
     // Replies the environment sends back: the conference server's answer to a log-on.
     std::function<void(qint64 at, const QString& line)> reply;
 
     void apply(const Event& e) {
         const qint64 t = e.at;
+        if (trace)
+            trace(clockText(t) + "  event " + QString::number(int(e.kind)) + " " + e.text.left(60) + " " +
+                  e.name);
         switch (e.kind) {
         case Event::CarrierOn:
             carrier_ = true;
@@ -363,6 +369,7 @@ private:
     }
 
     void see(const QString& window, const QString& op, const QString& arg) {
+        if (trace) trace(clockText(now()) + "  " + window + " " + op + " " + arg.left(100));
         if (ledger_.see(now(), window, op, arg)) return;
         if (op == "SetPtt" || op == "SetBusy" || op == "SetRts" || op == "SetDtr") return;
         if (window == "Form22" && op == "DisconnectAllStations" &&
@@ -440,11 +447,21 @@ private:
     // ---- the node's operations, events, files and fetches ----
 
     void operation(const SimNode::Operation& op) {
+        if (trace && !op.acted && op.op != "IsPttOn" && op.op != "IsCarrierDetected" &&
+            op.op != "ConnectedCount" && op.op != "IsStationConnected" && op.op != "ChannelBusyA" &&
+            op.op != "ChannelBusyB")
+            trace(clockText(now()) + "  (" + op.window + " " + op.op + " " + op.args.join(' ') + ")");
         if (op.op == "SetPtt" && op.acted) pttEdges_.push_back({now(), op.args.value(0) == "true"});
         if (op.op == "SetDtr" && op.acted && op.args.value(0) == "true") ++dtrRaised_;
         if (op.op == "SendChatText" && op.window == "Form6" && op.args.value(0).startsWith(".admin ") &&
             reply)
             reply(now() + kSecond + 3, kConference + ">Your wish is my command");
+        // The talking clock keys the transmitter itself; while it holds it, it releases it on
+        // its own one-second tick. Its keying call counts also when the node was keyed already.
+        if (op.window == "Form20" && op.op == "SetPtt") {
+            clockHolds_ = op.args.value(0) == "true";
+            if (clockHolds_ && !op.acted) ledger_.see(now(), op.window, op.op, "true");
+        }
         if (!op.acted) return;
         see(op.window, op.op, op.args.join(' '));
     }
@@ -486,6 +503,7 @@ private:
 
     void rendered(const FakePlayerState& s) {
         if (s.path.startsWith(voiceDir_)) {
+            if (trace) trace(clockText(now()) + "  word " + QFileInfo(s.path).completeBaseName());
             words_.insert(QFileInfo(s.path).completeBaseName());
             return;
         }
@@ -564,6 +582,15 @@ private:
 
     // ---- the probes ----
 
+    // A break holds the engine's file: the other windows' transmit labels keep the "PTT ON"
+    // the engine last painted, for the engine does not paint them while a break holds.
+    bool enginePaused() const {
+        const qint64 t = now();
+        for (const auto& p : audio_.players())
+            if (p->unfinishedAt(t) && !p->running && !p->path.startsWith(voiceDir_)) return true;
+        return false;
+    }
+
     bool engineBusy() const {
         const qint64 t = now();
         for (const auto& p : audio_.players())
@@ -581,7 +608,7 @@ private:
         const bool ptt = ts_.node.ptt;
         if (sounding) lastSource_ = parrot ? 2 : clock ? 1 : 0;
         const bool dead = ptt && !sounding;
-        if (dead && deadSince_ < 0) deadSource_ = lastSource_;
+        if (dead && deadSince_ < 0) deadSource_ = clockHolds_ ? 1 : lastSource_;
         if (dead && deadSince_ < 0) deadSince_ = t;
         if (!dead && deadSince_ >= 0) {
             const qint64 len = t - deadSince_;
@@ -610,7 +637,7 @@ private:
         ++ticks_;
         const QDateTime wall = plan_.wallAt(t);
         const bool ptt = ts_.node.ptt;
-        const bool idle = !carrier_ && !ptt;
+        const bool idle = !carrier_ && !ptt && !enginePaused();
         if (adminOffAt_ >= 0 && t > adminOffAt_) {
             admin_ = false;
             adminOffAt_ = -1;
@@ -863,10 +890,16 @@ private:
 
     // The fan runs from a keyed transmitter until a minute after the last: one cycle for each
     // run of transmissions whose gaps are shorter than the run-on.
+    // A gap within 1.5 s of the run-on may or may not see the fan stop in between (the fan's
+    // own second and the transmit watcher's 100 ms decide): either count is right there.
     void fanCycles(qint64 end) {
         (void)end;
+        const qint64 expected = std::clamp(dtrRaised_, fanExpected_, fanExpected_ + fanAmbiguous_);
         rows_.push_back(
-            {"fan: DTR raised once per run of transmissions", fanExpected_, dtrRaised_, fanNote_});
+            {"fan: DTR raised once per run of transmissions", expected, dtrRaised_,
+             QString("a run ends 1 min after its last transmission; %1 gaps within 1.5 s of that, "
+                     "counted either way")
+                 .arg(fanAmbiguous_)});
     }
 
 public:
@@ -877,14 +910,10 @@ public:
         if (on) {
             const qint64 gap = t - lastPttOff_;
             const qint64 runOn = qint64(1) * kMinute; // FANPERIOD 1 minute
-            if (lastPttOff_ < 0 || gap > runOn + 1500) {
+            if (lastPttOff_ < 0 || gap > runOn + 1500)
                 ++fanExpected_;
-            } else if (gap > runOn - 1500) {
-                ++fanExpected_; // either way: counted as seen below when the fan did not restart
+            else if (gap > runOn - 1500)
                 ++fanAmbiguous_;
-                fanNote_ = QString("%1 gaps within 1.5 s of the run-on; each counted as a new cycle")
-                               .arg(fanAmbiguous_);
-            }
         } else {
             lastPttOff_ = t;
         }
@@ -962,8 +991,8 @@ private:
     QString ambiguousNote_;
     qint64 failures_ = 0, dialogs_ = 0, mutesSkipped_ = 0;
     bool pttWasOn_ = false;
+    bool clockHolds_ = false;
     qint64 lastPttOff_ = -1, fanExpected_ = 0, fanAmbiguous_ = 0, dtrRaised_ = 0;
-    QString fanNote_;
 
     friend SoakResult soak::runSoak(const SoakOptions&);
 };
@@ -990,14 +1019,19 @@ SoakMark measure(TestSuite& ts, qint64 minute) {
         if (!w->isLoaded()) continue;
         for (const auto& c : w->controls()) {
             qint64 chars = -1, items = -1;
-            if (auto* t = dynamic_cast<TextBox*>(c.get())) chars = t->text().size();
-            if (auto* r = dynamic_cast<RichTextBox*>(c.get())) chars = r->text().size();
+            QString text;
+            if (auto* t = dynamic_cast<TextBox*>(c.get())) text = t->text(), chars = text.size();
+            if (auto* r = dynamic_cast<RichTextBox*>(c.get())) text = r->text(), chars = text.size();
             if (auto* l = dynamic_cast<ListBox*>(c.get())) items = l->listCount();
             if (auto* b = dynamic_cast<ComboBox*>(c.get())) items = b->listCount();
             if (chars > 0) m.textChars += chars;
             if (items > 0) m.listItems += items;
             const qint64 size = std::max(chars, items);
-            if (size > 0) sizes.push_back({c->fullName(), size});
+            if (size <= 0) continue;
+            const QString name = w->name() + "." + c->fullName();
+            sizes.push_back({name, size});
+            m.sizes[name] = size;
+            if (chars > 0) m.lines[name] = text.count(u'\n') + 1;
         }
     }
     std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -1035,6 +1069,12 @@ SoakResult runSoak(const SoakOptions& options) {
     std::priority_queue<std::pair<qint64, QString>, std::vector<std::pair<qint64, QString>>, std::greater<>>
         replies;
     oracle.reply = [&](qint64 at, const QString& line) { replies.push({at, line}); };
+    if (options.traceFrom >= 0 && options.progress) {
+        oracle.trace = [&](const QString& line) {
+            const qint64 t = ts.time.elapsedMs();
+            if (t >= options.traceFrom && t <= options.traceTo) options.progress(line);
+        };
+    }
     auto previous = ts.node.onOperation;
     ts.node.onOperation = [&, previous](const SimNode::Operation& op) {
         previous(op);
@@ -1104,11 +1144,16 @@ SoakResult runSoak(const SoakOptions& options) {
             result.problems << QString("timers alive: %1, then %2").arg(a.timers).arg(b.timers);
         if (b.players > a.players + 1)
             result.problems << QString("players alive: %1, then %2").arg(a.players).arg(b.players);
-        std::map<QString, qint64> first(a.largest.begin(), a.largest.end());
-        for (const auto& [name, size] : b.largest) {
-            const qint64 before = first.count(name) ? first[name] : 0;
-            if (size > before * SoakGrowthBound::kSizeFactor + SoakGrowthBound::kSizeSlack)
-                result.problems << QString("%1 grew from %2 to %3").arg(name).arg(before).arg(size);
+        for (const auto& [name, size] : b.sizes) {
+            const qint64 before = a.sizes.count(name) ? a.sizes.at(name) : 0;
+            if (size <= before * SoakGrowthBound::kSizeFactor + SoakGrowthBound::kSizeSlack) continue;
+            const qint64 lines = b.lines.count(name) ? b.lines.at(name) : -1;
+            const QString grew = QString("%1 grew from %2 to %3").arg(name).arg(before).arg(size);
+            if (lines >= 0 && lines <= kKeptLines)
+                result.growth << grew +
+                                     QString(", %1 lines, held by the cap of %2").arg(lines).arg(kKeptLines);
+            else
+                result.problems << grew;
         }
     }
     result.cpuSeconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
@@ -1141,6 +1186,8 @@ QString formatSoak(const SoakResult& r) {
             out += " " + name + "=" + QString::number(size);
         out += "\n";
     }
+    for (const QString& g : r.growth)
+        out += "bounded: " + g + "\n";
     out += QString("\n%1 script events; CPU %2 s\n").arg(r.events).arg(r.cpuSeconds, 0, 'f', 1);
     if (r.problems.isEmpty())
         out += "no differences, nothing grew\n";

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace soak {
@@ -18,6 +19,9 @@ struct SoakOptions {
     qint64 markMinutes = 0; // minutes between two measurements; 0: once a simulated day
     // Progress lines (a mark reached); may be empty.
     std::function<void(const QString&)> progress;
+    // Every operation, event, file and fetch between these simulated milliseconds goes to
+    // `progress` too (for finding what a difference was).
+    qint64 traceFrom = -1, traceTo = -1;
 };
 
 // One row of the table: a kind of action, how many the settings and the script ask for, how
@@ -37,7 +41,11 @@ struct SoakMark {
     qint64 players = 0;   // audio players alive
     qint64 textChars = 0; // characters held by every text box and rich text box
     qint64 listItems = 0; // items of every list and combo box
-    // The largest boxes and lists, "Window.Control" -> characters or items.
+    // Every box and list that holds something, "Window.Control" -> characters or items, and
+    // the lines of the text boxes among them.
+    std::map<QString, qint64> sizes;
+    std::map<QString, qint64> lines;
+    // The largest of them, largest first.
     std::vector<std::pair<QString, qint64>> largest;
 };
 
@@ -45,6 +53,7 @@ struct SoakResult {
     std::vector<SoakRow> rows;
     std::vector<SoakMark> marks;
     QStringList problems; // every difference and every figure that grew, one line each
+    QStringList growth;   // boxes that grew but are held by the cap on kept lines
     double cpuSeconds = 0;
     qint64 events = 0; // script events applied
     bool ok() const { return problems.isEmpty(); }

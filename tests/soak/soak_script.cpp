@@ -340,7 +340,7 @@ private:
                                 "thanks",  "for",     "the",   "signal", "report", "weather", "here",
                                 "is",      "fine",    "73",    "QSL",    "copy",   "band",    "conditions",
                                 "antenna", "new",     "radio", ":)",     ";)",     "tonight"};
-        std::exponential_distribution<double> gap(1.0 / 16.0);
+        std::exponential_distribution<double> gap(1.0 / 12.0);
         for (qint64 t = at(5 * kSecond); t < plan_.endMs() - 30 * kSecond;) {
             QString line = "CHAT" + QString::number(uniform(1, 30)) + "-R>";
             const int n = int(uniform(2, 12));
