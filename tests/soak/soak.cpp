@@ -643,6 +643,10 @@ private:
             adminOffAt_ = -1;
         }
         playedNow_ = -1;
+        lastEnginePosition_ = 0;
+        for (const auto& p : audio_.players())
+            if (p->rendered && !p->released && !p->path.startsWith(voiceDir_))
+                lastEnginePosition_ = p->positionAt(t);
         schedules(t, wall, idle);
         countdowns(t, idle, ptt);
         timeOuts(t);
@@ -660,15 +664,22 @@ private:
                 if (s.callsign.compare(call, Qt::CaseInsensitive) == 0) return true;
             return false;
         };
-        // Both gates look at the engine after the moment's other ticks: the conference
-        // controller lets them run first (its tick begins with a pass of the event loop), the
-        // friends tool comes after the players in the windows' order. A file started in the
-        // same moment makes the engine busy for both.
-        const bool busy = engineBusy() || playedNow_ == t;
-        if (!linked(kConference) && !busy)
+        // Both gates look at the engine after some of the moment's other ticks. The conference
+        // controller lets all of them run first (its tick begins with a pass of the event
+        // loop): a file any of them starts makes the engine busy for it. The friends tool runs
+        // inside the pass of the first window whose tick begins with one: after the news
+        // scheduler's and the series players' beacons, before the talking clock's.
+        // The engine reads busy while its position and length labels differ. Right after a new
+        // file starts, the position is still the last file's end: a file as long as the last
+        // one reads idle until the engine's next tick.
+        const bool busy = engineBusy();
+        const auto started = [&](qint64 when, double seconds) {
+            return when == t && seconds != lastEnginePosition_;
+        };
+        if (!linked(kConference) && !busy && !started(playedNow_, playedNowSeconds_))
             ledger_.expect(kStayConnected_, t, t + 50, "Form6", "ConnectStation", eq(kConference + " true"));
         for (const QString& s : kStayConnected)
-            if (!busy && !linked(s))
+            if (!busy && !started(playedBeforeFriends_, playedBeforeFriendsSeconds_) && !linked(s))
                 ledger_.expect(kFriends_, t, t + 50, "Form25", "ConnectStation", eq(s + " true"));
     }
 
@@ -760,7 +771,13 @@ private:
         auto due = [&](int minutes) { return ticks_ % (qint64(minutes) * 60) == 0; };
         auto play = [&](int kind, const QString& path) {
             ledger_.expect(kind, t, t + 50, "audio", "play", eq(path));
+            const double seconds = FakeAudioSystem::lengthOf(path);
             playedNow_ = t;
+            playedNowSeconds_ = seconds;
+            if (kind != kClockBeacon_) {
+                playedBeforeFriends_ = t;
+                playedBeforeFriendsSeconds_ = seconds;
+            }
             gatedAt(t);
         };
         for (std::size_t k = 0; k < 3; ++k)
@@ -966,7 +983,9 @@ private:
     int ipCount_ = Plan::kIpTimeOut * 60;
     int rfCount_ = Plan::kRfTimeOut * 60;
     bool rfTimedOut_ = false;
-    qint64 playedNow_ = -1;
+    qint64 playedNow_ = -1, playedBeforeFriends_ = -1;
+    double playedNowSeconds_ = 0, playedBeforeFriendsSeconds_ = 0;
+    double lastEnginePosition_ = 0; // where the engine's file stood as the moment began
     bool greetPending_ = false;
     qint64 greetPhase_ = 0, greetAt_ = 0;
     quint64 greetId_ = 0;

@@ -82,15 +82,15 @@ Plan::Plan(qint64 runMinutes) : minutes(runMinutes) {
     clockBeacon = p[5];
     voiceIdent = p[6];
     cwIdent = 10;
-    reset = runMinutes <= 120 ? 25 : 45;
+    reset = runMinutes <= 120 ? 10 : 45;
 
     news = {SoakFile{"C:\\Soak\\News1.wav", 12.3}, SoakFile{"C:\\Soak\\News2.wav", 8.7},
             SoakFile{"C:\\Soak\\News3.wav", 240.3}};
     warnNews = {"C:\\Program Files\\Tarvelo\\WarnNews.wav", 5.3};
     endNews = {"C:\\Program Files\\Tarvelo\\EndNews.wav", 4.3};
-    clockBeaconFile = {"C:\\Soak\\ClockBeacon.wav", 2.3};
+    clockBeaconFile = {"C:\\Soak\\ClockBeacon.wav", 2.9};
     dtmf1 = {"C:\\Soak\\Dtmf1.wav", 3.3};
-    dtmf2 = {"C:\\Soak\\Dtmf2.wav", 5.3};
+    dtmf2 = {"C:\\Soak\\Dtmf2.wav", 5.7};
     dtmf7 = {"C:\\Soak\\Dtmf7.wav", 4.7};
     seriesDir1 = "C:\\Soak\\SeriesA\\";
     seriesDir2 = "C:\\Soak\\SeriesB";

@@ -31,7 +31,8 @@ inline const QString kCwLong = QStringLiteral("W1AW FN42");
 inline const QString kVoiceText = QStringLiteral("W1AW repeater");
 
 // A file the scenario plays, as the settings name it, and its length in seconds. Lengths keep
-// away from whole seconds, so no file ends on the tick on which a countdown decides.
+// away from whole seconds, so no file ends on the tick on which a countdown decides, and no two
+// files are of one length: the engine tells a new file from the last one by its length.
 struct SoakFile {
     QString stored;
     double seconds;

@@ -134,6 +134,7 @@ private:
         const qint64 to = from + len;
         if (to > plan_.endMs() - 30 * kSecond || from < 10 * kSecond) return false;
         if (rf && (nearGated(from) || nearGated(to))) return false;
+        if (rf && plan_.minutes <= 120 && to > plan_.endMs() - 13 * kMinute) return false;
         if (overlaps(channel_, from - 3 * kSecond, to + 3 * kSecond)) return false;
         if (overlaps(sessions_, from - 3 * kSecond, to + 3 * kSecond)) return false;
         if (!rf)
@@ -182,7 +183,7 @@ private:
             inHour(h, first ? 86 * kSecond : -1, 5 * kMinute, [&](qint64 on) { return parrot(on); });
         if (h % 3 == 0) {
             const qint64 len = length((h / 3) % 2 ? 400 : 210);
-            inHour(h, first ? 2193 * kSecond : -1, len, [&](qint64 from) {
+            inHour(h, first ? 2073 * kSecond : -1, len, [&](qint64 from) {
                 if (!overFits(from, len, true)) return false;
                 over(from, len, true);
                 return true;
@@ -194,6 +195,18 @@ private:
                 return true;
             });
         }
+        // The first hour keys each kind of code once.
+        if (first)
+            for (const auto& [digits, seconds] : {std::pair<QString, double>{"123", 5},
+                                                  {"22", plan_.dtmf2.seconds},
+                                                  {"A2", plan_.news[1].seconds}})
+                inHour(h, -1, kMinute, [&](qint64 t) {
+                    const qint64 len = qint64(seconds * 1000) + kSecond;
+                    if (!playFits(t, len)) return false;
+                    add(t, Event::Dtmf, digits);
+                    plays_.push_back({t, t + len});
+                    return true;
+                });
         if (h % 2 == 0)
             inHour(h, first ? 823 * kSecond : -1, kMinute, [&](qint64 t) {
                 if (overlaps(sessions_, t - 5 * kSecond, t + 5 * kSecond)) return false;
@@ -218,9 +231,13 @@ private:
     }
 
     // The everyday traffic on the RF/IP channel: kerchunks, overs and internet audio.
+    // The everyday traffic thins out at night, when the daily schedule's reset (held while a
+    // carrier comes in) gets its quiet periods. A short run ends with a quiet quarter hour.
     void overs() {
         for (qint64 cursor = 20 * kSecond; cursor < plan_.endMs();) {
-            const qint64 from = at(cursor + uniform(6, 140) * kSecond);
+            const int hour = plan_.wallAt(cursor).time().hour();
+            const bool night = hour >= 1 && hour < 6;
+            const qint64 from = at(cursor + (night ? uniform(600, 3000) : uniform(6, 140)) * kSecond);
             const bool rf = chance(0.55);
             const qint64 len =
                 rf ? (chance(0.2) ? uniform(1000, 2200) : length(uniform(5, 45))) : length(uniform(2, 60));
