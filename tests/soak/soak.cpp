@@ -635,7 +635,6 @@ private:
         const qint64 t = now();
         ledger_.close(t, false);
         ++ticks_;
-        const QDateTime wall = plan_.wallAt(t);
         const bool ptt = ts_.node.ptt;
         const bool idle = !carrier_ && !ptt && !enginePaused();
         if (adminOffAt_ >= 0 && t > adminOffAt_) {
@@ -647,7 +646,13 @@ private:
         for (const auto& p : audio_.players())
             if (p->rendered && !p->released && !p->path.startsWith(voiceDir_))
                 lastEnginePosition_ = p->positionAt(t);
-        schedules(t, wall, idle);
+        // Every wall-clock second since the last tick: a second that no tick fell in is acted on
+        // late, once; the talking clock's gated entries need a tick in their second.
+        for (qint64 second = lastSecond_ + 1; second <= t / kSecond; ++second) {
+            const bool ticked = second == t / kSecond;
+            schedules(second * kSecond, plan_.wallAt(second * kSecond), ticked && idle, ticked);
+        }
+        lastSecond_ = t / kSecond;
         countdowns(t, idle, ptt);
         timeOuts(t);
         checkWords(t);
@@ -684,7 +689,7 @@ private:
     }
 
     // A second whose time text the settings name.
-    void schedules(qint64 t, const QDateTime& wall, bool idle) {
+    void schedules(qint64 t, const QDateTime& wall, bool idle, bool ticked) {
         const QDate day = wall.date();
         const QTime time = wall.time();
         auto at = [&](const DailyTime& d) {
@@ -747,6 +752,7 @@ private:
         if (at(plan_.ban2)) ban({".disconnect " + plan_.banned2, ".ban add " + plan_.banned2});
         // The talking clock: each quarter hour spoken, the beacon 20 s past the hour, each where
         // the channel is idle (its transmit label mirrors the node's transmitter).
+        if (!ticked) return;
         if (time.second() == 0 && time.minute() % 15 == 0 && idle) {
             ledger_.expect(kClockSpeaks_, t, t + 300, "Form20", "SetPtt", eq("true"));
             wordsDue_.push_back({t, wall.toString("HH"), wall.toString("mm")});
@@ -972,6 +978,7 @@ private:
 
     // Counts the settings define.
     qint64 ticks_ = 0;
+    qint64 lastSecond_ = 0;
     std::array<int, 2> seriesNext_{1, 1};
     bool cwPending_ = false;
     int cwCount_ = 0;
@@ -1059,13 +1066,29 @@ SoakMark measure(TestSuite& ts, qint64 minute) {
     return m;
 }
 
+// How long a one-second window timer's tick takes on the tests' timer service, on average: the
+// countdowns count these ticks.
+double secondTick() {
+    VirtualTime time;
+    qint64 first = -1, last = -1, ticks = 0;
+    auto timer = time.create([&] {
+        last = time.elapsedMs();
+        if (first < 0) first = last;
+        ++ticks;
+    });
+    timer->setInterval(1000);
+    timer->setEnabled(true);
+    time.advance(200 * kSecond);
+    return ticks > 1 ? double(last - first) / double(ticks - 1) : 1000.0;
+}
+
 } // namespace
 
 SoakResult runSoak(const SoakOptions& options) {
     const std::clock_t cpu0 = std::clock();
     SoakResult result;
     const Plan plan(options.minutes);
-    const Script script = makeScript(plan, options.seed);
+    const Script script = makeScript(plan, options.seed, secondTick());
 
     TestSuite ts(kOwnCall);
     ts.time.setNow(kStart);

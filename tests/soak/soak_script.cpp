@@ -36,7 +36,8 @@ bool overlaps(const std::vector<Span>& spans, qint64 from, qint64 to) {
 
 class Generator {
 public:
-    Generator(const Plan& plan, quint32 seed) : plan_(plan), rng_(seed) {}
+    Generator(const Plan& plan, quint32 seed, double secondTickMs)
+        : plan_(plan), rng_(seed), secondTickMs_(secondTickMs) {}
 
     Script make() {
         gatedInstants();
@@ -57,8 +58,11 @@ private:
 
     void gatedInstants() {
         auto countdown = [&](int minutes) {
-            for (qint64 t = minutes * kMinute; t <= plan_.endMs(); t += minutes * kMinute)
+            for (qint64 n = minutes * 60;; n += minutes * 60) {
+                const qint64 t = std::llround(double(n) * secondTickMs_);
+                if (t > plan_.endMs()) break;
                 script_.gated.push_back(t);
+            }
         };
         for (int p : plan_.newsBeacon)
             countdown(p);
@@ -379,6 +383,7 @@ private:
 
     const Plan& plan_;
     std::mt19937 rng_;
+    double secondTickMs_;
     Script script_;
     std::vector<Span> scheduled_, channel_, plays_, sessions_, linkTimes_;
     std::vector<qint64> newsStarts_;
@@ -387,8 +392,8 @@ private:
 
 } // namespace
 
-Script makeScript(const Plan& plan, quint32 seed) {
-    return Generator(plan, seed).make();
+Script makeScript(const Plan& plan, quint32 seed, double secondTickMs) {
+    return Generator(plan, seed, secondTickMs).make();
 }
 
 } // namespace soak

@@ -34,7 +34,8 @@ struct Script {
     std::vector<qint64> gated;
 };
 
-Script makeScript(const Plan& plan, quint32 seed);
+// `secondTickMs`: the length of a one-second timer's tick, which the countdowns count.
+Script makeScript(const Plan& plan, quint32 seed, double secondTickMs);
 
 // Whether a timer ticking every 100 ms from the start sees a carrier that came at `from` and
 // dropped at `to` (present on ticks in (from, to]) at any of its ticks in [a, b].
