@@ -114,6 +114,11 @@ void VirtualTime::setNow(const QDateTime& when) {
     now_ = when;
 }
 
+std::size_t VirtualTime::timerCount() const {
+    return std::size_t(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->oneShot; }));
+}
+
 std::unique_ptr<TimerHandle> VirtualTime::create(std::function<void()> tick) {
     return std::make_unique<VirtualTimerHandle>(*this, std::move(tick));
 }

@@ -73,8 +73,8 @@ public:
     // Moves the clock forward, firing every tick and single shot that falls due on the way.
     void advance(qint64 ms);
     qint64 elapsedMs() const { return elapsed_; }
-    // Timers and single shots alive (for the soak's count of what a long run keeps).
-    std::size_t timerCount() const { return entries_.size(); }
+    // Timers alive, single shots aside (what a long run keeps).
+    std::size_t timerCount() const;
 
     struct Entry;
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <queue>
@@ -1037,6 +1038,8 @@ SoakMark measure(TestSuite& ts, qint64 minute) {
     SoakMark m;
     m.minute = minute;
     m.rssKb = rssKb();
+    const struct mallinfo2 heap = mallinfo2();
+    m.heapKb = qint64((heap.uordblks + heap.hblkhd) / 1024);
     m.timers = qint64(ts.time.timerCount());
     for (const auto& p : static_cast<FakeAudioSystem&>(*ts.audio).players())
         if (!p->released) ++m.players;
@@ -1141,9 +1144,10 @@ SoakResult runSoak(const SoakOptions& options) {
             result.marks.push_back(measure(ts, nextMark / kMinute));
             if (options.progress)
                 options.progress(
-                    QString("minute %1: rss %2 MB, %3 timers, %4 players, %5 characters in boxes")
+                    QString("minute %1: rss %2 MB, heap %3 MB, %4 timers, %5 players, %6 characters in boxes")
                         .arg(nextMark / kMinute)
                         .arg(result.marks.back().rssKb / 1024.0, 0, 'f', 1)
+                        .arg(result.marks.back().heapKb / 1024.0, 0, 'f', 1)
                         .arg(result.marks.back().timers)
                         .arg(result.marks.back().players)
                         .arg(result.marks.back().textChars));
@@ -1215,15 +1219,17 @@ QString formatSoak(const SoakResult& r) {
                    .arg(row.seen, 8)
                    .arg(row.note)
                    .arg(row.expected == row.seen ? "" : "   <-- differs");
-    out += "\nmarks (simulated minute: RSS, timers alive, players alive, characters in boxes, list items):\n";
+    out += "\nmarks (simulated minute: memory, timers alive, players alive, characters in boxes, list items, "
+           "the largest):\n";
     for (const SoakMark& m : r.marks) {
-        out += QString("  %1: %2 kB, %3 timers, %4 players, %5 chars, %6 items;")
+        out += QString("  %1: %2 kB RSS, %7 kB heap, %3 timers, %4 players, %5 chars, %6 items;")
                    .arg(m.minute, 6)
                    .arg(m.rssKb)
                    .arg(m.timers)
                    .arg(m.players)
                    .arg(m.textChars)
-                   .arg(m.listItems);
+                   .arg(m.listItems)
+                   .arg(m.heapKb);
         for (const auto& [name, size] : m.largest)
             out += " " + name + "=" + QString::number(size);
         out += "\n";

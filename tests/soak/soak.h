@@ -37,6 +37,7 @@ struct SoakRow {
 struct SoakMark {
     qint64 minute = 0;
     qint64 rssKb = 0;
+    qint64 heapKb = 0;    // the heap in use (allocated and not freed)
     qint64 timers = 0;    // timers and single shots alive
     qint64 players = 0;   // audio players alive
     qint64 textChars = 0; // characters held by every text box and rich text box
