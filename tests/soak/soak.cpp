@@ -14,6 +14,8 @@
 #include "support/fake_audio.h"
 #include "support/fixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -634,6 +636,11 @@ private:
 
     void tick1s() {
         const qint64 t = now();
+        // Virtual time runs the suite's timers but not the event loop that the program spins
+        // between them: what the widgets post for later (scroll bar ranges, deferred deletes)
+        // is delivered here, once a simulated second, or it would pile up for the whole run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ledger_.close(t, false);
         ++ticks_;
         const bool ptt = ts_.node.ptt;
