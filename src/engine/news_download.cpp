@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 const QString kFile = QStringLiteral("breviskd.ini");
 const QString kCloseMark = QStringLiteral("CLOSEAPP");
@@ -18,7 +20,12 @@ const QString kDefaultUrl11 = QStringLiteral("ftp://ftp.example.com/pub/news/new
 const QString kDefaultUrl33 = QStringLiteral("http://www.example.com/news/bulletin1.mp3");
 const QString kDefaultText1 = QStringLiteral("http://www.example.com/news/bulletin4.mp3");
 const QString kWeatherUrl = QStringLiteral("http://www.example.org/weather/forecast.mp3");
-constexpr int kBlock = 512;
+// A block is what has arrived, up to 64 KiB: on a fast line the per-block steps (a pass of the
+// event loop, the count, the progress display) would otherwise cost more than the transfer.
+constexpr qint64 kBlock = 64 * 1024;
+// A read waits for at least this much while the transfer goes on, so a shorter block is the end
+// of the data: the last block, the final empty read or a failed read.
+constexpr qint64 kShortBlock = 512;
 
 // "###0.0": at least one digit before the point, exactly one after it.
 QString oneDecimal(double v) {
@@ -317,18 +324,18 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     part.setFileName(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return cleanUp();
     qint64 received = 0;
-    char block[kBlock];
+    const auto block = std::make_unique_for_overwrite<char[]>(size_t(kBlock));
     for (bool more = true; more;) {
         suite().pumpEvents();
         if (CancelRequested) return cleanUp();
         skipFailing([&] { tmrSpeedTest->setEnabled(true); });
-        const qint64 got = reader->read(block, kBlock);
+        const qint64 got = reader->read(block.get(), kBlock, kShortBlock);
         received += std::max<qint64>(got, 0);
-        if (got < kBlock) expected = received;
+        if (got < kShortBlock) expected = received;
         if (bProgressBar) ProgressBar(expected, received);
         // The progress step passes through the event loop, where a cancel may have come.
         if (got > 0) {
-            if (part.write(block, got) != got) return cleanUp();
+            if (part.write(block.get(), got) != got) return cleanUp();
         } else {
             more = false;
         }
