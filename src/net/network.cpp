@@ -490,7 +490,8 @@ HttpReply CurlNetwork::post(const HttpPost& request) {
     if (!request.contentType.isEmpty()) t.addHeader("Content-Type: " + request.contentType);
     t.addHeader("Expect:");
     if (request.timeLimitMs > 0)
-        t.setTimeLimit(transferLimitMs > 0 ? std::min(request.timeLimitMs, transferLimitMs) : request.timeLimitMs);
+        t.setTimeLimit(transferLimitMs > 0 ? std::min(request.timeLimitMs, transferLimitMs)
+                                           : request.timeLimitMs);
     t.keepAtMost = kMaxReplyBytes;
     if (!t.start()) {
         reply.error = QStringLiteral("the transfer could not start");
