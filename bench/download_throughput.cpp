@@ -1,7 +1,8 @@
 // Throughput of the news download window's transfer against the curl command line, on a
 // loopback HTTP server, with the window hidden and shown, and how late a 16 ms and a 1000 ms
 // window timer tick meanwhile. Each round runs curl, then the window hidden, then shown, so that
-// every ratio compares runs made side by side.
+// every ratio compares runs made side by side. CPU seconds per GB beside them are the figure that
+// a busy machine moves least.
 //   download_throughput [megabytes] [rounds]   (default 200 MB, 5 rounds)
 #include "bench_services.h"
 #include "engine/news_download.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,8 +50,15 @@ struct LatenessProbe {
 };
 
 struct Figures {
-    std::vector<double> mbPerSecond, ratio, late16, late1000;
+    std::vector<double> mbPerSecond, ratio, late16, late1000, cpuPerGb;
 };
+
+// CPU seconds (user and system) of this process, or of its reaped children.
+double cpuSeconds(int who) {
+    rusage r{};
+    getrusage(who, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
 
 struct Spread {
     double min, median, max;
@@ -107,10 +117,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         QProcess curl;
+        const double childCpu = cpuSeconds(RUSAGE_CHILDREN);
         t.start();
         curl.start("curl", {"-s", "-o", data.filePath("curl.mp3"), url});
         curl.waitForFinished(600000);
         const double curlSeconds = t.nsecsElapsed() / 1e9;
+        curlFigures.cpuPerGb.push_back((cpuSeconds(RUSAGE_CHILDREN) - childCpu) * 1e9 / double(size));
         const qint64 curlGot = QFile(data.filePath("curl.mp3")).size();
         QFile::remove(data.filePath("curl.mp3"));
         const double curlRate = curlGot / curlSeconds / 1e6;
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
                 window.Hide();
             fast.start();
             slow.start();
+            const double cpu = cpuSeconds(RUSAGE_SELF);
             t.restart();
             const bool ok = window.DownloadAFile("C:\\News1.mp3", url, true);
             const double seconds = t.nsecsElapsed() / 1e9;
@@ -137,6 +150,7 @@ int main(int argc, char** argv) {
             f.ratio.push_back(rate / curlRate);
             f.late16.push_back(fast.worstMs);
             f.late1000.push_back(slow.worstMs);
+            f.cpuPerGb.push_back((cpuSeconds(RUSAGE_SELF) - cpu) * 1e9 / double(size));
             std::printf("round %d, window %s: %s, %.1f MB/s against curl's %.1f MB/s (%.2fx); worst "
                         "lateness 16 ms timer %.1f ms (%d ticks), 1000 ms timer %.1f ms\n",
                         round + 1, show ? "shown " : "hidden", ok ? "true" : "false", rate, curlRate,
@@ -149,11 +163,13 @@ int main(int argc, char** argv) {
     std::printf("\ndownload of %lld MB on loopback, %d rounds\n", static_cast<long long>(megabytes), rounds);
     std::printf("curl command line\n");
     print("throughput", curlFigures.mbPerSecond, "MB/s");
+    print("CPU per GB", curlFigures.cpuPerGb, "s");
     for (bool show : {false, true}) {
         const Figures& f = show ? shown : hidden;
         std::printf("DownloadAFile, window %s\n", show ? "shown" : "hidden");
         print("throughput", f.mbPerSecond, "MB/s");
         print("against curl", f.ratio, "x");
+        print("CPU per GB", f.cpuPerGb, "s");
         print("worst lateness, 16 ms timer", f.late16, "ms");
         print("worst lateness, 1000 ms timer", f.late1000, "ms");
     }
