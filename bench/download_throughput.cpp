@@ -50,8 +50,16 @@ struct LatenessProbe {
 };
 
 struct Figures {
-    std::vector<double> mbPerSecond, ratio, late16, late1000, cpuPerGb;
+    std::vector<double> mbPerSecond, ratio, late16, late1000, cpuPerGb, preempted;
 };
+
+// Times the system took the processor from this process though it could have run on: on a busy
+// machine these, not the transfer, make a timer late.
+double preemptions() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_nivcsw);
+}
 
 // CPU seconds (user and system) of this process, or of its reaped children.
 double cpuSeconds(int who) {
@@ -137,6 +145,7 @@ int main(int argc, char** argv) {
             fast.start();
             slow.start();
             const double cpu = cpuSeconds(RUSAGE_SELF);
+            const double preemptedBefore = preemptions();
             t.restart();
             const bool ok = window.DownloadAFile("C:\\News1.mp3", url, true);
             const double seconds = t.nsecsElapsed() / 1e9;
@@ -151,6 +160,7 @@ int main(int argc, char** argv) {
             f.late16.push_back(fast.worstMs);
             f.late1000.push_back(slow.worstMs);
             f.cpuPerGb.push_back((cpuSeconds(RUSAGE_SELF) - cpu) * 1e9 / double(size));
+            f.preempted.push_back((preemptions() - preemptedBefore) / seconds);
             std::printf("round %d, window %s: %s, %.1f MB/s against curl's %.1f MB/s (%.2fx); worst "
                         "lateness 16 ms timer %.1f ms (%d ticks), 1000 ms timer %.1f ms\n",
                         round + 1, show ? "shown " : "hidden", ok ? "true" : "false", rate, curlRate,
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
         print("CPU per GB", f.cpuPerGb, "s");
         print("worst lateness, 16 ms timer", f.late16, "ms");
         print("worst lateness, 1000 ms timer", f.late1000, "ms");
+        print("preempted", f.preempted, "times/s");
     }
     return allGood ? 0 : 1;
 }
