@@ -43,9 +43,7 @@ void Form13::build() {
     Control* page = tabs.addTab("Downloads");
 
     Label2.make(120, 60, 2400, 285, page).setCaption("Stand By");
-    // Opaque, a label's usual back style: the transfer repaints it after every block, and an
-    // opaque label repaints alone rather than with the tab control beneath it.
-    lblData.make(0, 2640, 60, 2400, 285, page).widget()->setAutoFillBackground(true);
+    lblData.make(0, 2640, 60, 2400, 285, page);
     ShowTime2.make(6480, 60, 1300, 285, page).setCaption("00:00:00");
 
     auto fileRow = [&](Ctl<Frame>& frame, Control* in, int left, int top, const QString& caption,
