@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
                 window.Show();
             else
                 window.Hide();
+            // The previous run's file goes before the clock starts: freeing a few hundred MB of
+            // cached pages holds the thread for milliseconds, a cost of this benchmark's big
+            // file rather than of the transfer.
+            QFile::remove(s.paths.local("C:\\News1.mp3"));
             fast.start();
             slow.start();
             const double cpu = cpuSeconds(RUSAGE_SELF);

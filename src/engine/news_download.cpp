@@ -26,6 +26,8 @@ constexpr qint64 kBlock = 64 * 1024;
 // A read waits for at least this much while the transfer goes on, so a shorter block is the end
 // of the data: the last block, the final empty read or a failed read.
 constexpr qint64 kShortBlock = 512;
+// A screen shows a new picture once a frame.
+constexpr qint64 kFrameMs = 16;
 
 // "###0.0": at least one digit before the point, exactly one after it.
 QString oneDecimal(double v) {
@@ -285,6 +287,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     QString partPath;
     // A cancel or a local-file failure: everything closed, nothing partial left behind.
     auto cleanUp = [&] {
+        paintHeldKilobytes();
         if (reader) reader->close();
         if (part.isOpen()) part.close();
         TransferRunning = false;
@@ -292,6 +295,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
         return false;
     };
     auto finish = [&](bool result) {
+        paintHeldKilobytes();
         TransferRunning = false;
         skipFailing([&] { tmrSpeedTest->setEnabled(false); });
         return result;
@@ -355,6 +359,35 @@ void Form13::setLabelNow(Label& label, const QString& text) {
     if (label.widget()) label.widget()->repaint();
 }
 
+// A fast line brings blocks far more often than a screen shows a new picture, and painting the
+// kilobyte label for each would cost more than the block's transfer. While a transfer runs, the
+// caption follows every block and the label is painted at once when a frame has passed since its
+// last paint; a caption left unpainted is painted when the transfer ends.
+void Form13::showKilobytes(const QString& text) {
+    Label& label = *lblData(0);
+    if (label.caption() == text) return;
+    QWidget* widget = label.widget();
+    const bool paint =
+        !TransferRunning || !kilobytesPainted_.isValid() || kilobytesPainted_.elapsed() >= kFrameMs;
+    if (widget && !paint && !kilobytesHeld_) {
+        widget->setUpdatesEnabled(false);
+        kilobytesHeld_ = widget;
+    }
+    label.setCaption(text);
+    if (!paint) return;
+    if (kilobytesHeld_) kilobytesHeld_->setUpdatesEnabled(true);
+    kilobytesHeld_ = nullptr;
+    if (widget) widget->repaint();
+    kilobytesPainted_.start();
+}
+
+void Form13::paintHeldKilobytes() {
+    if (!kilobytesHeld_) return;
+    kilobytesHeld_->setUpdatesEnabled(true);
+    kilobytesHeld_->repaint();
+    kilobytesHeld_ = nullptr;
+}
+
 void Form13::ProgressBar(qint64 lSize, qint64 lDone) {
     if (lDone == 0) return;
     BytesDone = lDone;
@@ -367,7 +400,7 @@ void Form13::ProgressBar(qint64 lSize, qint64 lDone) {
             if (Percent->widget()) Percent->widget()->repaint();
         }
     });
-    skipFailing([&] { setLabelNow(*lblData(0), oneDecimal(double(lDone) / 1000.0) + " Kb "); });
+    skipFailing([&] { showKilobytes(oneDecimal(double(lDone) / 1000.0) + " Kb "); });
     suite().pumpEvents();
 }
 

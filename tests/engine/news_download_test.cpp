@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,29 @@ TEST_F(NewsDownloadTest, ABlockIsWhatHasArrivedUpTo64KiBAndEachIsCountedAndShown
         EXPECT_EQ(percent, c.percent);
         EXPECT_EQ(f.BytesDone, c.size);
         EXPECT_EQ(content(1), r.body);
+    }
+}
+
+TEST_F(NewsDownloadTest, TheKilobyteLabelPaintsAgainAfterEveryTransfer) {
+    // Blocks come faster than frames here, so the label's paints wait during the transfer; every
+    // way out of it must let the label paint again.
+    f.Show();
+    struct Case {
+        const char* what;
+        qint64 failAfter;
+        qint64 cancelAt;
+    } cases[] = {{"complete", -1, -1}, {"broken", 20 * 512, -1}, {"cancelled", -1, 20 * 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork::Resource r = good(40 * 512);
+        r.failAfter = c.failAfter;
+        net.resources[kUrl1] = r;
+        net.onRead = [&](qint64 delivered) {
+            if (delivered == c.cancelAt) f.cmdCancel->click();
+        };
+        f.CancelRequested = false;
+        f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
+        EXPECT_TRUE(f.lblData(0)->widget()->updatesEnabled());
     }
 }
 
