@@ -17,8 +17,9 @@ constexpr int kPollMs = 4;
 // Bytes held for the reader; when the next piece does not fit, the transfer pauses until the
 // reader has made room.
 constexpr qsizetype kBufferLimit = 1 << 20;
-// What libcurl takes from the socket at a time: on a fast line, small pieces would cost a pass
-// through libcurl for every few kilobytes.
+// What libcurl takes from the socket at a time for a body read in blocks: on a fast line, small
+// pieces would cost a pass through libcurl for every few kilobytes. The ring bounds what one
+// pass takes; a body that goes elsewhere keeps libcurl's small default, which bounds its pass.
 constexpr long kReceiveBlock = 256 * 1024;
 
 void initialiseCurl() {
@@ -104,7 +105,6 @@ public:
         // An announced size past the limit fails at once; the body is counted as well, for a
         // server that announces nothing or less than it sends.
         if (bodyLimit_ >= 0) curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit_));
-        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBlock);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -449,6 +449,7 @@ std::unique_ptr<NetReader> CurlNetwork::open(const QString& url, QString* error)
         return nullptr;
     }
     t->setUrl(url);
+    curl_easy_setopt(t->easy(), CURLOPT_BUFFERSIZE, kReceiveBlock);
     if (!t->start()) {
         if (error) *error = QStringLiteral("the transfer could not start");
         return nullptr;
