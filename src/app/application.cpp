@@ -23,7 +23,10 @@ namespace {
 class PrintingShell : public Shell {
 public:
     explicit PrintingShell(std::function<void(const QString&)> print) : print_(std::move(print)) {}
-    void open(const QString& address) override { print_("open " + ScriptConsole::escape(address)); }
+    bool open(const QString& address) override {
+        print_("open " + ScriptConsole::escape(address));
+        return true;
+    }
 
 private:
     std::function<void(const QString&)> print_;
