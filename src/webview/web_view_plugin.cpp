@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QObject>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <unistd.h>
@@ -30,6 +32,12 @@ bool prepareEngine(QString* why) {
     // The variable is read when the engine starts, that is at the first view.
     if ((getuid() == 0 || geteuid() == 0) && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The view draws through Qt Quick on OpenGL. Linked into a program, the engine asks for that
+    // before the application object exists; loaded later, the plugin asks before the first view
+    // makes the first Quick window, unless another graphics API was chosen.
+    const auto api = QQuickWindow::graphicsApi();
+    if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
     if (!pageProcessFound()) {
         *why = QStringLiteral("the browser engine cannot start, as its page program QtWebEngineProcess is "
                               "missing (on Debian it comes with libqt6webenginecore6-bin).");
