@@ -241,6 +241,9 @@ public:
     void ConDisc();
     void ResetListing();
     void noneadmin();
+    // The buttons that act on the station talking now go on only when the talking-station box
+    // names one; otherwise the sysop is told that no station is talking.
+    bool talkerGate();
 
     // The send steps every sender combines, in the order its rules give.
     void putLine(const QString& line) { sTextSay = line; }
