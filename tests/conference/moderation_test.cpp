@@ -24,6 +24,9 @@ struct ModerationCase {
     QString unmuteSlot; // Form321.Text4 with StopClock1 ticked ("" = slot 1 left free)
     QString unbanSlot;  // Form321.Text9 with StopClock4 ticked
 };
+void PrintTo(const ModerationCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Moderation : public ConferenceFixture, public ::testing::WithParamInterface<ModerationCase> {};
 

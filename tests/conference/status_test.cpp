@@ -11,6 +11,9 @@ struct StatusCase {
     uint32_t color;
     QString admin; // Text36 afterwards
 };
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LinkStatus : public ConferenceFixture, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -98,6 +101,9 @@ struct StayCase {
     bool playing;      // Form1's labels differ
     QStringList actions;
 };
+void PrintTo(const StayCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class StayConnected : public ConferenceFixture, public ::testing::WithParamInterface<StayCase> {};
 
