@@ -196,7 +196,7 @@ void Form6::wireModeration() {
         showChat();
     });
     gated(Unmute_All, [this] {
-        qq0zz = 1;
+        qq0zz = ListingMode::Reply;
         send(DotCommand::unmuteAll());
         showChat();
     });

@@ -26,10 +26,6 @@ const QString kPttOn = QStringLiteral("PTT ON");
 const QString kPttOff = QStringLiteral("PTT OFF");
 const QString kReceivingRf = QStringLiteral("Receiving  RF");
 constexpr uint32_t kIndicatorGreen = 0xC000;
-// The news scheduler's states of a bulletin.
-constexpr int kNewsArmed = 1;
-constexpr int kNewsPlaying = 0;
-constexpr int kNewsEnded = 2;
 // The largest length the progress bar can hold, in whole seconds.
 constexpr long long kLongestFile = 32767;
 
@@ -214,7 +210,7 @@ void Form1::onLoad() {
     Label1->setCaption("0");
     Label2->setCaption("0");
     Label3->setCaption("0");
-    qq0zz = 0;
+    qq0zz = kOtherFile;
     TempDelay = 0;
 }
 
@@ -347,8 +343,8 @@ void Form1::TXFile() {
 
 void Form1::claimNews() {
     Form24& news = suite().form24();
-    if (news.qq0zz2 == kNewsArmed) {
-        news.qq0zz2 = kNewsPlaying;
+    if (news.qq0zz2 == NewsState::Armed) {
+        news.qq0zz2 = NewsState::Playing;
         EchoLink->SetBusy(true);
     }
 }
@@ -404,9 +400,9 @@ void Form1::Timer1_Timer() {
     skipFailing([&] {
         if (!isZero(Label1->caption())) return;
         Form24& news = suite().form24();
-        if (news.qq0zz2 != kNewsPlaying) return;
+        if (news.qq0zz2 != NewsState::Playing) return;
         skipFailing([&] { EchoLink->SetBusy(false); });
-        news.qq0zz2 = kNewsEnded;
+        news.qq0zz2 = NewsState::Ended;
         skipFailing([&] { txtFile->setText(kEndNewsFile); });
         TXFile();
         skipFailing([&] { V1->setValue(int(vb::val(VolSet->text()))); });
@@ -442,10 +438,10 @@ void Form1::Timer3_Timer() {
         bool delay1 = false, delay2 = false;
         skipFailing([&] { delay1 = repeater.Option3->value(); });
         if (!delay1) skipFailing([&] { delay2 = repeater.Option4->value(); });
-        if ((delay1 || delay2) && qq0zz == 1) {
+        if ((delay1 || delay2) && qq0zz == kCourtesyFile) {
             skipFailing([&] { delay1 ? Sleep2() : Sleep3(); });
             skipFailing([&] { EchoLink->SetPtt(false); });
-            qq0zz = 0;
+            qq0zz = kOtherFile;
         } else {
             EchoLink->SetPtt(false);
         }

@@ -61,8 +61,10 @@ public:
     // The captions beside the boxes and the sliders' scale marks.
     CtlArray<Label> CaptionLabel{this, "CaptionLabel"};
 
-    // 1 while the file being sent is a courtesy file of the repeater window.
-    int qq0zz = 0;
+    // Whether the file being sent is a courtesy file of the repeater window.
+    static constexpr int kOtherFile = 0;
+    static constexpr int kCourtesyFile = 1;
+    int qq0zz = kOtherFile;
     // 1 while a transmission break holds the file paused.
     int TempDelay = 0;
 
