@@ -489,12 +489,14 @@ private:
     }
 
     // The greeting tool's delay: 3 ticks of its timer after a connect; a connect while it
-    // counts reloads the count and the line greets the newer station.
+    // counts reloads the count and the line greets the newer station. Each tick begins with a
+    // pass of the event loop, so a connect in the moment of a tick comes before its count.
     void greeting(qint64 t, const QString& call, const QString& name) {
         const auto match = endsWith(call + " " + name + " Connected");
         if (greetPending_ && t < greetAt_) {
             ledger_.cancel(greetId_);
-            const qint64 ticks = (t - greetPhase_) / kSecond + 1; // the next tick after t
+            // The next tick at or after the connect: a tick lets the moment's events run first.
+            const qint64 ticks = std::max<qint64>(1, (t - greetPhase_ + kSecond - 1) / kSecond);
             greetAt_ = greetPhase_ + (ticks + Plan::kGreetingDelay - 1) * kSecond;
         } else {
             greetPhase_ = t;
