@@ -129,8 +129,9 @@ void ToolWindow::setCaption(const QString& text) {
 }
 
 void ToolWindow::move(double leftTwips, double topTwips) {
-    left_ = leftTwips;
-    top_ = topTwips;
+    // A position that is no finite number keeps the one before: it could not be saved.
+    if (std::isfinite(leftTwips)) left_ = leftTwips;
+    if (std::isfinite(topTwips)) top_ = topTwips;
     // A hand-edited settings file can hold any number: the window goes no further than the
     // pixel range can say, while the stored position stays as read.
     const auto pixels = [](double t) {
@@ -207,9 +208,8 @@ Setting ToolWindow::checkSetting(const QString& key, const QString& def, Ctl<Che
             def,
             [&box] { return QString::number(box->value()); },
             [&box](const QString& v) {
-                if (!vb::isNumeric(v)) return;
-                long long n = vb::toLong(v);
-                if (n >= 0 && n <= 2) box->setValue(int(n));
+                const auto n = vb::tryLong(v);
+                if (n && *n >= 0 && *n <= 2) box->setValue(int(*n));
             },
             {}};
 }
@@ -235,9 +235,8 @@ Setting ToolWindow::sliderSetting(const QString& key, const QString& def, Ctl<Sl
             def,
             [&slider] { return QString::number(slider->value()); },
             [&slider](const QString& v) {
-                if (!vb::isNumeric(v)) return;
-                long long n = vb::toLong(v);
-                if (n >= slider->min() && n <= slider->max()) slider->setValue(int(n));
+                const auto n = vb::tryLong(v);
+                if (n && *n >= slider->min() && *n <= slider->max()) slider->setValue(int(*n));
             },
             {}};
 }
