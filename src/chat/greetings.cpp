@@ -148,7 +148,7 @@ void Form10::EchoLink_connected(const QString& callsign, const QString& name, co
 
 void Form10::delayTick() {
     suite().pumpEvents();
-    BeaconSecondsDelay->setCaption(vb::str(vb::val(BeaconSecondsDelay->caption()) - 1));
+    delay_.countDown();
     if (BeaconPeriodDelay->text() == "0") {
         BeaconPeriodDelay->setText("1");
         BeaconSecondsDelay->setCaption("1");

@@ -29,6 +29,10 @@ public:
 // four hundred digits) is no number, as the original runtime refused it, so no infinity ever
 // comes out of a text and none can be written back.
 
+// The largest whole number str() writes with every digit (fifteen nines): a count kept as text
+// steps by one exactly up to here.
+constexpr double kLargestExactCount = 999999999999999.0;
+
 // The text of a number: 15 significant digits, shortest form ("240", "-1", "0.6", "1E+15").
 // An infinity or NaN has no text: OverflowError.
 QString str(double value);
