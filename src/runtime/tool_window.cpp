@@ -225,9 +225,11 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
 // A stored value its control cannot take leaves the control's design value.
 Setting ToolWindow::textSetting(const QString& key, const QString& def, Ctl<TextBox>& box) {
     Setting s{key, def, [&box] { return box->text(); }, [&box](const QString& v) { box->setText(v); }, {}};
-    for (const auto& [handle, usable] : storedTextRules_)
-        if (handle == &box)
-            s.check = [usable](const QString& v) { return usable(v) ? std::optional(v) : std::nullopt; };
+    for (const auto& rule : storedTextRules_)
+        if (rule.first == &box)
+            s.check = [usable = rule.second](const QString& v) {
+                return usable(v) ? std::optional(v) : std::nullopt;
+            };
     return s;
 }
 
