@@ -353,6 +353,51 @@ TEST(SettingsConversions, SaveWritesEveryKeyInTheReadOrder) {
               "[SETTINGS]\nOPTION1=True\nTEXT1=t\nCHECK1=1\nOPTION2=True\nLEFT=300\nTOP=300\n");
 }
 
+namespace {
+
+// Two boxes whose handlers need numbers: a count that takes its key's default for anything out
+// of range, and a volume brought to the nearer end of its range.
+class Numbers : public ToolWindow {
+public:
+    explicit Numbers(Suite& s) : ToolWindow(s, "Numbers") {}
+    Ctl<TextBox> Period{this, "Period"};
+    Ctl<TextBox> Volume{this, "Volume"};
+    void load() {
+        readSettings("numbers.ini", {numberSetting("PERIOD", "15", Period, 0, 1000),
+                                     clampedNumberSetting("VOLUME", "-1540", Volume, -3000, 0)});
+    }
+
+protected:
+    void build() override {
+        Period.make(0, 0, 100, 100);
+        Volume.make(0, 0, 100, 100);
+    }
+};
+
+} // namespace
+
+TEST(SettingsConversions, ANumberBoxTakesItsDefaultOrTheNearerEndOfItsRange) {
+    struct Case {
+        const char* stored;
+        const char* period;
+        const char* volume;
+    } cases[] = {
+        {"500", "500", "0"},    {"-3500", "15", "-3000"},     {"1e400", "15", "-1540"},
+        {"abc", "15", "-1540"}, {"-1540.5", "15", "-1540.5"}, {"1000", "1000", "0"},
+        {"1000.01", "15", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TestSuite ts;
+        ts.writeSettings("numbers.ini", QString("[SETTINGS]\nPERIOD=%1\nVOLUME=%1\n").arg(c.stored));
+        auto& w = ts.suite->window<Numbers>();
+        w.Hide();
+        w.load();
+        EXPECT_EQ(w.Period->text(), c.period);
+        EXPECT_EQ(w.Volume->text(), c.volume);
+    }
+}
+
 TEST(SettingsFileName, AFileIsFoundWhateverTheLetterCaseOfItsNameAndWrittenBackInPlace) {
     for (const char* name : {"STORED.INI", "Stored.ini", "stored.ini"}) {
         SCOPED_TRACE(name);
