@@ -3,8 +3,8 @@
 // fake sink.
 //   clock_word_gap [announcements]
 //
-// Every player the clock makes is numbered as it is made, and a word is the player last started:
-// a player made at the address of one just freed is still another word.
+// Every player the clock makes is numbered as it is made and watched by that number, so a player
+// made at the address of one just freed is still another word.
 #include "audio/audio_system.h"
 #include "bench_services.h"
 #include "engine/program_files.h"
@@ -27,31 +27,57 @@
 
 namespace {
 
-class NumberedPlayer;
-
-// The players alive, by number, and the one started last.
-struct PlayerRegistry {
-    quint64 made = 0;
-    std::map<quint64, NumberedPlayer*> alive;
-    quint64 lastRun = 0;
+// What was seen of one player that ran, in nanoseconds of the bench's clock.
+struct Seen {
+    quint64 number = 0;
+    int announcement = 0;
+    qint64 sounding = -1; // first seen past its start
+    qint64 ended = -1;    // first seen at its end
 };
 
+class NumberedPlayer;
+
+// The players alive by number, and what was seen of every player that ran.
+struct PlayerRegistry {
+    QElapsedTimer clock;
+    int announcement = 0;
+    quint64 made = 0;
+    std::map<quint64, NumberedPlayer*> alive;
+    std::vector<Seen> gone;
+};
+
+// Numbers each player as it is made and notes, whoever asks where it stands (the clock or the
+// bench's own polling), when it was first seen sounding and first seen at its end.
 class NumberedPlayer : public AudioFilePlayer {
 public:
-    NumberedPlayer(std::unique_ptr<AudioFilePlayer> real, PlayerRegistry& r)
-        : real_(std::move(real)), r_(r), number_(++r.made) {
-        r_.alive[number_] = this;
+    NumberedPlayer(std::unique_ptr<AudioFilePlayer> real, PlayerRegistry& r) : real_(std::move(real)), r_(r) {
+        seen_.number = ++r.made;
+        r_.alive[seen_.number] = this;
     }
-    ~NumberedPlayer() override { r_.alive.erase(number_); }
-    quint64 number() const { return number_; }
+    ~NumberedPlayer() override {
+        r_.alive.erase(seen_.number);
+        if (ran_) r_.gone.push_back(seen_);
+    }
+    bool ran() const { return ran_; }
+    const Seen& seen() const { return seen_; }
 
     void renderFile(const QString& p) override { real_->renderFile(p); }
+    void beginRenderFile(const QString& p) override { real_->beginRenderFile(p); }
     void run() override {
         real_->run();
-        r_.lastRun = number_;
+        if (!ran_) seen_.announcement = r_.announcement;
+        ran_ = true;
     }
     void stop() override { real_->stop(); }
-    double currentPosition() override { return real_->currentPosition(); }
+    double currentPosition() override {
+        const double pos = real_->currentPosition();
+        if (ran_) {
+            const qint64 now = r_.clock.nsecsElapsed();
+            if (seen_.sounding < 0 && pos > 0) seen_.sounding = now;
+            if (seen_.ended < 0 && pos >= real_->duration()) seen_.ended = now;
+        }
+        return pos;
+    }
     void setCurrentPosition(double s) override { real_->setCurrentPosition(s); }
     double duration() override { return real_->duration(); }
     void setVolume(int v) override { real_->setVolume(v); }
@@ -61,7 +87,8 @@ public:
 private:
     std::unique_ptr<AudioFilePlayer> real_;
     PlayerRegistry& r_;
-    quint64 number_;
+    Seen seen_;
+    bool ran_ = false;
 };
 
 class NumberedAudio : public AudioSystem {
@@ -100,39 +127,40 @@ int main(int argc, char** argv) {
     Form20& c = suite.form20();
     c.ensureLoaded();
 
-    std::vector<double> gaps;
-    QElapsedTimer timer;
-    timer.start();
-    for (int run = 0; run < runs; ++run) {
+    reg.clock.start();
+    for (int run = 1; run <= runs; ++run) {
+        reg.announcement = run;
         c.PlayBox = c.SayFile2 = 11;
         c.SayAudioTime();
-        quint64 current = 0; // the word that runs, by number
-        qint64 endedAt = -1; // when it reached its end
-        const qint64 started = timer.elapsed();
-        while (timer.elapsed() - started < 20000 && (c.Timer2->enabled() || endedAt < 0)) {
+        const qint64 started = reg.clock.elapsed();
+        auto allEnded = [&] {
+            for (const auto& [number, p] : reg.alive)
+                if (p->ran() && p->seen().ended < 0) return false;
+            return true;
+        };
+        while (reg.clock.elapsed() - started < 20000 && (c.Timer2->enabled() || !allEnded())) {
             app.processEvents(QEventLoop::AllEvents, 1);
-            if (current != 0 && endedAt < 0) {
-                auto it = reg.alive.find(current);
-                if (it == reg.alive.end()) {
-                    // Dropped before its end (a start during an announcement): no gap to measure.
-                    current = 0;
-                } else if (it->second->currentPosition() >= it->second->duration()) {
-                    endedAt = timer.nsecsElapsed();
-                }
-            }
-            // A later player started and sounding is the next word. A word started again at once
-            // by the sequencer is the same player or an earlier number, not a new word.
-            if (reg.lastRun > current) {
-                auto it = reg.alive.find(reg.lastRun);
-                if (it != reg.alive.end() && it->second->currentPosition() > 0) {
-                    if (endedAt >= 0) gaps.push_back((timer.nsecsElapsed() - endedAt) / 1e6);
-                    current = reg.lastRun;
-                    endedAt = -1;
-                }
-            }
+            for (const auto& [number, p] : reg.alive)
+                if (p->ran()) p->currentPosition();
         }
         for (int k = 0; k < 200; ++k)
             app.processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The words in the order they sounded; a gap runs from one word's end to the next one's
+    // sound within an announcement. A word cut off before its end (a restart) leaves no gap.
+    std::vector<Seen> words = reg.gone;
+    for (const auto& [number, p] : reg.alive)
+        if (p->ran()) words.push_back(p->seen());
+    std::erase_if(words, [](const Seen& w) { return w.sounding < 0; });
+    std::sort(words.begin(), words.end(),
+              [](const Seen& a, const Seen& b) { return a.sounding < b.sounding; });
+    std::vector<double> gaps;
+    for (size_t i = 1; i < words.size(); ++i) {
+        const Seen& a = words[i - 1];
+        const Seen& b = words[i];
+        if (a.announcement == b.announcement && a.ended >= 0 && a.ended <= b.sounding)
+            gaps.push_back((b.sounding - a.ended) / 1e6);
     }
     if (gaps.empty()) {
         std::printf("no gaps measured\n");
