@@ -311,10 +311,12 @@ std::vector<Setting> Form20::settings() {
         s.set = [set, def](const QString& v) { set(numberOr(v, def)); };
         return s;
     };
+    // A stored volume the slider cannot hold is brought to the nearest end of its range, as the
+    // engine's is; only a text that is no number takes the key's default.
     Setting volume = textSetting("VOLSET", "0", VolSet);
     volume.set = [this](const QString& v) {
-        const bool usable = vb::isNumeric(v) && vb::toDouble(v) >= -3000 && vb::toDouble(v) <= 0;
-        VolSet->setText(usable ? v : QStringLiteral("0"));
+        const double number = vb::isNumeric(v) ? vb::toDouble(v) : 0;
+        VolSet->setText(vb::str(double(vb::roundHalfEven(std::clamp(number, -3000.0, 0.0)))));
     };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
             number("BEACONPERIOD3", "15", BeaconPeriod3),

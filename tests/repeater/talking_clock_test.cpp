@@ -152,7 +152,7 @@ TEST_F(ClockTest, StoredFilesAndTheVoiceChoice) {
         {"OPTION3=0\nFILELOCATION=C:\\Mine\\\nOPTIONWAV=False\nOPTIONMP3=True\nVOLSET=loud\nBEACONPERIOD3="
          "x\n",
          0, "C:\\Mine\\", true, "0", "15"},
-        {"OPTION4=1\nOPTION3=0\nOPTION13=True\nOPTION14=True\nVOLSET=-4000\n", 2, "", false, "0", "15"},
+        {"OPTION4=1\nOPTION3=0\nOPTION13=True\nOPTION14=True\nVOLSET=-4000\n", 2, "", false, "-3000", "15"},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.file);
@@ -169,6 +169,38 @@ TEST_F(ClockTest, StoredFilesAndTheVoiceChoice) {
         EXPECT_EQ(c.OptionMP3->value(), cs.mp3);
         EXPECT_EQ(c.VolSet->text(), cs.volume);
         EXPECT_EQ(c.BeaconPeriod3->text(), cs.period);
+    }
+}
+
+TEST_F(ClockTest, AStoredVolumeIsBroughtIntoTheSlidersRange) {
+    // VOLSET as stored, then what the box and the slider hold and the volume a beacon gives the
+    // engine. Only a text that is no number takes the key's default, full volume.
+    struct Case {
+        const char* stored;
+        QString box;
+    };
+    const std::vector<Case> cases = {
+        {"VOLSET=-3500\n", "-3000"},
+        {"VOLSET=-3000\n", "-3000"},
+        {"VOLSET=-1540\n", "-1540"},
+        {"VOLSET=250\n", "0"},
+        {"VOLSET=-1500.5\n", "-1500"},
+        {"VOLSET=-1e9\n", "-3000"},
+        {"VOLSET=loud\n", "0"},
+        {"VOLSET=\n", "0"},
+        {"", "0"},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.stored);
+        ts.writeSettings("Tolvane.ini", QString("[SETTINGS]\n") + cs.stored);
+        c.unload();
+        c.ensureLoaded();
+        EXPECT_EQ(c.VolSet->text(), cs.box);
+        EXPECT_EQ(c.V1->value(), cs.box.toInt());
+        engine.V1->setValue(-1234);
+        c.Command10->click(); // "Test Play File"
+        EXPECT_EQ(engine.V1->value(), cs.box.toInt());
+        engine.StopFile();
     }
 }
 
