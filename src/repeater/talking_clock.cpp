@@ -374,6 +374,8 @@ void Form20::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), "       Tolvane"));
     readSettings(kFile, settings());
+    // A time request in the first second, before the schedule's first tick, speaks the time.
+    fillWorkBoxes();
     Hide();
     V1->setValue(int(vb::roundHalfEven(vb::toDouble(VolSet->text()))));
     StopTX = 0;

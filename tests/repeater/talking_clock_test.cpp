@@ -204,6 +204,33 @@ TEST_F(ClockTest, AStoredVolumeIsBroughtIntoTheSlidersRange) {
     }
 }
 
+TEST_F(ClockTest, ATimeRequestInTheFirstSecondSpeaksTheTime) {
+    // Right after the load, before the schedule's first tick: the work boxes already hold the
+    // time in the stored hour format.
+    struct Case {
+        const char* stored;
+        QStringList words;
+    };
+    const std::vector<Case> cases = {
+        {"", {"DingDong.wav", "TheTimeIs.wav", "19.wav", "45.wav", "PM.wav"}},
+        {"OPTION1=True\nOPTION2=False\n", {"DingDong.wav", "TheTimeIs.wav", "07.wav", "45.wav", "PM.wav"}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.stored);
+        ts.writeSettings("Tolvane.ini", QString("[SETTINGS]\n") + cs.stored);
+        ts.advance(15000); // the last announcement, if any, at rest
+        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(19, 45, 30)));
+        c.unload();
+        c.PlayBox = c.SayFile2 = Form20::kEmpty;
+        c.ensureLoaded();
+        spokenWords();
+        ts.node.dtmf("123");
+        ts.advance(12000);
+        EXPECT_EQ(spokenWords(), cs.words);
+        EXPECT_EQ(ts.messages(), QStringList());
+    }
+}
+
 TEST_F(ClockTest, VoiceButtonsAndDefaults) {
     c.Text5->setText("C:\\Tolvaine\\M\\");
     ts.advance(200);
