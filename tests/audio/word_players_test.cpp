@@ -62,6 +62,15 @@ TEST_F(WordPlayersTest, ALoadReplacedBeforeItsCommitNeverSounds) {
     EXPECT_EQ(s.rate, 2.0);
     time.advance(100);
     EXPECT_NEAR(last->currentPosition(), 0.2, 1e-9);
+
+    // Another file rendered into it: that file's length, silent until committed again.
+    last->renderFile(a);
+    EXPECT_EQ(last->duration(), 1.5);
+    EXPECT_FALSE(audio.players()[1]->running);
+    last->run();
+    last->commit();
+    EXPECT_EQ(audio.players().back()->path, a);
+    EXPECT_TRUE(audio.players().back()->running);
 }
 
 TEST_F(WordPlayersTest, APreparedWordIsThePipelineItsCommitRuns) {
