@@ -4,7 +4,10 @@
 //   clock_word_gap [announcements]
 //
 // Every player the clock makes is numbered as it is made and watched by that number, so a player
-// made at the address of one just freed is still another word.
+// made at the address of one just freed is still another word. Two figures: the gap as the
+// suite's thread sees it (a word first seen at its end, the next first seen past its start), and
+// the gap on the air, from the players' own positions (when a word really started, and so when
+// it ended), which a thread kept waiting on a busy machine does not shift.
 #include "audio/audio_system.h"
 #include "bench_services.h"
 #include "engine/program_files.h"
@@ -33,6 +36,8 @@ struct Seen {
     int announcement = 0;
     qint64 sounding = -1; // first seen past its start
     qint64 ended = -1;    // first seen at its end
+    qint64 started = -1;  // when it started, by its position the first time it was seen playing
+    double duration = 0;
 };
 
 class NumberedPlayer;
@@ -73,8 +78,13 @@ public:
         const double pos = real_->currentPosition();
         if (ran_) {
             const qint64 now = r_.clock.nsecsElapsed();
+            const double length = real_->duration();
             if (seen_.sounding < 0 && pos > 0) seen_.sounding = now;
-            if (seen_.ended < 0 && pos >= real_->duration()) seen_.ended = now;
+            if (seen_.ended < 0 && pos >= length) seen_.ended = now;
+            if (seen_.started < 0 && pos > 0 && pos < length) {
+                seen_.started = now - qint64(pos * 1e9);
+                seen_.duration = length;
+            }
         }
         return pos;
     }
@@ -155,21 +165,27 @@ int main(int argc, char** argv) {
     std::erase_if(words, [](const Seen& w) { return w.sounding < 0; });
     std::sort(words.begin(), words.end(),
               [](const Seen& a, const Seen& b) { return a.sounding < b.sounding; });
-    std::vector<double> gaps;
+    std::vector<double> seen, aired;
     for (size_t i = 1; i < words.size(); ++i) {
         const Seen& a = words[i - 1];
         const Seen& b = words[i];
-        if (a.announcement == b.announcement && a.ended >= 0 && a.ended <= b.sounding)
-            gaps.push_back((b.sounding - a.ended) / 1e6);
+        if (a.announcement != b.announcement || a.ended < 0 || a.ended > b.sounding) continue;
+        seen.push_back((b.sounding - a.ended) / 1e6);
+        if (a.started >= 0 && b.started >= 0)
+            aired.push_back((b.started - (a.started + qint64(a.duration * 1e9))) / 1e6);
     }
-    if (gaps.empty()) {
+    if (seen.empty()) {
         std::printf("no gaps measured\n");
         return 1;
     }
-    std::sort(gaps.begin(), gaps.end());
-    std::printf(
-        "gap between two words (file end to next file running): median %.1f ms, min %.1f ms, max %.1f "
-        "ms (%zu gaps over %d announcements)\n",
-        gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), runs);
+    auto report = [runs](const char* what, std::vector<double>& gaps) {
+        if (gaps.empty()) return;
+        std::sort(gaps.begin(), gaps.end());
+        std::printf("gap between two words %s: median %.1f ms, min %.1f ms, max %.1f ms (%zu gaps over %d "
+                    "announcements)\n",
+                    what, gaps[gaps.size() / 2], gaps.front(), gaps.back(), gaps.size(), runs);
+    };
+    report("as seen (file end to next file running)", seen);
+    report("on the air (by the players' positions)", aired);
     return 0;
 }
