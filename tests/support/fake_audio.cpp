@@ -33,9 +33,9 @@ bool wavLength(const QByteArray& data, double& seconds) {
 
 class FakePlayer : public AudioFilePlayer {
 public:
-    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state,
+    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state, std::shared_ptr<int> runsSoFar,
                const std::function<void(const FakePlayerState&)>& onRender)
-        : time_(time), s_(std::move(state)), onRender_(onRender) {}
+        : time_(time), s_(std::move(state)), runsSoFar_(std::move(runsSoFar)), onRender_(onRender) {}
     ~FakePlayer() override {
         s_->released = true;
         s_->running = false;
@@ -52,7 +52,7 @@ public:
     }
     void run() override {
         need();
-        ++s_->runs;
+        if (s_->runs++ == 0) s_->firstRun = ++*runsSoFar_;
         if (s_->running) return;
         s_->position = now();
         s_->running = true;
@@ -101,6 +101,7 @@ private:
 
     VirtualTime& time_;
     std::shared_ptr<FakePlayerState> s_;
+    std::shared_ptr<int> runsSoFar_;
     const std::function<void(const FakePlayerState&)>& onRender_;
 };
 
@@ -114,7 +115,7 @@ double FakePlayerState::positionAt(qint64 elapsedMs) const {
 std::unique_ptr<AudioFilePlayer> FakeAudioSystem::createPlayer() {
     auto state = std::make_shared<FakePlayerState>();
     players_.push_back(state);
-    return std::make_unique<FakePlayer>(time_, state, onRender);
+    return std::make_unique<FakePlayer>(time_, state, runsSoFar_, onRender);
 }
 
 void FakeAudioSystem::forgetReleased() {
