@@ -223,9 +223,8 @@ struct Stretch {
 
 class Oracle {
 public:
-    Oracle(const Plan& plan, const Script& script, TestSuite& ts, ParrotDevice& parrot)
-        : plan_(plan), script_(script), ts_(ts), parrotDevice_(parrot),
-          audio_(static_cast<FakeAudioSystem&>(*ts.audio)) {
+    Oracle(const Plan& plan, TestSuite& ts, ParrotDevice& parrot)
+        : plan_(plan), ts_(ts), parrotDevice_(parrot), audio_(static_cast<FakeAudioSystem&>(*ts.audio)) {
         defineKinds();
         for (int k = 0; k < 3; ++k)
             newsPath_[std::size_t(k)] = plan.local(ts, plan.news[std::size_t(k)].stored);
@@ -320,7 +319,7 @@ public:
         rows_.push_back(clockWords_);
         rows_.back().kind = "talking clock: announcements saying their hour and minute";
         rows_.push_back(parrotTicks_);
-        fanCycles(end);
+        fanCycles();
     }
 
     // The invariants and the end of the run, as rows.
@@ -925,8 +924,7 @@ private:
     // run of transmissions whose gaps are shorter than the run-on.
     // A gap within 1.5 s of the run-on may or may not see the fan stop in between (the fan's
     // own second and the transmit watcher's 100 ms decide): either count is right there.
-    void fanCycles(qint64 end) {
-        (void)end;
+    void fanCycles() {
         const qint64 expected = std::clamp(dtrRaised_, fanExpected_, fanExpected_ + fanAmbiguous_);
         rows_.push_back(
             {"fan: DTR raised once per run of transmissions", expected, dtrRaised_,
@@ -954,7 +952,6 @@ public:
 
 private:
     const Plan& plan_;
-    const Script& script_;
     TestSuite& ts_;
     ParrotDevice& parrotDevice_;
     FakeAudioSystem& audio_;
@@ -1030,7 +1027,6 @@ private:
     bool clockHolds_ = false;
     qint64 lastPttOff_ = -1, fanExpected_ = 0, fanAmbiguous_ = 0, dtrRaised_ = 0;
 
-    friend SoakResult soak::runSoak(const SoakOptions&);
 };
 
 // ---- what the suite keeps ---------------------------------------------------------------------
@@ -1118,7 +1114,7 @@ SoakResult runSoak(const SoakOptions& options) {
     ParrotDevice& parrot = *device;
     ts.suite->audioRecorder().modWave.setDevice(std::move(device));
 
-    Oracle oracle(plan, script, ts, parrot);
+    Oracle oracle(plan, ts, parrot);
     // The environment's own answers, merged into the script by time.
     std::priority_queue<std::pair<qint64, QString>, std::vector<std::pair<qint64, QString>>, std::greater<>>
         replies;
