@@ -152,7 +152,7 @@ void Form5::onLoad() {
     // 1. One copy of the program at a time.
     if (suite().instanceLock().otherInstanceRunning()) {
         msgBox("Program is already running.");
-        endProgram();
+        endProgram(ExitStatus::Refused);
     }
     // 2-3. Own host object and caption.
     createHostObject();
@@ -168,7 +168,7 @@ void Form5::onLoad() {
                "information.  " +
                web::kProductPage);
         suite().shell().open(web::kMakerSite);
-        endProgram();
+        endProgram(ExitStatus::Refused);
     }
 
     // 6. Own settings.

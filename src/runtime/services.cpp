@@ -15,16 +15,21 @@ void DesktopShell::open(const QString& address) {
     QDesktopServices::openUrl(QUrl(address));
 }
 
-void ProcessEnd::end() {
+void ProcessEnd::end(ExitStatus status) {
     if (beforeExit) beforeExit();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(int(status));
 }
 
 FileInstanceLock::FileInstanceLock(QString folder) : folder_(std::move(folder)) {}
 
 FileInstanceLock::~FileInstanceLock() = default;
+
+void FileInstanceLock::release() {
+    // Only a lock this process holds: unlocking removes the file.
+    if (lock_ && lock_->isLocked()) lock_->unlock();
+}
 
 InstanceLock::Claim FileInstanceLock::fail(const QString& why) {
     failure_ = "The settings folder " + QDir::toNativeSeparators(folder_) + " cannot be used: " + why + ".";

@@ -31,23 +31,31 @@ public:
     std::function<void(const QString&)> onOpen;
 };
 
+// How the program ended, as its exit status tells whoever started it (options that cannot be
+// used end it with 1 or 2 before anything starts).
+enum class ExitStatus { Clean = 0, Failed = 1, Refused = 3 };
+
 // Ends the process. The production side never returns; the test side records the end.
 class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
-    virtual void end() = 0;
+    virtual void end(ExitStatus status) = 0;
 };
 
 class ProcessEnd : public ProgramEnd {
 public:
     std::function<void()> beforeExit; // last words (the script console prints "ended")
-    [[noreturn]] void end() override;
+    [[noreturn]] void end(ExitStatus status) override;
 };
 
 class RecordingEnd : public ProgramEnd {
 public:
-    void end() override { ++count; }
+    void end(ExitStatus s) override {
+        ++count;
+        status = s;
+    }
     int count = 0;
+    ExitStatus status = ExitStatus::Clean;
 };
 
 // The single-instance lock: one copy of the program per settings folder. Only a lock held by a
@@ -62,6 +70,9 @@ public:
     virtual Claim claim() = 0;
     // Why the lock could not be taken, when claim() is Failed.
     virtual QString failure() const { return {}; }
+    // Gives the lock up as the program ends, so that a clean end leaves no trace; a lock that
+    // another copy holds is never touched.
+    virtual void release() {}
     bool otherInstanceRunning() { return claim() == Claim::OtherInstance; }
 };
 
@@ -83,6 +94,7 @@ public:
     ~FileInstanceLock() override;
     Claim claim() override;
     QString failure() const override { return failure_; }
+    void release() override;
     static inline const QString kFileName = QStringLiteral("tarvelo.lock");
 
 private:

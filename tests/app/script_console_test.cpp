@@ -2,6 +2,8 @@
 #include "support/qt_printers.h"
 #include "support/script_run.h"
 
+#include "runtime/services.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,7 +21,7 @@ TEST(ScriptConsole, PrintsTheMainWindowCaptionAndEnds) {
 
 TEST(ScriptConsole, RefusesANodeThatIsNotInSysopMode) {
     ScriptRun r = runScript("quit\n", {"--callsign", "N0CALL"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, int(ExitStatus::Refused));
     ASSERT_GE(r.lines.size(), 3) << r.lines.join('\n').toStdString();
     int box = -1;
     for (int i = 0; i < r.lines.size() && box < 0; ++i)
