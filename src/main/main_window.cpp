@@ -38,6 +38,28 @@ Form5::Form5(Suite& suite) : HostWindow(suite, "Form5") {
     tray.onRestore = [this] { tray.TrayRestore(*this); };
     suite.failureListeners.push_back(
         [this](const QString& where, const QString& what) { showFailure(where, what); });
+    Suite& s = suite;
+    launcher_ = {
+        {&Command1, "Horvick / Beacon", [&s]() -> ToolWindow& { return s.form20(); }},
+        {&Command2, "News Downloads", [&s]() -> ToolWindow& { return s.form13(); }},
+        {&Command3, "DTMF MP3 Player", [&s]() -> ToolWindow& { return s.form23(); }},
+        {&Command4, "Player Utils", [&s]() -> ToolWindow& { return s.form1(); }},
+        {&Command6, "About", [&s]() -> ToolWindow& { return s.form14(); }},
+        {&Command8, "News Player", [&s]() -> ToolWindow& { return s.form24(); }},
+        {&Command10, "Conference Controller", [&s]() -> ToolWindow& { return s.form6(); }},
+        {&Command11, "Orvalys", [&s]() -> ToolWindow& { return s.form99(); }},
+        {&Command13, "Call Connect History", [&s]() -> ToolWindow& { return s.form27(); }},
+        {&Command14, "Courtesy Tones - Rep/Link", [&s]() -> ToolWindow& { return s.form22(); }},
+        {&Command15, "Text Box Greetings", [&s]() -> ToolWindow& { return s.form10(); }},
+        {&Command16, "Palvorin", [&s]() -> ToolWindow& { return s.form25(); }},
+        {&Command17, "Text Box Chat", [&s]() -> ToolWindow& { return s.messages(); }},
+        {&Command20, "Utils", [&s]() -> ToolWindow& { return s.form30(); }},
+        {&Command21, "Serial Player", [&s]() -> ToolWindow& { return s.form12(); }},
+        {&Command22, "Text Box Message", [&s]() -> ToolWindow& { return s.form116(); }},
+        // Below the visible area.
+        {&Command18, "Form1 show", [&s]() -> ToolWindow& { return s.form1(); }},
+        {&Command19, "Command19", [&s]() -> ToolWindow& { return s.frmSettings_(); }},
+    };
 }
 
 std::vector<ToolWindow*> Form5::toolWindows() {
@@ -84,35 +106,8 @@ void Form5::build() {
     Label4.make(120, 240, 2490, 285, &last);
 
     // The launcher: three columns of tools, the fourth for the help and the exits.
-    struct Launch {
-        Ctl<CommandButton>* button;
-        const char* caption;
-        std::function<ToolWindow&()> window;
-    };
-    Suite& s = suite();
-    const Launch launcher[] = {
-        {&Command1, "Horvick / Beacon", [&s]() -> ToolWindow& { return s.form20(); }},
-        {&Command2, "News Downloads", [&s]() -> ToolWindow& { return s.form13(); }},
-        {&Command3, "DTMF MP3 Player", [&s]() -> ToolWindow& { return s.form23(); }},
-        {&Command4, "Player Utils", [&s]() -> ToolWindow& { return s.form1(); }},
-        {&Command6, "About", [&s]() -> ToolWindow& { return s.form14(); }},
-        {&Command8, "News Player", [&s]() -> ToolWindow& { return s.form24(); }},
-        {&Command10, "Conference Controller", [&s]() -> ToolWindow& { return s.form6(); }},
-        {&Command11, "Orvalys", [&s]() -> ToolWindow& { return s.form99(); }},
-        {&Command13, "Call Connect History", [&s]() -> ToolWindow& { return s.form27(); }},
-        {&Command14, "Courtesy Tones - Rep/Link", [&s]() -> ToolWindow& { return s.form22(); }},
-        {&Command15, "Text Box Greetings", [&s]() -> ToolWindow& { return s.form10(); }},
-        {&Command16, "Palvorin", [&s]() -> ToolWindow& { return s.form25(); }},
-        {&Command17, "Text Box Chat", [&s]() -> ToolWindow& { return s.messages(); }},
-        {&Command20, "Utils", [&s]() -> ToolWindow& { return s.form30(); }},
-        {&Command21, "Serial Player", [&s]() -> ToolWindow& { return s.form12(); }},
-        {&Command22, "Text Box Message", [&s]() -> ToolWindow& { return s.form116(); }},
-        // Below the visible area.
-        {&Command18, "Form1 show", [&s]() -> ToolWindow& { return s.form1(); }},
-        {&Command19, "Command19", [&s]() -> ToolWindow& { return s.frmSettings_(); }},
-    };
-    for (int i = 0; i < int(std::size(launcher)); ++i) {
-        const Launch& l = launcher[i];
+    for (int i = 0; i < int(launcher_.size()); ++i) {
+        const Launch& l = launcher_[i];
         int left = 120 + (i % 3) * 2160, top = 3060 + (i / 3) * 420;
         if (i == 15) left = 6600, top = 3060;
         if (i >= 16) left = 120 + (i - 16) * 2160, top = 7020;
