@@ -156,6 +156,9 @@ void Form5::onLoad() {
     // 4. Every tool window loaded hidden, each load run to its end before the next.
     for (ToolWindow* w : toolWindows())
         w->Hide();
+    // The timed bans window loads on its first touch; weekly bans armed in its file must still
+    // run after a restart, so it loads hidden here then, and nothing else about it changes.
+    if (Form321::weeklyBanArmed(suite().paths())) suite().form321().Hide();
 
     // 5. Only a sysop node (a callsign such as N0CALL-L or N0CALL-R) is served.
     if (!ownCallsign().contains('-')) {
