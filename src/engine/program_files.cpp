@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace ProgramFiles {
 
 const QStringList& names() {
@@ -22,32 +28,136 @@ QString defaultSourceDir() {
 #endif
 }
 
+std::vector<Placement> placements(const QString& sourceDir) {
+    const QString from = sourceDir.isEmpty() ? defaultSourceDir() : sourceDir;
+    if (from.isEmpty()) return {};
+    return {{kFolder, from, names()}};
+}
+
+QString Placed::message() const {
+    if (folders.isEmpty()) return QString();
+    return "The suite's own sound files could not be placed in these folders; the announcements, "
+           "tones and clock words missing there will not play:\r\n\r\n" +
+           folders.join("\r\n");
+}
+
+namespace {
+
+enum class Copy { Written, NoSource, Failed };
+
+// Writes one copy under a temporary name; on failure removes it and says why.
+Copy copyTo(const QString& source, const QString& partial, QString* why) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return Copy::NoSource;
+    const QByteArray bytes = in.readAll();
+    QFile out(partial);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        // A short write is no error of its own; the next write tells why (no room, too large).
+        qint64 written = 0, n = 0;
+        while (written < bytes.size() &&
+               (n = out.write(bytes.constData() + written, bytes.size() - written)) > 0)
+            written += n;
+        if (written == bytes.size()) {
+            out.close();
+            if (out.error() == QFileDevice::NoError) return Copy::Written;
+        }
+    }
+    *why = out.errorString();
+    out.close();
+    QFile::remove(partial);
+    return Copy::Failed;
+}
+
+// Brings what was written in these folders to the disk: one call per file system rather than
+// one per file.
+void syncFileSystems(const QStringList& folders) {
+#ifdef Q_OS_LINUX
+    QSet<dev_t> synced;
+    for (const QString& folder : folders) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && !synced.contains(st.st_dev)) {
+            synced.insert(st.st_dev);
+            ::syncfs(fd);
+        }
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folders);
+#endif
+}
+
+} // namespace
+
+Placing::Placing(const Paths& paths, const std::vector<Placement>& placements) {
+    std::map<QString, QStringList> sources; // listed once each
+    for (const Placement& p : placements) {
+        QStringList files = p.names;
+        if (files.isEmpty()) {
+            auto [it, fresh] = sources.try_emplace(p.sourceDir);
+            if (fresh) it->second = QDir(p.sourceDir).entryList({"*.wav"}, QDir::Files, QDir::Name);
+            files = it->second;
+        }
+        if (files.isEmpty()) continue;
+        const QString local = paths.local(p.folder);
+        auto [it, fresh] = folders_.try_emplace(local);
+        Folder& f = it->second;
+        if (fresh) {
+            if (QString why; !makeFolder(local, &why))
+                f.failure = why;
+            else
+                for (const QString& e : QDir(local).entryList(QDir::Files | QDir::Hidden))
+                    f.present.insert(e.toLower());
+        }
+        for (const QString& name : files) {
+            if (!f.failure.isEmpty()) break;
+            if (f.present.contains(name.toLower())) continue;
+            const QString target = local + "/" + name;
+            const QString partial = target + ".part";
+            const Copy copy = copyTo(QDir(p.sourceDir).filePath(name), partial, &f.failure);
+            if (copy == Copy::Failed) break;
+            if (copy == Copy::Written) written_.push_back({local, partial, target});
+            f.present.insert(name.toLower());
+        }
+    }
+}
+
+Placed Placing::finish(Sync sync) {
+    Placed result;
+    if (sync == Sync::AtTheEnd && !written_.empty()) {
+        QStringList touched;
+        for (const auto& [local, f] : folders_)
+            touched << local;
+        syncFileSystems(touched);
+    }
+    for (const Written& w : written_) {
+        if (QFile::rename(w.partial, w.target)) {
+            ++result.count;
+            continue;
+        }
+        QFile::remove(w.partial);
+        QString& failure = folders_[w.folder].failure;
+        if (failure.isEmpty()) failure = "a file cannot be named in it";
+    }
+    written_.clear();
+    for (const auto& [local, f] : folders_)
+        if (!f.failure.isEmpty()) result.folders << local + " (" + f.failure + ")";
+    return result;
+}
+
+Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync) {
+    return Placing(paths, placements).finish(sync);
+}
+
+int install(const Paths& paths, const QString& sourceDir) {
+    return place(paths, placements(sourceDir), Sync::None).count;
+}
+
 bool complete(const Paths& paths) {
     for (const QString& name : names())
         if (!QFileInfo(paths.local(kFolder + name)).isFile()) return false;
     return true;
-}
-
-int install(const Paths& paths, const QString& sourceDir) {
-    const QString from = sourceDir.isEmpty() ? defaultSourceDir() : sourceDir;
-    if (from.isEmpty()) return 0;
-    int copied = 0;
-    for (const QString& name : names()) {
-        const QString target = paths.local(kFolder + name);
-        if (QFileInfo(target).isFile()) continue;
-        const QString source = QDir(from).filePath(name);
-        if (!QFileInfo(source).isFile()) continue;
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        // Copy under a temporary name first, so an interrupted copy never leaves a half file
-        // that a later start would take for complete.
-        const QString partial = target + ".part";
-        QFile::remove(partial);
-        if (QFile::copy(source, partial) && QFile::rename(partial, target))
-            ++copied;
-        else
-            QFile::remove(partial);
-    }
-    return copied;
 }
 
 } // namespace ProgramFiles

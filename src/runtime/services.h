@@ -105,6 +105,10 @@ private:
     QString failure_;
 };
 
+// Makes a folder and the folders above it. On failure, *why says what stands in the way: the
+// nearest part of the path that exists is a file, or may not be written in.
+bool makeFolder(const QString& folder, QString* why);
+
 // Values that the original platform kept in the user's registry, read with a default.
 class Registry {
 public:
