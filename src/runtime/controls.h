@@ -326,9 +326,9 @@ private:
 };
 
 // A web page view. It keeps the address it was pointed at (what locationURL gives); the page
-// itself, a Qt WebEngine view, is made only when its window is first shown, loading the last
-// address, so a window that stays hidden costs no browser process. A "mailto:" address is
-// handed to the shell, as a browser hands it to the system's mail program.
+// itself, a view from the web view plugin, is made only when its window is first shown, loading
+// the last address, so a window that stays hidden costs no browser engine. A "mailto:" address
+// is handed to the shell, as a browser hands it to the system's mail program.
 class WebBrowser : public Control {
 public:
     WebBrowser(ToolWindow& owner, QString name, int index = -1);
@@ -337,6 +337,9 @@ public:
     QString scriptValue() const override { return location_; }
     // The page view, once the window has been shown (null before).
     QWidget* view() const;
+    // The message shown in the page's place when the browser engine cannot start or has stopped
+    // ("" while pages show).
+    QString failure() const;
 
 private:
     class Host;
