@@ -167,17 +167,16 @@ int runTarvelo(int argc, char** argv) {
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
 
-    // A fresh machine has no program folder yet: the suite's own sound files go there first. The
-    // copies are written now; their sync and their names come on a thread of their own while the
-    // windows load, and are done before the first command or click can want a file.
+    // A fresh machine has no program folder yet: the suite's own sound files go there first, on
+    // a thread of their own while the windows load (which open no file). They are all in place,
+    // synced and named, before the first command or click can want one.
     const QString installed = installedSounds();
     std::vector<ProgramFiles::Placement> soundFiles = ProgramFiles::placements(installed);
     for (auto& p : ClockVoices::toPlace(installed.isEmpty() ? QString() : installed + "/voices"))
         soundFiles.push_back(std::move(p));
-    auto placing =
-        std::async(std::launch::async, [p = ProgramFiles::Placing(services.paths, soundFiles)]() mutable {
-            return p.finish(ProgramFiles::Sync::AtTheEnd);
-        });
+    auto placing = std::async(std::launch::async, [paths = services.paths, soundFiles] {
+        return ProgramFiles::place(paths, soundFiles, ProgramFiles::Sync::AtTheEnd);
+    });
 
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;

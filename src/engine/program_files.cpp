@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <map>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -90,8 +92,18 @@ void syncFileSystems(const QStringList& folders) {
 
 } // namespace
 
-Placing::Placing(const Paths& paths, const std::vector<Placement>& placements) {
+Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync) {
+    struct Folder {
+        QSet<QString> present; // file names in lower case
+        QString failure;
+    };
+    struct Written {
+        Folder& folder;
+        QString partial, target;
+    };
+    std::map<QString, Folder> folders;      // by local path
     std::map<QString, QStringList> sources; // listed once each
+    std::vector<Written> written;
     for (const Placement& p : placements) {
         QStringList files = p.names;
         if (files.isEmpty()) {
@@ -101,7 +113,7 @@ Placing::Placing(const Paths& paths, const std::vector<Placement>& placements) {
         }
         if (files.isEmpty()) continue;
         const QString local = paths.local(p.folder);
-        auto [it, fresh] = folders_.try_emplace(local);
+        auto [it, fresh] = folders.try_emplace(local);
         Folder& f = it->second;
         if (fresh) {
             if (QString why; !makeFolder(local, &why))
@@ -117,37 +129,29 @@ Placing::Placing(const Paths& paths, const std::vector<Placement>& placements) {
             const QString partial = target + ".part";
             const Copy copy = copyTo(QDir(p.sourceDir).filePath(name), partial, &f.failure);
             if (copy == Copy::Failed) break;
-            if (copy == Copy::Written) written_.push_back({local, partial, target});
+            if (copy == Copy::Written) written.push_back({f, partial, target});
             f.present.insert(name.toLower());
         }
     }
-}
 
-Placed Placing::finish(Sync sync) {
-    Placed result;
-    if (sync == Sync::AtTheEnd && !written_.empty()) {
+    if (sync == Sync::AtTheEnd && !written.empty()) {
         QStringList touched;
-        for (const auto& [local, f] : folders_)
+        for (const auto& [local, f] : folders)
             touched << local;
         syncFileSystems(touched);
     }
-    for (const Written& w : written_) {
+    Placed result;
+    for (const Written& w : written) {
         if (QFile::rename(w.partial, w.target)) {
             ++result.count;
             continue;
         }
         QFile::remove(w.partial);
-        QString& failure = folders_[w.folder].failure;
-        if (failure.isEmpty()) failure = "a file cannot be named in it";
+        if (w.folder.failure.isEmpty()) w.folder.failure = "a file cannot be named in it";
     }
-    written_.clear();
-    for (const auto& [local, f] : folders_)
+    for (const auto& [local, f] : folders)
         if (!f.failure.isEmpty()) result.folders << local + " (" + f.failure + ")";
     return result;
-}
-
-Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync) {
-    return Placing(paths, placements).finish(sync);
 }
 
 int install(const Paths& paths, const QString& sourceDir) {

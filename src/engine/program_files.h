@@ -5,10 +5,8 @@
 // the talking clock's voices with them.
 #include "runtime/services.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
-#include <map>
 #include <vector>
 
 namespace ProgramFiles {
@@ -45,31 +43,13 @@ enum class Sync {
     None      // for folders that live no longer than a test
 };
 
-// Puts a copy of every file missing from the stored folders in place, in two steps. The first
-// looks each folder up and lists it once (its letter case ignored, as for any stored path),
-// leaves alone a file already there under any letter case (the sysop's own among them) and
-// writes each copy under a temporary name; a folder that cannot be made or written is reported
-// and the others are still filled. The second syncs once (with Sync::AtTheEnd) and gives each
-// copy its name, so no start ever takes half a file for a whole one. It touches no Qt object
-// but files, so it may run on a thread of its own while the start-up goes on.
-class Placing {
-public:
-    Placing(const Paths& paths, const std::vector<Placement>& placements);
-    Placed finish(Sync sync);
-
-private:
-    struct Folder {
-        QSet<QString> present; // file names in lower case
-        QString failure;
-    };
-    struct Written {
-        QString folder, partial, target;
-    };
-    std::map<QString, Folder> folders_; // by local path
-    std::vector<Written> written_;
-};
-
-// Both steps at once.
+// Puts a copy of every file missing from the stored folders in place. Each folder is looked up
+// and listed once (its letter case ignored, as for any stored path); a file already there under
+// any letter case (the sysop's own among them) is left alone. Each copy is written under a
+// temporary name; then one sync (with Sync::AtTheEnd) and each copy gets its name, so no start
+// ever takes half a file for a whole one. A folder that cannot be made or written is reported
+// and the others are still filled. It touches nothing but files, so it may run on a thread of
+// its own while the start-up goes on.
 Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync);
 
 // Places the program folder's files without a sync. Returns how many were placed.
