@@ -206,8 +206,9 @@ void Form5::SaveData() {
     writeSettings(kFile, settings());
 }
 
-// The start-up statistic: one form post whose reply is read and dropped. It is bounded by short
-// time-outs and lets the loaded windows' timers and host events run while it waits.
+// The start-up statistic: one form post whose reply is read and dropped. It ends at most 5 s
+// after it starts (the module's limit) and lets the loaded windows' timers and host events run
+// while it waits.
 void Form5::SaveUserData() {
     if (statsServer.isEmpty()) return;
     http::Module post(suite().network(), [this] { suite().pumpEvents(); });

@@ -41,7 +41,7 @@ void ToolWindow::ensureLoaded() {
     state_ = State::Loading;
     ++loads_;
     form_ = std::make_unique<FormWidget>(this);
-    form_->setWindowTitle(caption_);
+    form_->setWindowTitle(plainText::windowTitle(caption_));
     form_->setFont(windowFont());
     building_ = true;
     try {
@@ -125,7 +125,7 @@ void ToolWindow::releaseForm() {
 
 void ToolWindow::setCaption(const QString& text) {
     caption_ = text;
-    if (form_) form_->setWindowTitle(text);
+    if (form_) form_->setWindowTitle(plainText::windowTitle(text));
 }
 
 void ToolWindow::move(double leftTwips, double topTwips) {

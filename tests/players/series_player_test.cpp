@@ -425,6 +425,75 @@ TEST_F(SeriesTest, EveryBreakEndsEvenWhenItsCountStartsAtOrStepsPastZero) {
     EXPECT_FALSE(s.Timer3->enabled());
 }
 
+TEST_F(SeriesTest, APauseThatInterruptedNothingKeysNothingWhenItEnds) {
+    // The engine plays a long file, so the one-second timer leaves the breaks armed.
+    engine.txtFile->setText(file("news.mp3", 900));
+    engine.TXFile();
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        bool testerLoaded;
+    };
+    const Case cases[] = {
+        {"a stored pause length starts the count at load",
+         [&] {
+             s.unload();
+             ts.writeSettings("seriesplayer.ini", "[SETTINGS]\nTEXT6=50\nSTOPCLOCK8=0\n");
+             s.ensureLoaded();
+         },
+         false},
+        {"the pause length edited", [&] { s.Text6->setText("40"); }, false},
+        {"the break's file replaced during its pause",
+         [&] {
+             s.txtFile->setText(file("test.wav", 300));
+             s.StopClock8->setValue(1);
+             s.BeaconPeriod8->setText("1");
+             s.Command3->click();
+             ts.advance(60'000);
+             ASSERT_TRUE(s.Timer3->enabled()) << "a break";
+             ts.dialogs.queue(file("other.wav", 30));
+             s.Command4->click();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.StopClock8->setValue(0);
+        s.Text6->setText("100");
+        s.Timer3->setEnabled(false);
+        c.start();
+        EXPECT_TRUE(s.Timer3->enabled()) << "the pause count runs";
+        ts.advance(2000);
+        ts.node.log.clear();
+        s.StopClock8->setValue(1);
+        ts.advance(5000);
+        EXPECT_FALSE(s.Timer3->enabled()) << "the pause ended";
+        EXPECT_FALSE(calls().contains("SetPtt true")) << calls().join(", ").toStdString();
+        if (c.testerLoaded) {
+            EXPECT_FALSE(audio().last()->running) << "the new file stays where it was loaded";
+        }
+    }
+}
+
+TEST_F(SeriesTest, EmptyingThePauseBoxDuringABreakEndsItAndTheTesterRunsOn) {
+    engine.txtFile->setText(file("news.mp3", 900));
+    engine.TXFile();
+    s.txtFile->setText(file("test.wav", 300));
+    s.StopClock8->setValue(1);
+    s.BeaconPeriod8->setText("1");
+    s.Text6->setText("100000");
+    s.Command3->click();
+    auto tester = audio().last();
+    ts.advance(60'000);
+    ASSERT_FALSE(tester->running);
+    ts.node.log.clear();
+    s.Text6->setText("");
+    ts.advance(20);
+    EXPECT_FALSE(s.Timer3->enabled());
+    EXPECT_TRUE(tester->running);
+    EXPECT_EQ(calls().filter("SetPtt"), QStringList({"SetPtt true"}));
+}
+
 TEST_F(SeriesTest, TheTestersButtonsProgressAndSeek) {
     const QString path = file("test.wav", 90.5);
     ts.dialogs.queue(path);
