@@ -317,7 +317,9 @@ bool Form1::isIdle() {
 void Form1::TXFile() {
     loadedPath_.clear();
     if (LoadFile(false)) {
-        auto volume = [this] { skipFailing([&] { graph().setVolume(int(vb::val(TempVolSet->text()))); }); };
+        auto volume = [this] {
+            skipFailing([&] { graph().setVolume(vb::toInt(vb::val(TempVolSet->text()))); });
+        };
         volume();
         skipFailing([&] { EchoLink->SetPtt(true); });
         skipFailing([&] { Label1->setCaption("1"); });
@@ -405,7 +407,7 @@ void Form1::Timer1_Timer() {
         news.qq0zz2 = NewsState::Ended;
         skipFailing([&] { txtFile->setText(kEndNewsFile); });
         TXFile();
-        skipFailing([&] { V1->setValue(int(vb::val(VolSet->text()))); });
+        skipFailing([&] { V1->setValue(vb::toInt(vb::val(VolSet->text()))); });
     });
 }
 

@@ -151,7 +151,8 @@ void Form5::build() {
 }
 
 std::vector<Setting> Form5::settings() {
-    return {checkSetting("CHECK1", "0", Check1), textSetting("BeaconPeriod2", "4", BeaconPeriod2)};
+    return {checkSetting("CHECK1", "0", Check1),
+            numberSetting("BeaconPeriod2", "4", BeaconPeriod2, 0, vb::kLargestExactCount / 60)};
 }
 
 void Form5::onLoad() {

@@ -307,7 +307,7 @@ TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     EXPECT_EQ(s.FileNumber->caption(), "3");
     engine.StopFile();
 
-    // An emptied box reads "0" and stops the beacon; "0" typed with "Use" ticked counts below zero.
+    // An emptied box reads "0" and stops the beacon; "0" typed with "Use" ticked stands at zero.
     s.BeaconPeriod1->setText("");
     EXPECT_EQ(s.BeaconPeriod1->text(), "0");
     EXPECT_FALSE(s.Beacon1->enabled());
@@ -315,7 +315,7 @@ TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     s.BeaconPeriod1->setText("0");
     EXPECT_TRUE(s.Beacon1->enabled());
     ts.advance(5000);
-    EXPECT_EQ(s.BeaconSeconds1->caption(), "-5");
+    EXPECT_EQ(s.BeaconSeconds1->caption(), "0");
     // An unticked "Use" never plays, however long the label stands at "0".
     s.StopClock1->setValue(0);
     s.BeaconSeconds1->setCaption("0");
