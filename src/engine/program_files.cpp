@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <future>
 #include <map>
 
 #ifdef Q_OS_LINUX
@@ -94,16 +95,13 @@ void syncFileSystems(const QStringList& folders) {
 
 Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync) {
     struct Folder {
-        QSet<QString> present; // file names in lower case
+        QSet<QString> present;                         // file names in lower case
+        std::vector<std::pair<QString, QString>> copy; // source, target
+        QStringList written;                           // targets written under a temporary name
         QString failure;
-    };
-    struct Written {
-        Folder& folder;
-        QString partial, target;
     };
     std::map<QString, Folder> folders;      // by local path
     std::map<QString, QStringList> sources; // listed once each
-    std::vector<Written> written;
     for (const Placement& p : placements) {
         QStringList files = p.names;
         if (files.isEmpty()) {
@@ -122,35 +120,47 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
                 for (const QString& e : QDir(local).entryList(QDir::Files | QDir::Hidden))
                     f.present.insert(e.toLower());
         }
-        for (const QString& name : files) {
-            if (!f.failure.isEmpty()) break;
-            if (f.present.contains(name.toLower())) continue;
-            const QString target = local + "/" + name;
-            const QString partial = target + ".part";
-            const Copy copy = copyTo(QDir(p.sourceDir).filePath(name), partial, &f.failure);
-            if (copy == Copy::Failed) break;
-            if (copy == Copy::Written) written.push_back({f, partial, target});
-            f.present.insert(name.toLower());
-        }
+        if (!f.failure.isEmpty()) continue;
+        for (const QString& name : files)
+            if (!f.present.contains(name.toLower())) {
+                f.present.insert(name.toLower());
+                f.copy.emplace_back(QDir(p.sourceDir).filePath(name), local + "/" + name);
+            }
     }
 
-    if (sync == Sync::AtTheEnd && !written.empty()) {
+    // The folders are copied side by side: on a first start that is some 500 files.
+    std::vector<std::future<void>> copying;
+    for (auto& [local, folder] : folders) {
+        if (folder.copy.empty()) continue;
+        copying.push_back(std::async(std::launch::async, [&f = folder] {
+            for (const auto& [source, target] : f.copy) {
+                const Copy copy = copyTo(source, target + ".part", &f.failure);
+                if (copy == Copy::Failed) break;
+                if (copy == Copy::Written) f.written << target;
+            }
+        }));
+    }
+    for (auto& c : copying)
+        c.get();
+
+    Placed result;
+    if (sync == Sync::AtTheEnd && copying.size() > 0) {
         QStringList touched;
         for (const auto& [local, f] : folders)
             touched << local;
         syncFileSystems(touched);
     }
-    Placed result;
-    for (const Written& w : written) {
-        if (QFile::rename(w.partial, w.target)) {
-            ++result.count;
-            continue;
+    for (auto& [local, f] : folders) {
+        for (const QString& target : f.written) {
+            if (QFile::rename(target + ".part", target)) {
+                ++result.count;
+                continue;
+            }
+            QFile::remove(target + ".part");
+            if (f.failure.isEmpty()) f.failure = "a file cannot be named in it";
         }
-        QFile::remove(w.partial);
-        if (w.folder.failure.isEmpty()) w.folder.failure = "a file cannot be named in it";
-    }
-    for (const auto& [local, f] : folders)
         if (!f.failure.isEmpty()) result.folders << local + " (" + f.failure + ")";
+    }
     return result;
 }
 
