@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Starts the suite headless against the simulated node and reports its start-up time (to the
-main window shown, with every window loaded and their timers running), its CPU use over 10 s of
-idling and its peak memory.
+main window shown, with every window loaded and their timers running) on empty settings and data
+folders (the first start, which places the suite's sound files) and again on the same folders
+(the second start), its CPU use over 10 s of idling and its peak memory.
 
-    bench/startup_idle.py [path/to/tarvelo] [--idle SECONDS]
+    bench/startup_idle.py [path/to/tarvelo] [--idle SECONDS] [--rounds N]
 """
 import argparse
 import os
+import statistics
 import subprocess
 import tempfile
 import time
@@ -27,37 +29,69 @@ def peak_memory_kib(pid):
     return 0
 
 
+def start(binary, settings, data):
+    """Starts the suite; returns the process and the seconds until its start-up has finished."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    begin = time.monotonic()
+    proc = subprocess.Popen(
+        [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
+         "--data-dir", data, "--audio-sink", "fakesink"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
+    # The console answers only once the start-up (the main window's load) has finished.
+    proc.stdin.write("caption Form5\n")
+    proc.stdin.flush()
+    while True:
+        line = proc.stdout.readline()
+        if not line or line.startswith("caption Form5"):
+            break
+    return proc, time.monotonic() - begin
+
+
+def stop(proc):
+    proc.stdin.write("quit\n")
+    proc.stdin.close()
+    proc.stdout.read()
+    proc.wait(timeout=30)
+
+
+def spread(seconds):
+    ms = sorted(s * 1000 for s in seconds)
+    return f"{ms[0]:.0f} / {statistics.median(ms):.0f} / {ms[-1]:.0f} ms"
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
     parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--rounds", type=int, default=5, help="first and second starts to time")
     args = parser.parse_args()
 
+    firsts, seconds, ratios = [], [], []
+    # The rounds' folders go only at the end, so that no start pays for removing the last one's.
+    with tempfile.TemporaryDirectory() as scratch:
+        for n in range(args.rounds):
+            settings, data = os.path.join(scratch, f"settings{n}"), os.path.join(scratch, f"data{n}")
+            proc, first = start(args.binary, settings, data)
+            stop(proc)
+            proc, second = start(args.binary, settings, data)
+            stop(proc)
+            firsts.append(first)
+            seconds.append(second)
+            ratios.append(first / second)
+
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        start = time.monotonic()
-        proc = subprocess.Popen(
-            [args.binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-        # The console answers only once the start-up (the main window's load) has finished.
-        proc.stdin.write("caption Form5\n")
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line or line.startswith("caption Form5"):
-                break
-        startup = time.monotonic() - start
+        stop(start(args.binary, settings, data)[0])
+        proc, startup = start(args.binary, settings, data)
         cpu_before = cpu_seconds(proc.pid)
         time.sleep(args.idle)
         cpu_idle = cpu_seconds(proc.pid) - cpu_before
         peak = peak_memory_kib(proc.pid)
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+        stop(proc)
 
-    print(f"start-up to main window shown: {startup * 1000:.0f} ms")
+    print(f"first start (empty folders), min / median / max of {args.rounds}: {spread(firsts)}")
+    print(f"second start (same folders): {spread(seconds)}")
+    print(f"first / second, median of the rounds: {statistics.median(ratios):.2f}")
     print(f"CPU while idling {args.idle:.0f} s: {cpu_idle:.2f} s ({100 * cpu_idle / args.idle:.1f} % of one core)")
     print(f"peak memory: {peak / 1024:.1f} MiB")
 

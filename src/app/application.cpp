@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QIcon>
 #include <cstdio>
+#include <future>
 
 namespace {
 
@@ -166,10 +167,16 @@ int runTarvelo(int argc, char** argv) {
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
 
-    // A fresh machine has no program folder yet: the suite's own sound files go there first.
-    ProgramFiles::install(services.paths, installedSounds());
-    ClockVoices::install(services.paths,
-                         installedSounds().isEmpty() ? QString() : installedSounds() + "/voices");
+    // A fresh machine has no program folder yet: the suite's own sound files go there first, on
+    // a thread of their own while the windows load (which open no file). They are all in place,
+    // synced and named, before the first command or click can want one.
+    const QString installed = installedSounds();
+    std::vector<ProgramFiles::Placement> soundFiles = ProgramFiles::placements(installed);
+    for (auto& p : ClockVoices::toPlace(installed.isEmpty() ? QString() : installed + "/voices"))
+        soundFiles.push_back(std::move(p));
+    auto placing = std::async(std::launch::async, [paths = services.paths, soundFiles] {
+        return ProgramFiles::place(paths, soundFiles, ProgramFiles::Sync::AtTheEnd);
+    });
 
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;
@@ -178,6 +185,14 @@ int runTarvelo(int argc, char** argv) {
     // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });
     if (!suite.form5().startsInTray()) suite.form5().Show();
+
+    // A folder that could not be filled (a full disk) is told once; the suite runs all the same.
+    const ProgramFiles::Placed placed = placing.get();
+    if (!placed.folders.isEmpty())
+        suite.dispatch("startup", [&] {
+            suite.dialogs().messageBox(placed.message(), Suite::kProductName, MsgButtons::Ok,
+                                       MsgIcon::Exclamation, 1);
+        });
 
     ScriptConsole console(suite, sim, scriptedDialogs, printLine);
     if (script)

@@ -1,6 +1,7 @@
 #include "app/script_console.h"
 
 #include "host/sim_node.h"
+#include "main/main_window.h"
 #include "runtime/dialogs.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <iostream>
+#include <map>
 #include <thread>
 
 ScriptConsole::ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print)
@@ -19,6 +21,34 @@ QString ScriptConsole::escape(const QString& text) {
     t.replace('\r', "\\r");
     t.replace('\n', "\\n");
     return t;
+}
+
+const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
+    static const std::vector<Command> list{
+        {"dtmf", "DIGITS", "the node receives DTMF digits"},
+        {"carrier", "on|off", "an RF carrier comes or goes"},
+        {"rx", "on|off", "internet audio comes or goes"},
+        {"connect", "CALL [NAME]", "a station links to the node"},
+        {"disconnect", "CALL", "a station unlinks"},
+        {"chat", "CALL>TEXT", "a chat line arrives as the node passes it on: the sender, \">\" and the text"},
+        {"stationtext", "TEXT", "the station text arrives (\\r in TEXT is a carriage return)"},
+        {"closing", "", "the node program quits"},
+        {"time", "YYYY-MM-DD HH:MM:SS", "sets the suite's clock"},
+        {"click", "WINDOW.CONTROL", "clicks a control (WINDOW.CONTROL(INDEX) in a control array)"},
+        {"set", "WINDOW.CONTROL TEXT", "sets a control's text or value"},
+        {"get", "WINDOW.CONTROL", "prints a control's value"},
+        {"caption", "WINDOW[.CONTROL]", "prints the caption of a window or control"},
+        {"show", "WINDOW", "shows a window"},
+        {"close", "WINDOW", "presses a window's close box"},
+        {"answer", "yes|no|ok|cancel|TEXT", "the answer to the next dialog"},
+        {"wait", "MS", "lets the suite run that many milliseconds"},
+        {"windows", "",
+         "lists the windows, each with its caption and the main window's button that shows it"},
+        {"controls", "WINDOW", "lists a window's controls: name, kind, caption or text"},
+        {"help", "", "lists these commands"},
+        {"quit", "", "ends the program, as the end of the input does"},
+    };
+    return list;
 }
 
 void ScriptConsole::startReadingStdin() {
@@ -191,6 +221,17 @@ int ScriptConsole::execute(const QString& rawLine) {
                 err = "wait needs milliseconds";
             else
                 return ms;
+        } else if (cmd == "help") {
+            for (const Command& c : commands())
+                print_(QStringLiteral("help %1%2%3 | %4")
+                           .arg(c.name, *c.arguments ? " " : "", c.arguments, c.meaning));
+        } else if (cmd == "windows") {
+            listWindows();
+        } else if (cmd == "controls") {
+            if (ToolWindow* w = suite_.windowByName(rest))
+                listControls(*w);
+            else
+                err = "no window " + rest;
         } else if (cmd == "quit") {
             suite_.endProgram();
         } else {
@@ -203,4 +244,63 @@ int ScriptConsole::execute(const QString& rawLine) {
     }
     if (!err.isEmpty()) print_("error " + escape(err));
     return 0;
+}
+
+void ScriptConsole::listWindows() {
+    // The main window's launcher names the button that shows each tool; those windows exist from
+    // the start-up on. Others are not made here, so listing changes nothing.
+    std::map<const ToolWindow*, QString> launchers;
+    for (const Form5::Launch& l : suite_.form5().launcher()) {
+        const ToolWindow* w = &l.window();
+        if (!launchers.count(w)) launchers[w] = "Form5." + l.button->name() + " " + l.caption;
+    }
+    const std::vector<ToolWindow*> created = suite_.createdWindows();
+    for (const QString& name : Suite::windowNames()) {
+        ToolWindow* window = nullptr;
+        for (ToolWindow* w : created)
+            if (w->name() == name) window = w;
+        const QString caption = window && window->loadCount() > 0 ? escape(window->caption())
+                                                                  : QStringLiteral("(not loaded yet)");
+        const auto launcher = launchers.find(window);
+        print_("window " + name + " | " + caption + " |" +
+               (launcher == launchers.end() ? QString() : " " + launcher->second));
+    }
+}
+
+void ScriptConsole::listControls(ToolWindow& window) {
+    // Only reads: the window loads if it must (as any touch of a control does), no handler runs.
+    window.ensureLoaded();
+    for (const auto& c : window.controls()) {
+        QString kind = QStringLiteral("Control"), text = c->scriptValue();
+        if (auto* x = dynamic_cast<CommandButton*>(c.get()))
+            kind = "CommandButton", text = x->caption();
+        else if (auto* x = dynamic_cast<CheckBox*>(c.get()))
+            kind = "CheckBox", text = x->caption();
+        else if (auto* x = dynamic_cast<OptionButton*>(c.get()))
+            kind = "OptionButton", text = x->caption();
+        else if (auto* x = dynamic_cast<Frame*>(c.get()))
+            kind = "Frame", text = x->caption();
+        else if (dynamic_cast<Label*>(c.get()))
+            kind = "Label";
+        else if (dynamic_cast<TextBox*>(c.get()))
+            kind = "TextBox";
+        else if (dynamic_cast<ComboBox*>(c.get()))
+            kind = "ComboBox";
+        else if (dynamic_cast<ListBox*>(c.get()))
+            kind = "ListBox";
+        else if (dynamic_cast<Slider*>(c.get()))
+            kind = "Slider";
+        else if (dynamic_cast<Timer*>(c.get()))
+            kind = "Timer", text = QString("%1 ms, %2")
+                                       .arg(static_cast<Timer*>(c.get())->interval())
+                                       .arg(text == "true" ? "enabled" : "disabled");
+        else if (dynamic_cast<TabControl*>(c.get()))
+            kind = "TabControl";
+        else if (dynamic_cast<WebBrowser*>(c.get()))
+            kind = "WebBrowser";
+        // A chat box can hold a whole session: the list shows its start.
+        constexpr int kShown = 80;
+        if (text.size() > kShown) text = text.left(kShown) + "...";
+        print_("control " + window.name() + "." + c->fullName() + " " + kind + " " + escape(text));
+    }
 }

@@ -7,11 +7,13 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class Suite;
 class SimNode;
 class ScriptedDialogs;
 class Control;
+class ToolWindow;
 
 class ScriptConsole : public QObject {
 public:
@@ -27,11 +29,22 @@ public:
     // One line of output text: CR and LF inside it are written as \r and \n.
     static QString escape(const QString& text);
 
+    // The commands, each with its arguments and what it does (the "help" command's lines).
+    struct Command {
+        const char* name;
+        const char* arguments;
+        const char* meaning;
+    };
+    static const std::vector<Command>& commands();
+
 private:
     void runQueued();
     // Runs one command; returns the milliseconds to wait before the next one (0: none).
     int execute(const QString& line);
     Control* control(const QString& ref, QString& error);
+    // The lines of "windows" and "controls WINDOW".
+    void listWindows();
+    void listControls(ToolWindow& window);
 
     Suite& suite_;
     SimNode& node_;

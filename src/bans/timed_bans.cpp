@@ -2,6 +2,8 @@
 
 #include "chat/chat_tool.h"
 #include "conference/conference_controller.h"
+#include "runtime/settings_file.h"
+#include "runtime/vb.h"
 
 namespace {
 const QString kFile = QStringLiteral("ban.ini");
@@ -163,6 +165,24 @@ std::vector<Setting> Form321::settings() {
             textSetting("MINS00", "00", Mins00),
             leftSetting(),
             topSetting()};
+}
+
+bool Form321::weeklyBanArmed(const Paths& paths) {
+    const SettingsFile file(paths.settingsFile(kFile));
+    static const struct {
+        const char* callsign;
+        std::array<const char*, 7> days;
+    } entries[] = {{"TEXT2", {"SUN2", "MON2", "TUE2", "WED2", "THUR2", "FRI2", "SAT2"}},
+                   {"TEXT1", {"SUN", "MON", "TUE", "WED", "THUR", "FRI", "SAT"}}};
+    for (const auto& e : entries) {
+        if (file.read(e.callsign, "").isEmpty()) continue;
+        for (const char* day : e.days) {
+            // Read as the load reads a day box; only a ticked box (1) counts.
+            const QString v = file.read(day, "0");
+            if (vb::isNumeric(v) && vb::toLong(v) == 1) return true;
+        }
+    }
+    return false;
 }
 
 void Form321::SaveData() {

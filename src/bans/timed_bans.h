@@ -56,6 +56,11 @@ public:
     // Writes ban.ini: the weekly entries and the window's position; nothing of the slots.
     void SaveData();
 
+    // True when ban.ini arms a weekly entry (its callsign set and one of its days ticked), read
+    // without loading the window: the start-up loads the window then, so that the weekly bans
+    // run after a restart without the sysop opening it.
+    static bool weeklyBanArmed(const Paths& paths);
+
 protected:
     void build() override;
     void onLoad() override;

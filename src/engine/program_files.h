@@ -1,11 +1,13 @@
 #pragma once
 // The suite's own sound files (the end-of-news and warning announcements, the courtesy tones,
 // the beacon) live in the program folder "C:\Program Files\Tarvelo\" of the drive root, where the
-// windows' settings name them. The build generates them; the first run puts them in place.
+// windows' settings name them. The build generates them; the first run puts them in place, and
+// the talking clock's voices with them.
 #include "runtime/services.h"
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace ProgramFiles {
 
@@ -18,9 +20,39 @@ const QStringList& names();
 // Where the build put the generated files.
 QString defaultSourceDir();
 
-// Copies every file missing from the program folder out of `sourceDir` (default: the build's).
-// Files already there, including ones the user replaced, are left alone. Returns how many files
-// were copied.
+// One stored folder to fill and the installed folder its files come from.
+struct Placement {
+    QString folder;    // a stored Windows path with its trailing backslash ("C:\Tolvaine\M\")
+    QString sourceDir; // a local folder
+    QStringList names; // the files to place; empty: every .wav file of sourceDir
+};
+
+// The program folder's placement (sourceDir empty: the build's files).
+std::vector<Placement> placements(const QString& sourceDir = QString());
+
+struct Placed {
+    int count = 0;       // files placed
+    QStringList folders; // each local folder that could not be filled, with why: "FOLDER (WHY)"
+    // The sysop's message when some folder could not be filled ("" when all went well).
+    QString message() const;
+};
+
+enum class Sync {
+    AtTheEnd, // the copies reach the disk before they take their names: a crash never leaves a
+              // short file that a later start would take for complete
+    None      // for folders that live no longer than a test
+};
+
+// Puts a copy of every file missing from the stored folders in place. Each folder is looked up
+// and listed once (its letter case ignored, as for any stored path); a file already there under
+// any letter case (the sysop's own among them) is left alone. Each copy is written under a
+// temporary name; then one sync (with Sync::AtTheEnd) and each copy gets its name, so no start
+// ever takes half a file for a whole one. A folder that cannot be made or written is reported
+// and the others are still filled. It touches nothing but files, so it may run on a thread of
+// its own while the start-up goes on.
+Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync);
+
+// Places the program folder's files without a sync. Returns how many were placed.
 int install(const Paths& paths, const QString& sourceDir = QString());
 
 // True when every file is in place.

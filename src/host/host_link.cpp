@@ -31,7 +31,9 @@ void HostLink::DisconnectAllStations() {
     node().DisconnectAllStations(who());
 }
 void HostLink::SetPtt(bool on) {
+    if (on && hub_.transmitterReleased_) return;
     node().SetPtt(who(), on);
+    hub_.keyedBy_ = on ? who() : QString();
 }
 bool HostLink::ChannelBusyA() {
     return node().ChannelBusyA(who());
@@ -92,6 +94,13 @@ std::vector<HostWindow*> HostHub::listeners() const {
     for (auto* l : links_)
         out.push_back(&l->owner());
     return out;
+}
+
+void HostHub::releaseTransmitter() {
+    transmitterReleased_ = true;
+    if (keyedBy_.isEmpty()) return;
+    node_.SetPtt(keyedBy_, false);
+    keyedBy_.clear();
 }
 
 void HostHub::raise(const HostEvent& event) {

@@ -118,6 +118,11 @@ public:
     // The live host objects' windows, in creation order.
     std::vector<HostWindow*> listeners() const;
 
+    // The program is ending: a transmitter that a window keyed (and no window unkeyed since) is
+    // unkeyed through the host in that window's name, and from now on no window keys it again,
+    // whatever still runs before the process is gone (a message box lets timers tick).
+    void releaseTransmitter();
+
 private:
     friend class HostLink;
     void add(HostLink* link) { links_.push_back(link); }
@@ -125,4 +130,6 @@ private:
 
     HostNode& node_;
     std::vector<HostLink*> links_;
+    QString keyedBy_; // the window whose object last keyed the transmitter, while it stays keyed
+    bool transmitterReleased_ = false;
 };

@@ -13,6 +13,10 @@ void HostWindow::createHostObject() {
     // The new object is made before the old one goes, as an assignment would do it.
     auto fresh = suite().hub().create(*this);
     EchoLink = std::move(fresh);
+    // Whichever window keys the node, the program must not end with it transmitting; one step
+    // for the whole suite, registered again (in its first place) by every new object.
+    suite().addReleaseStep(QStringLiteral("transmitter"),
+                           [&hub = suite().hub()] { hub.releaseTransmitter(); });
 }
 
 void HostWindow::deliver(const HostEvent& e) {

@@ -40,6 +40,28 @@ Form5::Form5(Suite& suite) : HostWindow(suite, "Form5") {
     tray.onRestore = [this] { tray.TrayRestore(*this); };
     suite.failureListeners.push_back(
         [this](const QString& where, const QString& what) { showFailure(where, what); });
+    Suite& s = suite;
+    launcher_ = {
+        {&Command1, "Horvick / Beacon", [&s]() -> ToolWindow& { return s.form20(); }},
+        {&Command2, "News Downloads", [&s]() -> ToolWindow& { return s.form13(); }},
+        {&Command3, "DTMF MP3 Player", [&s]() -> ToolWindow& { return s.form23(); }},
+        {&Command4, "Player Utils", [&s]() -> ToolWindow& { return s.form1(); }},
+        {&Command6, "About", [&s]() -> ToolWindow& { return s.form14(); }},
+        {&Command8, "News Player", [&s]() -> ToolWindow& { return s.form24(); }},
+        {&Command10, "Conference Controller", [&s]() -> ToolWindow& { return s.form6(); }},
+        {&Command11, "Orvalys", [&s]() -> ToolWindow& { return s.form99(); }},
+        {&Command13, "Call Connect History", [&s]() -> ToolWindow& { return s.form27(); }},
+        {&Command14, "Courtesy Tones - Rep/Link", [&s]() -> ToolWindow& { return s.form22(); }},
+        {&Command15, "Text Box Greetings", [&s]() -> ToolWindow& { return s.form10(); }},
+        {&Command16, "Palvorin", [&s]() -> ToolWindow& { return s.form25(); }},
+        {&Command17, "Text Box Chat", [&s]() -> ToolWindow& { return s.messages(); }},
+        {&Command20, "Utils", [&s]() -> ToolWindow& { return s.form30(); }},
+        {&Command21, "Serial Player", [&s]() -> ToolWindow& { return s.form12(); }},
+        {&Command22, "Text Box Message", [&s]() -> ToolWindow& { return s.form116(); }},
+        // Below the visible area.
+        {&Command18, "Form1 show", [&s]() -> ToolWindow& { return s.form1(); }},
+        {&Command19, "Command19", [&s]() -> ToolWindow& { return s.frmSettings_(); }},
+    };
 }
 
 std::vector<ToolWindow*> Form5::toolWindows() {
@@ -86,35 +108,8 @@ void Form5::build() {
     Label4.make(120, 240, 2490, 285, &last);
 
     // The launcher: three columns of tools, the fourth for the help and the exits.
-    struct Launch {
-        Ctl<CommandButton>* button;
-        const char* caption;
-        std::function<ToolWindow&()> window;
-    };
-    Suite& s = suite();
-    const Launch launcher[] = {
-        {&Command1, "Horvick / Beacon", [&s]() -> ToolWindow& { return s.form20(); }},
-        {&Command2, "News Downloads", [&s]() -> ToolWindow& { return s.form13(); }},
-        {&Command3, "DTMF MP3 Player", [&s]() -> ToolWindow& { return s.form23(); }},
-        {&Command4, "Player Utils", [&s]() -> ToolWindow& { return s.form1(); }},
-        {&Command6, "About", [&s]() -> ToolWindow& { return s.form14(); }},
-        {&Command8, "News Player", [&s]() -> ToolWindow& { return s.form24(); }},
-        {&Command10, "Conference Controller", [&s]() -> ToolWindow& { return s.form6(); }},
-        {&Command11, "Orvalys", [&s]() -> ToolWindow& { return s.form99(); }},
-        {&Command13, "Call Connect History", [&s]() -> ToolWindow& { return s.form27(); }},
-        {&Command14, "Courtesy Tones - Rep/Link", [&s]() -> ToolWindow& { return s.form22(); }},
-        {&Command15, "Text Box Greetings", [&s]() -> ToolWindow& { return s.form10(); }},
-        {&Command16, "Palvorin", [&s]() -> ToolWindow& { return s.form25(); }},
-        {&Command17, "Text Box Chat", [&s]() -> ToolWindow& { return s.messages(); }},
-        {&Command20, "Utils", [&s]() -> ToolWindow& { return s.form30(); }},
-        {&Command21, "Serial Player", [&s]() -> ToolWindow& { return s.form12(); }},
-        {&Command22, "Text Box Message", [&s]() -> ToolWindow& { return s.form116(); }},
-        // Below the visible area.
-        {&Command18, "Form1 show", [&s]() -> ToolWindow& { return s.form1(); }},
-        {&Command19, "Command19", [&s]() -> ToolWindow& { return s.frmSettings_(); }},
-    };
-    for (int i = 0; i < int(std::size(launcher)); ++i) {
-        const Launch& l = launcher[i];
+    for (int i = 0; i < int(launcher_.size()); ++i) {
+        const Launch& l = launcher_[i];
         int left = 120 + (i % 3) * 2160, top = 3060 + (i / 3) * 420;
         if (i == 15) left = 6600, top = 3060;
         if (i >= 16) left = 120 + (i - 16) * 2160, top = 7020;
@@ -164,7 +159,7 @@ void Form5::onLoad() {
     // 1. One copy of the program at a time.
     if (suite().instanceLock().otherInstanceRunning()) {
         msgBox("Program is already running.");
-        endProgram();
+        endProgram(ExitStatus::Refused);
     }
     // 2-3. Own host object and caption.
     createHostObject();
@@ -173,6 +168,9 @@ void Form5::onLoad() {
     // 4. Every tool window loaded hidden, each load run to its end before the next.
     for (ToolWindow* w : toolWindows())
         w->Hide();
+    // The timed bans window loads on its first touch; weekly bans armed in its file must still
+    // run after a restart, so it loads hidden here then, and nothing else about it changes.
+    if (Form321::weeklyBanArmed(suite().paths())) suite().form321().Hide();
 
     // 5. Only a sysop node (a callsign such as N0CALL-L or N0CALL-R) is served.
     if (!ownCallsign().contains('-')) {
@@ -180,7 +178,7 @@ void Form5::onLoad() {
                "information.  " +
                web::kProductPage);
         suite().shell().open(web::kMakerSite);
-        endProgram();
+        endProgram(ExitStatus::Refused);
     }
 
     // 6. Own settings.

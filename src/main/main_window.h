@@ -81,6 +81,14 @@ public:
     // The windows the start-up loads hidden, in the order it loads them.
     std::vector<ToolWindow*> toolWindows();
 
+    // The launcher: each button, its caption and the window it shows.
+    struct Launch {
+        Ctl<CommandButton>* button;
+        const char* caption;
+        std::function<ToolWindow&()> window;
+    };
+    const std::vector<Launch>& launcher() const { return launcher_; }
+
 protected:
     void build() override;
     void onLoad() override;
@@ -98,4 +106,6 @@ private:
     void reloadTimeOut();
     void putInTray();
     void showFailure(const QString& where, const QString& what);
+
+    std::vector<Launch> launcher_;
 };

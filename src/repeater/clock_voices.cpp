@@ -3,8 +3,6 @@
 #include "engine/program_files.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 namespace ClockVoices {
 
@@ -20,33 +18,22 @@ const std::vector<std::pair<QString, QStringList>>& placements() {
     return list;
 }
 
-int install(const Paths& paths, const QString& sourceDir) {
+std::vector<ProgramFiles::Placement> toPlace(const QString& sourceDir) {
     QString from = sourceDir;
     if (from.isEmpty()) {
         const QString assets = ProgramFiles::defaultSourceDir();
-        if (assets.isEmpty()) return 0;
+        if (assets.isEmpty()) return {};
         from = QDir(assets).filePath("voices");
     }
-    int copied = 0;
-    for (const auto& [voice, folders] : placements()) {
-        const QDir source(QDir(from).filePath(voice));
-        const QStringList files = source.entryList({"*.wav"}, QDir::Files, QDir::Name);
-        for (const QString& folder : folders) {
-            for (const QString& name : files) {
-                const QString target = paths.local(folder + name);
-                if (QFileInfo(target).isFile()) continue;
-                QDir().mkpath(QFileInfo(target).absolutePath());
-                // Under a temporary name first, so an interrupted copy never passes for a word.
-                const QString partial = target + ".part";
-                QFile::remove(partial);
-                if (QFile::copy(source.filePath(name), partial) && QFile::rename(partial, target))
-                    ++copied;
-                else
-                    QFile::remove(partial);
-            }
-        }
-    }
-    return copied;
+    std::vector<ProgramFiles::Placement> out;
+    for (const auto& [voice, folders] : placements())
+        for (const QString& folder : folders)
+            out.push_back({folder, QDir(from).filePath(voice), {}});
+    return out;
+}
+
+int install(const Paths& paths, const QString& sourceDir) {
+    return ProgramFiles::place(paths, toPlace(sourceDir), ProgramFiles::Sync::None).count;
 }
 
 } // namespace ClockVoices

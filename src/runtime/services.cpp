@@ -15,16 +15,21 @@ bool DesktopShell::open(const QString& address) {
     return QDesktopServices::openUrl(QUrl(address));
 }
 
-void ProcessEnd::end() {
+void ProcessEnd::end(ExitStatus status) {
     if (beforeExit) beforeExit();
     std::fflush(stdout);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(int(status));
 }
 
 FileInstanceLock::FileInstanceLock(QString folder) : folder_(std::move(folder)) {}
 
 FileInstanceLock::~FileInstanceLock() = default;
+
+void FileInstanceLock::release() {
+    // Only a lock this process holds: unlocking removes the file.
+    if (lock_ && lock_->isLocked()) lock_->unlock();
+}
 
 InstanceLock::Claim FileInstanceLock::fail(const QString& why) {
     failure_ = "The settings folder " + QDir::toNativeSeparators(folder_) + " cannot be used: " + why + ".";
@@ -34,17 +39,7 @@ InstanceLock::Claim FileInstanceLock::fail(const QString& why) {
 InstanceLock::Claim FileInstanceLock::claim() {
     if (claim_) return *claim_;
     const QString folder = QFileInfo(folder_).absoluteFilePath();
-    if (!QDir().mkpath(folder)) {
-        // Name what stands in the way: the nearest part of the path that exists.
-        QString existing = folder;
-        while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
-            existing = QFileInfo(existing).path();
-        const QFileInfo blocker(existing);
-        if (!blocker.isDir()) return fail(blocker.filePath() + " is a file, not a folder");
-        if (!blocker.isWritable())
-            return fail("there is no permission to create it in " + blocker.filePath());
-        return fail("it cannot be created");
-    }
+    if (QString why; !makeFolder(folder, &why)) return fail(why);
     lock_ = std::make_unique<QLockFile>(folder + "/" + kFileName);
     // Age alone never makes a lock stale; one whose process has ended is taken over.
     lock_->setStaleLockTime(0);
@@ -57,6 +52,22 @@ InstanceLock::Claim FileInstanceLock::claim() {
     default:
         return fail("its lock file " + kFileName + " cannot be made");
     }
+}
+
+bool makeFolder(const QString& folder, QString* why) {
+    if (QDir().mkpath(folder)) return true;
+    if (!why) return false;
+    QString existing = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo::exists(existing) && QFileInfo(existing).path() != existing)
+        existing = QFileInfo(existing).path();
+    const QFileInfo blocker(existing);
+    if (!blocker.isDir())
+        *why = blocker.filePath() + " is a file, not a folder";
+    else if (!blocker.isWritable())
+        *why = "there is no permission to create it in " + blocker.filePath();
+    else
+        *why = "it cannot be created";
+    return false;
 }
 
 Paths::Paths(QString settingsDir, QString dataDir)

@@ -35,23 +35,31 @@ public:
     bool opens = true; // false: a desktop with nothing to open an address
 };
 
+// How the program ended, as its exit status tells whoever started it (options that cannot be
+// used end it with 1 or 2 before anything starts).
+enum class ExitStatus { Clean = 0, Failed = 1, Refused = 3 };
+
 // Ends the process. The production side never returns; the test side records the end.
 class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
-    virtual void end() = 0;
+    virtual void end(ExitStatus status) = 0;
 };
 
 class ProcessEnd : public ProgramEnd {
 public:
     std::function<void()> beforeExit; // last words (the script console prints "ended")
-    [[noreturn]] void end() override;
+    [[noreturn]] void end(ExitStatus status) override;
 };
 
 class RecordingEnd : public ProgramEnd {
 public:
-    void end() override { ++count; }
+    void end(ExitStatus s) override {
+        ++count;
+        status = s;
+    }
     int count = 0;
+    ExitStatus status = ExitStatus::Clean;
 };
 
 // The single-instance lock: one copy of the program per settings folder. Only a lock held by a
@@ -66,6 +74,9 @@ public:
     virtual Claim claim() = 0;
     // Why the lock could not be taken, when claim() is Failed.
     virtual QString failure() const { return {}; }
+    // Gives the lock up as the program ends, so that a clean end leaves no trace; a lock that
+    // another copy holds is never touched.
+    virtual void release() {}
     bool otherInstanceRunning() { return claim() == Claim::OtherInstance; }
 };
 
@@ -87,6 +98,7 @@ public:
     ~FileInstanceLock() override;
     Claim claim() override;
     QString failure() const override { return failure_; }
+    void release() override;
     static inline const QString kFileName = QStringLiteral("tarvelo.lock");
 
 private:
@@ -96,6 +108,10 @@ private:
     std::optional<Claim> claim_;
     QString failure_;
 };
+
+// Makes a folder and the folders above it. On failure, *why says what stands in the way: the
+// nearest part of the path that exists is a file, or may not be written in.
+bool makeFolder(const QString& folder, QString* why);
 
 // Values that the original platform kept in the user's registry, read with a default.
 class Registry {

@@ -40,7 +40,7 @@ void Suite::dispatch(const QString& where, const std::function<void()>& handler)
 void Suite::claimInstanceLock() {
     if (s_.instance->claim() != InstanceLock::Claim::Failed) return;
     s_.dialogs->messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
-    endProgram();
+    endProgram(ExitStatus::Failed);
 }
 
 void Suite::settingsNotWritten(const QString& path, const QString& why) {
@@ -87,12 +87,16 @@ void Suite::runReleaseSteps() {
     }
 }
 
-void Suite::endProgram() {
+void Suite::endProgram(ExitStatus status) {
     if (!ended_) runReleaseSteps();
     // After the release steps, so no line stays raised while the box waits for the sysop.
-    if (!ended_ && !notWritten_.empty()) tellSettingsNotWritten(true);
+    if (!ended_ && !notWritten_.empty()) {
+        tellSettingsNotWritten(true);
+        if (status == ExitStatus::Clean) status = ExitStatus::Failed;
+    }
     ended_ = true;
-    s_.programEnd->end();
+    s_.instance->release();
+    s_.programEnd->end(status);
     throw ProgramEnded{};
 }
 

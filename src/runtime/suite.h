@@ -138,8 +138,9 @@ public:
     // and abandons the handler; the program keeps running. After the program has ended nothing
     // runs.
     void dispatch(const QString& where, const std::function<void()>& handler);
-    // Ends the program at once: no later event, tick, close or unload handler runs.
-    [[noreturn]] void endProgram();
+    // Ends the program at once: no later event, tick, close or unload handler runs. A refusal to
+    // run or a failure says so in the exit status; so does an end that loses settings.
+    [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean);
     bool ended() const { return ended_; }
 
     // A step that must run once as the program ends, by whatever road (a window lowering a serial

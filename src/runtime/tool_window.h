@@ -151,7 +151,7 @@ public:
 
     // Runs an entry point of this window through the suite's dispatch.
     void dispatch(const QString& handler, const std::function<void()>& fn);
-    [[noreturn]] void endProgram() { suite_.endProgram(); }
+    [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean) { suite_.endProgram(status); }
 
     // Building state: controls do not raise events while the window builds itself.
     bool building() const { return building_; }

@@ -3,6 +3,8 @@
 #include "support/qt_printers.h"
 #include "support/script_run.h"
 
+#include "runtime/services.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -37,6 +39,8 @@ TEST(InstanceLockConsole, OnlyALiveCopyIsAlreadyRunningAndAnUnusableFolderSaysWh
     EXPECT_EQ(boxesAndOperations(r), QStringList{"msgbox Tarvelo | Program is already running."})
         << r.transcript().toStdString();
     EXPECT_EQ(r.lines.value(r.lines.size() - 1), "ended");
+    EXPECT_EQ(r.exitCode, int(ExitStatus::Refused));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("held/tarvelo.lock"))) << "the other copy's lock is not ours";
 
     // A lock left by a copy that has ended: the program starts as usual.
     QDir().mkpath(dir.filePath("stale"));
@@ -62,5 +66,6 @@ TEST(InstanceLockConsole, OnlyALiveCopyIsAlreadyRunningAndAnUnusableFolderSaysWh
                           " cannot be used: " + dir.filePath("file") + " is a file, not a folder."})
         << r.transcript().toStdString();
     EXPECT_EQ(r.lines.value(r.lines.size() - 1), "ended");
+    EXPECT_EQ(r.exitCode, int(ExitStatus::Failed));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("data3"))) << "not even the program folder is made";
 }

@@ -1,6 +1,11 @@
 // The whole program driven from outside through the script console.
+#include "support/fixture.h"
 #include "support/qt_printers.h"
 #include "support/script_run.h"
+
+#include "app/all_windows.h"
+#include "app/script_console.h"
+#include "runtime/services.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,7 +24,7 @@ TEST(ScriptConsole, PrintsTheMainWindowCaptionAndEnds) {
 
 TEST(ScriptConsole, RefusesANodeThatIsNotInSysopMode) {
     ScriptRun r = runScript("quit\n", {"--callsign", "N0CALL"});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, int(ExitStatus::Refused));
     ASSERT_GE(r.lines.size(), 3) << r.lines.join('\n').toStdString();
     int box = -1;
     for (int i = 0; i < r.lines.size() && box < 0; ++i)
@@ -70,4 +75,81 @@ TEST(ScriptConsole, HostEventsReachTheWindowsAndWaitLetsTimersRun) {
     EXPECT_TRUE(r.lines.contains("value Form22.RFUser Receiving  RF")) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(r.lines.contains("value Form22.RFUser RX  Standby"));
     EXPECT_TRUE(r.lines.contains("value Form6.Text35 a\\r\\nb\\r\\n"));
+}
+
+// ---- the console's own names, in process --------------------------------------------------------
+
+namespace {
+
+struct ConsoleNames : ::testing::Test {
+    TestSuite ts;
+    QStringList out;
+    ScriptConsole console{*ts.suite, ts.node, ts.dialogs, [this](const QString& line) { out << line; }};
+
+    ConsoleNames() {
+        ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); });
+    }
+    QStringList run(const QString& line) {
+        out.clear();
+        console.feed(line);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ConsoleNames, HelpNamesEveryCommandOnceAndEachIsKnown) {
+    const QStringList lines = run("help");
+    ASSERT_EQ(lines.size(), int(ScriptConsole::commands().size()));
+    QStringList names;
+    for (const QString& l : lines) {
+        EXPECT_TRUE(l.startsWith("help ") && l.contains(" | ")) << l.toStdString();
+        names << l.section(' ', 1, 1);
+    }
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    for (const char* name : {"help", "windows", "controls", "chat", "click", "quit"})
+        EXPECT_TRUE(names.contains(name)) << name;
+    // Every command the list names is one the console knows (those that end the program aside).
+    for (const QString& name : names) {
+        if (name == "quit" || name == "closing") continue;
+        EXPECT_FALSE(run(name).contains("error unknown command " + name)) << name.toStdString();
+    }
+}
+
+TEST_F(ConsoleNames, WindowsGivesCaptionsAndLaunchersAndLoadsNothing) {
+    const QStringList lines = run("windows");
+    EXPECT_EQ(lines.size(), Suite::windowNames().size());
+    for (const QString& expected :
+         {QString("window Form5 | Tarvelo    W1AW-L   v1.3.0 |"),
+          QString("window Form24 | Tarvelo    W1AW-L   v1.3.0   Brevisk | Form5.Command8 News Player"),
+          QString("window Form1 | Tarvelo    W1AW-L   v1.3.0 | Form5.Command4 Player Utils"),
+          QString("window Form321 | (not loaded yet) |")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n"
+                                              << lines.join('\n').toStdString();
+    EXPECT_FALSE(ts.suite->form321().isLoaded());
+    EXPECT_FALSE(ts.suite->form126().isLoaded());
+}
+
+TEST_F(ConsoleNames, ControlsListsNameKindAndTextAndRunsNoHandler) {
+    QStringList written;
+    ts.suite->settingsWritten = [&](const QString& f) { written << f; };
+    const size_t operations = ts.node.log.size();
+    const QStringList lines = run("controls Form5");
+    for (const QString& expected : {QString("control Form5.Command5 CommandButton Save / Exit"),
+                                    QString("control Form5.Check1 CheckBox Start Program  In System Tray"),
+                                    QString("control Form5.BeaconPeriod2 TextBox 4"),
+                                    QString("control Form5.Timer1 Timer 200 ms, enabled")})
+        EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\n"
+                                              << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.size(), int(ts.suite->form5().controls().size()));
+    EXPECT_FALSE(ts.suite->ended());
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_TRUE(ts.dialogs.shown().empty());
+    EXPECT_EQ(ts.node.log.size(), operations);
+
+    // A window not loaded yet loads, as any touch of its controls does; arrays show their index.
+    EXPECT_TRUE(run("controls form321").contains("control Form321.Command5 CommandButton Save"));
+    EXPECT_TRUE(run("controls Form22").filter(QRegularExpression(R"(^control Form22\.\w+\(\d+\) )")).size() >
+                0);
+    EXPECT_EQ(run("controls Nowhere"), QStringList{"error no window Nowhere"});
 }

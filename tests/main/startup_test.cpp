@@ -445,3 +445,46 @@ TEST_F(Startup, SaveExitRemovesTheTrayIconBetweenThePresetTextsAndTheChatTool) {
     ASSERT_EQ(iconAtWrite.size(), 15);
     EXPECT_EQ(iconAtWrite.mid(12), (QStringList{"textmessage.ini +", "messagebox.ini -", "quobrin.ini -"}));
 }
+
+TEST(StartupTimedBans, AWeeklyBanArmedInBanIniLoadsTheWindowHidden) {
+    struct Run : Startup {
+        void TestBody() override {}
+    };
+    struct Case {
+        const char* what;
+        const char* banIni; // "" for no file
+        const char* line;   // the line its weekly entry sends at 09:05:30 on Monday; "" when not loaded
+    };
+    const Case cases[] = {
+        {"no file", "", ""},
+        {"entry 1 armed", "[SETTINGS]\nTEXT1=K3DEF\nMON=1\nHOUR=09\nMINS=05\n",
+         "SendChatText .ban add K3DEF"},
+        {"entry 2 armed", "[SETTINGS]\ntext2=K4GHI\nMON2=1\nHOUR22=09\nMINS22=05\n",
+         "SendChatText .ban delete K4GHI"},
+        {"a callsign, no day", "[SETTINGS]\nTEXT1=K3DEF\nHOUR=09\nMINS=05\n", ""},
+        {"a day, no callsign", "[SETTINGS]\nTEXT1=\nMON=1\n", ""},
+        {"blanks are no callsign", "[SETTINGS]\nTEXT1=   \nMON=1\n", ""},
+        {"the other entry's day", "[SETTINGS]\nTEXT1=K3DEF\nMON2=1\n", ""},
+        {"a greyed day box", "[SETTINGS]\nTEXT2=K4GHI\nMON2=2\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool loads = *c.line;
+        Run s;
+        if (*c.banIni) s.ts.writeSettings("ban.ini", c.banIni);
+        const QString before = s.ts.settingsText("ban.ini");
+        ASSERT_FALSE(s.start());
+        EXPECT_EQ(s.ts.suite->form321().isLoaded(), loads);
+        EXPECT_FALSE(s.ts.suite->form321().isVisible());
+        if (!loads) continue;
+        // Its weekly entry runs, on Monday 14 December 2026 in second 30 of the set minute.
+        s.ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 5, 25)));
+        s.ts.advance(10000);
+        EXPECT_TRUE(s.ts.node.actions("Messages").contains(c.line))
+            << s.ts.node.actions().join('\n').toStdString();
+        // "Save / Exit" still leaves ban.ini as it was.
+        EXPECT_TRUE(s.ts.ends([&] { s.ts.suite->form5().Command5->click(); }));
+        EXPECT_FALSE(s.written.contains("ban.ini"));
+        EXPECT_EQ(s.ts.settingsText("ban.ini"), before);
+    }
+}

@@ -1,0 +1,138 @@
+// Every road out of the program, after a window has keyed the node: the transmitter is unkeyed
+// before the end and nothing keys it again.
+#include "support/fixture.h"
+
+#include "support/script_run.h"
+
+#include "app/all_windows.h"
+#include "app/script_console.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The transmitter calls that acted, in order, as "Window true|false".
+QStringList keying(const SimNode& node) {
+    QStringList out;
+    for (const auto& op : node.log)
+        if (op.op == "SetPtt" && op.acted) out << op.window + " " + op.args.join(' ');
+    return out;
+}
+
+} // namespace
+
+TEST(ProgramEnd, EveryRoadUnkeysATransmitterThatAWindowKeyed) {
+    struct Road {
+        const char* name;
+        const char* answer; // the answer to the road's question, "" when it asks none
+        std::function<void(TestSuite&, ScriptConsole&)> take;
+    };
+    const Road roads[] = {
+        {"conference controller close box", "yes",
+         [](TestSuite& ts, ScriptConsole&) { ts.suite->form6().closeBox(); }},
+        {"friends close box", "yes", [](TestSuite& ts, ScriptConsole&) { ts.suite->form25().closeBox(); }},
+        {"main window close box", "yes", [](TestSuite& ts, ScriptConsole&) { ts.suite->form5().closeBox(); }},
+        {"Save / Exit", "", [](TestSuite& ts, ScriptConsole&) { ts.suite->form5().Command5->click(); }},
+        {"host closing", "", [](TestSuite& ts, ScriptConsole&) { ts.node.closing(); }},
+        {"console quit", "", [](TestSuite&, ScriptConsole& console) { console.feed("quit"); }},
+        {"console end of input", "", [](TestSuite&, ScriptConsole& console) { console.feedEnd(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TestSuite ts;
+        ScriptConsole console(*ts.suite, ts.node, ts.dialogs, [](const QString&) {});
+        ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); });
+        // The talking clock keys the node for its announcement.
+        ts.suite->form20().EchoLink->SetPtt(true);
+        ASSERT_TRUE(ts.node.ptt);
+        if (*road.answer) ts.dialogs.queue(road.answer);
+        ts.ends([&] { road.take(ts, console); });
+        ASSERT_TRUE(ts.suite->ended());
+        EXPECT_FALSE(ts.node.ptt);
+        const QStringList calls = keying(ts.node);
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_TRUE(calls.last().endsWith(" false")) << calls.join(", ").toStdString();
+        // Whatever still runs before the process is gone keys nothing.
+        ts.suite->form20().EchoLink->SetPtt(true);
+        ts.suite->form1().EchoLink->SetPtt(true);
+        EXPECT_FALSE(ts.node.ptt);
+    }
+}
+
+TEST(ProgramEnd, TheReleaseUnkeysInTheNameOfTheWindowThatKeyedAndOnlyThen) {
+    struct Case {
+        const char* name;
+        std::function<void(TestSuite&)> before;
+        QStringList release; // the transmitter calls the release makes
+    };
+    const Case cases[] = {
+        {"keyed by the clock",
+         [](TestSuite& ts) { ts.suite->form20().EchoLink->SetPtt(true); },
+         {"Form20 false"}},
+        {"keyed, then unkeyed by another window",
+         [](TestSuite& ts) {
+             ts.suite->form20().EchoLink->SetPtt(true);
+             ts.suite->form22().EchoLink->SetPtt(false);
+         },
+         {}},
+        {"keyed by a window since unloaded",
+         [](TestSuite& ts) {
+             ts.suite->form23().EchoLink->SetPtt(true);
+             ts.suite->form23().unload();
+         },
+         {"Form23 false"}},
+        {"never keyed", [](TestSuite&) {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSuite ts;
+        for (ToolWindow* w :
+             {static_cast<ToolWindow*>(&ts.suite->form20()), static_cast<ToolWindow*>(&ts.suite->form22()),
+              static_cast<ToolWindow*>(&ts.suite->form23())})
+            w->ensureLoaded();
+        c.before(ts);
+        const QStringList before = keying(ts.node);
+        EXPECT_TRUE(ts.ends([&] { ts.suite->endProgram(); }));
+        EXPECT_EQ(keying(ts.node).mid(before.size()), c.release);
+        EXPECT_FALSE(ts.node.ptt);
+    }
+}
+
+TEST(ProgramEnd, TheConsolesEndOfInputWhileTheClockSpeaksUnkeysLast) {
+    ScriptRun r = runScript("wait 1200\ndtmf 123\nwait 300\n");
+    const QStringList keying = r.lines.filter(" SetPtt ");
+    ASSERT_TRUE(keying.contains("op Form20 SetPtt true")) << r.transcript().toStdString();
+    EXPECT_EQ(keying.last(), "op Form20 SetPtt false") << r.transcript().toStdString();
+    EXPECT_EQ(r.lines.last(), "ended");
+}
+
+TEST(ProgramEnd, ACleanEndRemovesItsLockAndTheExitCodeTellsARefusalOrFailure) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* callsign;
+        std::function<void(const QString& settings)> prepare;
+        ExitStatus status;
+    };
+    const Case cases[] = {
+        {"quit", "quit\n", "W1AW-L", {}, ExitStatus::Clean},
+        {"end of input", "caption Form5\n", "W1AW-L", {}, ExitStatus::Clean},
+        {"Save / Exit", "click Form5.Command5\n", "W1AW-L", {}, ExitStatus::Clean},
+        {"not a sysop node", "quit\n", "N0CALL", {}, ExitStatus::Refused},
+        {"a settings file that cannot be written at Save / Exit", "click Form5.Command5\n", "W1AW-L",
+         [](const QString& settings) { QDir().mkpath(settings + "/quobrin.ini"); }, ExitStatus::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        if (c.prepare) c.prepare(settings);
+        ScriptRun r = runScript(c.script, {"--callsign", c.callsign}, settings);
+        EXPECT_EQ(r.exitCode, int(c.status)) << r.transcript().toStdString();
+        EXPECT_EQ(r.lines.value(r.lines.size() - 1), "ended");
+        EXPECT_FALSE(QFileInfo::exists(settings + "/tarvelo.lock"));
+    }
+}

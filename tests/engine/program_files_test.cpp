@@ -1,0 +1,147 @@
+// Placing the suite's own sound files: every folder filled once, the sysop's own files and the
+// folders' letter case kept, no half file under a final name, and a folder that cannot be
+// filled told with why.
+#include "support/fixture.h"
+#include "support/script_run.h"
+
+#include "engine/program_files.h"
+#include "repeater/clock_voices.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <csignal>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<ProgramFiles::Placement> everything() {
+    auto all = ProgramFiles::placements();
+    for (auto& p : ClockVoices::toPlace())
+        all.push_back(p);
+    return all;
+}
+
+// Every file below folder, relative to it.
+QStringList filesBelow(const QString& folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(SoundFilePlacing, FillsEveryFolderOnceWithWholeCopies) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const auto placed = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+    EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+    const QStringList files = filesBelow(paths.driveRoot());
+    ASSERT_EQ(placed.count, files.size());
+    EXPECT_GT(placed.count, 400) << "the build's voices are missing";
+    EXPECT_TRUE(files.filter(".part").isEmpty());
+    const QString voices = ProgramFiles::defaultSourceDir() + "/voices";
+    EXPECT_EQ(bytesOf(paths.local("C:\\Tolvaine\\M_UK\\Hour.wav")), bytesOf(voices + "/M_UK/Hour.wav"));
+    EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
+              bytesOf(ProgramFiles::defaultSourceDir() + "/RF.wav"));
+    // The program folder holds its own files and the first voice's words.
+    EXPECT_TRUE(files.contains("Program Files/Tarvelo/EndNews.wav"));
+    EXPECT_TRUE(files.contains("Program Files/Tarvelo/DingDong.wav"));
+
+    const auto again = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+    EXPECT_EQ(again.count, 0);
+    EXPECT_EQ(filesBelow(paths.driveRoot()), files);
+}
+
+TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const QString own = paths.driveRoot() + "/program files/TARVELO/endnews.WAV";
+    writeBytes(own, "the sysop's own");
+    // An interrupted earlier start left a temporary copy.
+    writeBytes(paths.driveRoot() + "/program files/TARVELO/RF.wav.part", "half");
+
+    const auto placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::None);
+    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 1);
+    EXPECT_EQ(bytesOf(own), "the sysop's own");
+    const QStringList files = filesBelow(paths.driveRoot());
+    EXPECT_EQ(files.size(), ProgramFiles::names().size()) << files.join(", ").toStdString();
+    EXPECT_TRUE(files.contains("program files/TARVELO/RF.wav"));
+    EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
+              bytesOf(ProgramFiles::defaultSourceDir() + "/RF.wav"));
+    EXPECT_TRUE(ProgramFiles::complete(paths));
+}
+
+TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(TestSuite&)> spoil;
+        std::function<void()> undo;
+        QString why; // for the program folder
+    };
+    rlimit normal{};
+    getrlimit(RLIMIT_FSIZE, &normal);
+    const Case cases[] = {
+        {"the drive is a file",
+         [](TestSuite& ts) { writeBytes(ts.suite->paths().driveRoot(), "not a folder"); }, [] {},
+         "is a file, not a folder"},
+        {"the disk takes no more (a file size limit)",
+         [&normal](TestSuite&) {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit small{1024, normal.rlim_max}; // the soft limit only, so that it can be lifted again
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [&normal] { setrlimit(RLIMIT_FSIZE, &normal); }, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        c.spoil(ts);
+        const auto placed = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+        c.undo();
+        // One line per folder, each naming it and why.
+        EXPECT_EQ(placed.folders.size(), 7) << placed.message().toStdString();
+        const QString program = paths.local(ProgramFiles::kFolder);
+        const QStringList line = placed.folders.filter(program + " (");
+        ASSERT_EQ(line.size(), 1) << placed.message().toStdString();
+        EXPECT_TRUE(line[0].contains(c.why)) << line[0].toStdString();
+        EXPECT_TRUE(placed.message().startsWith("The suite's own sound files could not be placed"));
+        // Nothing half written stays behind, under its name or a temporary one.
+        if (QFileInfo(paths.driveRoot()).isDir()) {
+            EXPECT_EQ(filesBelow(paths.driveRoot()), QStringList{});
+        }
+    }
+}
+
+TEST(SoundFilePlacing, TheRunningProgramTellsOnceAndStartsAllTheSame) {
+    QTemporaryDir data;
+    writeBytes(data.filePath("drive_c"), "not a folder");
+    const ScriptRun r = runScript("caption Form5\nquit\n", {"--callsign", "W1AW-L"}, QString(), data.path());
+    const QStringList boxes = r.lines.filter(QRegularExpression("^msgbox "));
+    ASSERT_EQ(boxes.size(), 1) << r.transcript().toStdString();
+    EXPECT_TRUE(boxes[0].startsWith("msgbox Tarvelo | The suite's own sound files could not be placed"));
+    EXPECT_TRUE(boxes[0].contains(data.filePath("drive_c/Tolvaine/F") + " (" + data.filePath("drive_c") +
+                                  " is a file, not a folder)"))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(r.lines.contains("caption Form5 Tarvelo    W1AW-L   v1.3.0")) << r.transcript().toStdString();
+    EXPECT_EQ(r.exitCode, 0);
+}
