@@ -346,13 +346,16 @@ void SeriesPlayer::Timer4_Timer() {
 
 void SeriesPlayer::TimerPTT_Timer() {
     suite().pumpEvents();
-    if (EchoLink->IsPttOn())
-        paintPtt(kPttOnText, kOnRed);
-    else
-        paintPtt(kPttOff, kOffGreen);
+    const bool keyed = EchoLink->IsPttOn();
+    // An idle engine paints over the transmitter's state; the label gets only the last of the two
+    // paints, not a flicker between two greens every tick.
     if (engineIdle()) {
         paintPtt(kPttOff, kIdleGreen);
         EchoLink->SetBusy(false);
+    } else if (keyed) {
+        paintPtt(kPttOnText, kOnRed);
+    } else {
+        paintPtt(kPttOff, kOffGreen);
     }
     Text4->setText(FileNumber->caption());
 }
