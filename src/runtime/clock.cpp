@@ -12,4 +12,5 @@ QDateTime SystemClock::now() const {
 
 void SystemClock::setNow(const QDateTime& when) {
     offsetMs_ = when.toMSecsSinceEpoch() - QDateTime::currentMSecsSinceEpoch();
+    noteTimeSet();
 }

@@ -10,6 +10,8 @@ public:
     virtual QDateTime now() const = 0;
     // From now on the clock reads `when` and runs on from it.
     virtual void setNow(const QDateTime& when) = 0;
+    // How often the time has been set: a set time is a jump, not time that passed.
+    int timesSet() const { return timesSet_; }
 
     // Formats as the system writes them (Qt format strings).
     QString timeFormat = QStringLiteral("HH:mm:ss");
@@ -18,6 +20,12 @@ public:
     QString timeText() const { return now().time().toString(timeFormat); }
     QString dateText() const { return now().date().toString(dateFormat); }
     QString timeText(const QTime& t) const { return t.toString(timeFormat); }
+
+protected:
+    void noteTimeSet() { ++timesSet_; }
+
+private:
+    int timesSet_ = 0;
 };
 
 // Wall time, shifted by whatever setNow asked for. The local time is the UTC time plus the zone's

@@ -230,6 +230,7 @@ VirtualTime::~VirtualTime() = default;
 
 void VirtualTime::setNow(const QDateTime& when) {
     now_ = when;
+    noteTimeSet();
 }
 
 std::unique_ptr<TimerHandle> VirtualTime::create(std::function<void()> tick) {
