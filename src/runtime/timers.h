@@ -39,6 +39,7 @@ private:
 class TimerService {
 public:
     virtual ~TimerService() = default;
+    // A new timer, stopped with interval 0. The service outlives the timers it makes.
     virtual std::unique_ptr<TimerHandle> create(std::function<void()> tick) = 0;
     // Runs fn once, ms from now (also 0: after the current handler).
     virtual void singleShot(int ms, std::function<void()> fn) = 0;
@@ -64,10 +65,9 @@ public:
     void singleShot(int ms, std::function<void()> fn) override;
     void pumpEvents() override;
 
-    struct Slot;
-
 private:
     friend class QtTimerHandle;
+    struct Slot;
     qint64 nowMs() const { return clock_.elapsed(); }
     void arm(const std::shared_ptr<Slot>& slot, int period);
     void disarm(Slot& slot);
@@ -85,7 +85,9 @@ private:
 };
 
 // Virtual time for tests: a clock that stands still until advanced, and timers that fire, in
-// order of due time (arming order on ties), as the clock passes them.
+// order of due time (arming order on ties), as the clock passes them. Each timer fires at its
+// exact due time rather than on a 16 ms tick, so that advancing by an interval sees its tick;
+// what falls due together runs in the same order as on the shared tick.
 class VirtualTime : public Clock, public TimerService {
 public:
     explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));

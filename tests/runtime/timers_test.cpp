@@ -1,7 +1,10 @@
 // The timer rules every window relies on.
 #include "runtime/timers.h"
 
+#include "support/fixture.h"
 #include "support/qt_printers.h"
+
+#include "host/host_window.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -242,4 +245,45 @@ TEST(QtTimers, AHandlerHoldingTheLoopLetsTheOthersTickButNotItself) {
     EXPECT_EQ(maxDepth, 1);
     EXPECT_GE(otherTicksInBox, 3);
     EXPECT_GE(otherTicksInPump, 3);
+}
+
+// ---- the handler's name in a failure report ------------------------------------------------
+
+namespace {
+
+// Every entry point fails: the report names the handler, though the name is only put together
+// once a failure is reported.
+class FailingWindow : public HostWindow {
+public:
+    explicit FailingWindow(Suite& s) : HostWindow(s, "Failing") {}
+    Ctl<Timer> Timer1{this, "Timer1"};
+    CtlArray<CheckBox> Check1{this, "Check1"};
+
+protected:
+    void build() override {
+        auto& t = Timer1.make(0, 0, 0, 0);
+        t.setInterval(1000);
+        t.setEnabled(true);
+        t.onTimer = [] { throw HostError("tick failed"); };
+        Check1.make(2, 0, 0, 1000, 285).onClick = [] { throw HostError("click failed"); };
+    }
+    void onLoad() override { createHostObject(); }
+    void EchoLink_DTMFString(const QString&) override { throw HostError("digits failed"); }
+};
+
+} // namespace
+
+TEST(HandlerNames, AFailureIsReportedUnderItsHandlersName) {
+    TestSuite ts;
+    auto& w = ts.suite->window<FailingWindow>();
+    w.Hide();
+    QStringList reports;
+    ts.suite->failureListeners.push_back(
+        [&](const QString& where, const QString& what) { reports << where + ": " + what; });
+    ts.advance(1000);
+    w.Check1(2)->setValue(1);
+    ts.node.dtmf("123");
+    EXPECT_EQ(reports,
+              (QStringList{"Failing.Timer1_Timer: tick failed", "Failing.Check1(2)_Click: click failed",
+                           "Failing.EchoLink_DTMFString: digits failed"}));
 }
