@@ -46,6 +46,10 @@ namespace {
 constexpr qint64 kToleranceMs = 2;
 } // namespace
 
+// Times on the service's clock, in ms. A tick's time is its place on the 16 ms grid, not the
+// moment it happened to run: timers due on one tick keep doing so whatever the tick's jitter, so
+// a 16 ms timer runs on every tick and one armed inside a tick counts from that tick.
+
 struct QtTimerService::Slot {
     explicit Slot(std::function<void()> fn) : tick(std::move(fn)) {}
     std::function<void()> tick;
@@ -86,7 +90,8 @@ QTimer& QtTimerService::tickTimer(int depth) {
     while (int(timers_.size()) <= depth) {
         auto t = std::make_unique<QTimer>();
         t->setTimerType(Qt::PreciseTimer);
-        QObject::connect(t.get(), &QTimer::timeout, [this] { tick(); });
+        const bool stepsTheGrid = timers_.empty();
+        QObject::connect(t.get(), &QTimer::timeout, [this, stepsTheGrid] { tick(stepsTheGrid); });
         timers_.push_back(std::move(t));
     }
     return *timers_[std::size_t(depth)];
@@ -95,7 +100,7 @@ QTimer& QtTimerService::tickTimer(int depth) {
 void QtTimerService::arm(const std::shared_ptr<Slot>& slot, int period) {
     slot->running = true;
     slot->period = period;
-    slot->due = nowMs() + period;
+    slot->due = (depth_ > 0 ? tickAt_ : nowMs()) + period;
     slot->armed = ++sequence_;
     if (slot->listed) {
         dirty_ = true; // its place moves to the end at the next tick
@@ -128,7 +133,16 @@ void QtTimerService::compact() {
         [](const std::shared_ptr<Slot>& a, const std::shared_ptr<Slot>& b) { return a->armed < b->armed; });
 }
 
-void QtTimerService::tick() {
+void QtTimerService::tick(bool onTheGrid) {
+    const qint64 measured = nowMs();
+    qint64 now = measured;
+    if (onTheGrid && timers_[0]->interval() == kTimerFloorMs) {
+        // Qt keeps a repeating tick on its phase unless it comes a whole interval late.
+        gridAt_ += kTimerFloorMs;
+        if (measured - gridAt_ >= kTimerFloorMs) gridAt_ = measured;
+        now = gridAt_;
+    }
+    const qint64 outerTick = std::exchange(tickAt_, now);
     compact();
     ++depth_;
     // A handler that holds the loop (a pump, a message box) keeps Qt from running this tick's
@@ -139,13 +153,14 @@ void QtTimerService::tick() {
     struct Leave {
         QtTimerService& s;
         QTimer& standIn;
+        qint64 outerTick;
         ~Leave() {
             standIn.stop();
+            s.tickAt_ = outerTick;
             if (--s.depth_ == 0) s.schedule();
         }
-    } leave{*this, standIn};
+    } leave{*this, standIn, outerTick};
 
-    const qint64 now = nowMs();
     // By index: handlers may arm timers (appended) or stop and destroy them (kept until compact,
     // so the address stays good).
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -177,6 +192,7 @@ void QtTimerService::schedule() {
     // A running 16 ms tick keeps its phase, so the timers on it stay evenly spaced.
     if (t.isActive() && t.interval() == interval) return;
     t.start(interval);
+    gridAt_ = nowMs();
 }
 
 void QtTimerService::singleShot(int ms, std::function<void()> fn) {

@@ -71,7 +71,7 @@ private:
     qint64 nowMs() const { return clock_.elapsed(); }
     void arm(const std::shared_ptr<Slot>& slot, int period);
     void disarm(Slot& slot);
-    void tick();
+    void tick(bool onTheGrid);
     void compact();
     void schedule();
     QTimer& tickTimer(int depth);
@@ -80,6 +80,8 @@ private:
     std::vector<std::shared_ptr<Slot>> slots_;    // the running timers, in arming order
     std::vector<std::unique_ptr<QTimer>> timers_; // [0] the tick; [n] its stand-in at nesting depth n
     quint64 sequence_ = 0;
+    qint64 gridAt_ = 0;  // the time of the repeating tick's last turn
+    qint64 tickAt_ = 0;  // the time of the innermost tick under way
     int depth_ = 0;      // ticks under way
     bool dirty_ = false; // slots_ holds stopped timers, or some out of arming order
 };
