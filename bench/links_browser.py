@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Starts the suite headless with the start-up statistics post going to a loopback server and
-reports the start-up time (to the main window shown, the post included), then the memory and the
-browser processes with the links window hidden and after it is shown on a local page.
+reports the start-up time (to the main window shown, the post included), then the memory, the
+browser processes and whether the browser engine is in memory at all with the links window
+hidden, and the same after it is shown on a local page. Over several rounds (the first start of
+a fresh data folder, which places the sound files, is left out) it prints min/median/max.
 
-    bench/links_browser.py [path/to/tarvelo]
+    bench/links_browser.py [path/to/tarvelo] [--rounds N]
 """
 import argparse
 import os
+import statistics
 import subprocess
 import tempfile
 import time
@@ -50,60 +53,104 @@ def browser_processes(pid):
     return [n for n in names if "WebEngine" in n]
 
 
-def report(label, pid):
+def engine_in_memory(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            return "libQt6WebEngineCore" in f.read()
+    except OSError:
+        return False
+
+
+def measure(pid):
     kids = children(pid)
     rss = status_kib(pid, "VmRSS") + sum(status_kib(c, "VmRSS") for c in kids)
-    print(f"{label}: peak memory {status_kib(pid, 'VmHWM') / 1024:.1f} MiB (program), "
-          f"resident with children {rss / 1024:.1f} MiB, browser processes {len(browser_processes(pid))}")
+    return {"peak": status_kib(pid, "VmHWM") / 1024, "with children": rss / 1024,
+            "browser processes": len(browser_processes(pid)), "engine": engine_in_memory(pid)}
+
+
+def spread(values, unit):
+    return (f"min {min(values):.1f} / median {statistics.median(values):.1f} / max {max(values):.1f} {unit}"
+            if values else "no rounds")
+
+
+def one_round(binary, settings, data, port, page, show):
+    """Start-up in ms, the figures with the links window hidden, and after it is shown (or None)."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TARVELO_STATS_SERVER=f"127.0.0.1:{port}")
+    # The program settles the browser engine's sandbox itself, as root too.
+    env.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
+    start = time.monotonic()
+    proc = subprocess.Popen(
+        [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
+         "--data-dir", data, "--audio-sink", "fakesink"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
+        bufsize=1)
+
+    def ask(command, prefix):
+        proc.stdin.write(command + "\n")
+        proc.stdin.flush()
+        while True:
+            line = proc.stdout.readline()
+            if not line or line.startswith(prefix):
+                return line
+
+    ask("caption Form5", "caption Form5")
+    startup = (time.monotonic() - start) * 1000
+    time.sleep(2)
+    hidden = measure(proc.pid)
+    shown = None
+    if show:
+        # A local page, so the benchmark sends nothing off this machine.
+        proc.stdin.write(f"set Form99.Text2 file://{page}\nclick Form99.Command6\nshow Form99\n")
+        proc.stdin.flush()
+        if ask("get Form99.WebBrowser1", "value Form99.WebBrowser1"):
+            time.sleep(5)
+            shown = measure(proc.pid)
+        else:
+            shown = {"ended": proc.wait(timeout=30)}
+    try:
+        proc.stdin.write("quit\n")
+        proc.stdin.close()
+    except BrokenPipeError:
+        pass
+    proc.wait(timeout=30)
+    return startup, hidden, shown
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
         server = subprocess.Popen(["/usr/bin/python3", os.path.join(here, "..", "tests", "support", "loopback_http.py"),
-                                   data, "120"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                                   data, "600"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         port = server.stdout.readline().strip()
         page = os.path.join(data, "page.html")
         with open(page, "w") as f:
             f.write("<html><body>A local page</body></html>")
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TARVELO_STATS_SERVER=f"127.0.0.1:{port}")
-        if os.geteuid() == 0:
-            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-        start = time.monotonic()
-        proc = subprocess.Popen(
-            [args.binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
-            bufsize=1)
-
-        def ask(command, prefix):
-            proc.stdin.write(command + "\n")
-            proc.stdin.flush()
-            while True:
-                line = proc.stdout.readline()
-                if not line or line.startswith(prefix):
-                    return line
-
-        ask("caption Form5", "caption Form5")
-        startup = time.monotonic() - start
-        print(f"start-up to main window shown, post to a loopback server included: {startup * 1000:.0f} ms")
-        time.sleep(2)
-        report("links window hidden", proc.pid)
-        # A local page, so the benchmark sends nothing off this machine.
-        proc.stdin.write(f"set Form99.Text2 file://{page}\nclick Form99.Command6\nshow Form99\n")
-        proc.stdin.flush()
-        ask("get Form99.WebBrowser1", "value Form99.WebBrowser1")
-        time.sleep(5)
-        report("after show Form99", proc.pid)
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+        one_round(args.binary, settings, data, port, page, show=False)  # places the sound files
+        startups, peaks, engines = [], [], 0
+        for _ in range(args.rounds):
+            startup, hidden, _ = one_round(args.binary, settings, data, port, page, show=False)
+            startups.append(startup)
+            peaks.append(hidden["peak"])
+            engines += hidden["engine"]
+        _, _, shown = one_round(args.binary, settings, data, port, page, show=True)
         server.stdin.close()
         server.wait(timeout=10)
+
+    print(f"start-up to main window shown, post to a loopback server included ({args.rounds} rounds): "
+          f"{spread(startups, 'ms')}")
+    print(f"links window hidden: peak memory {spread(peaks, 'MiB')} (program), "
+          f"browser engine in memory in {engines} of {args.rounds} rounds")
+    if "ended" in shown:
+        print(f"after show Form99: the program ended (exit code {shown['ended']})")
+        return
+    print(f"after show Form99: peak memory {shown['peak']:.1f} MiB (program), resident with children "
+          f"{shown['with children']:.1f} MiB, browser processes {shown['browser processes']}, "
+          f"browser engine in memory: {'yes' if shown['engine'] else 'no'}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // A settings file as a hand editor or another program may leave it: any bytes. Read with each
 // buffer size the windows use, by the file reader and through every kind of stored control;
-// then saved and read again, which must give the controls the same values.
+// then saved and read again, which must give the controls the same values. The input's text,
+// where it is one line, is also stored in each of the quoting shapes whose reading is known by
+// how it was made (inside a pair of quotes, blanks around), and must read back as that text.
 #include "fuzz_suite.h"
 
 #include "runtime/settings_file.h"
@@ -81,6 +83,24 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) fuzzFail("cannot write the input");
 }
 
+// The value a text box must show for `inner` stored in a shape of its own making: one pair of
+// enclosing quotes and the blanks around them are dropped, nothing inside; the buffer cuts the rest.
+void checkQuotingShapes(const QString& inner, const QString& path) {
+    if (inner.contains('\r') || inner.contains('\n') || inner.contains(QChar(0))) return;
+    QStringList shapes = {'"' + inner + '"', '\'' + inner + '\'', "  \"" + inner + "\"  ",
+                          "\t'" + inner + "' "};
+    const bool enclosed = inner.size() >= 2 && ((inner.startsWith('"') && inner.endsWith('"')) ||
+                                                (inner.startsWith('\'') && inner.endsWith('\'')));
+    if (inner == inner.trimmed() && !enclosed) shapes << inner << "   " + inner + "\t";
+    for (const QString& shape : shapes) {
+        writeBytes(path, ("[SETTINGS]\r\nText1=" + shape + "\r\n").toUtf8());
+        for (int buffer : {256, 265, 500}) {
+            if (SettingsFile(path, buffer).read("TEXT1", "default") != inner.left(buffer - 1))
+                fuzzFail("a quoted value reads back other than its text");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,13 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = fs->ts().settingsPath(kFile);
 
-    // The text a file parses to, written out, parses to itself.
-    const QString once = IniText::parse(IniText::decode(bytes)).text();
-    if (IniText::parse(once).text() != once) fuzzFail("a parsed file does not parse to itself");
+    checkQuotingShapes(QString::fromUtf8(bytes), fs->ts().settingsPath("shapes.ini"));
+
+    // The bytes a file is written back as, read again, are written back the same; in whatever
+    // encoding, the text holds no NUL.
+    const IniText ini = IniText::fromBytes(bytes);
+    const QByteArray once = ini.bytes();
+    if (IniText::fromBytes(once).bytes() != once) fuzzFail("a file written back does not read as itself");
+    if (ini.text().contains(QChar(0))) fuzzFail("a NUL would be written");
 
     // Every key the file names, besides the window's own.
     QStringList keys = {"Text1", "CHECK1", "option1", "OPTION2", "SLIDER1", "LEFT", "TOP", "missing"};
-    for (const QString& line : once.split('\n')) {
+    for (const QString& line : ini.text().split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0 && keys.size() < 24) keys << line.left(eq).trimmed();
     }
@@ -111,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 window.Hide();
                 const Stored::Values read = window.load(buffer);
                 window.save();
+                if (IniText::readFile(path).text().contains(QChar(0))) fuzzFail("a save wrote a NUL");
                 if (window.load(buffer) != read) fuzzFail("a saved file reads back differently");
             },
             0);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/logging.h"
 #include "app/node_panel.h"
 #include "app/script_console.h"
 #include "audio/audio_system.h"
@@ -23,7 +24,10 @@ namespace {
 class PrintingShell : public Shell {
 public:
     explicit PrintingShell(std::function<void(const QString&)> print) : print_(std::move(print)) {}
-    void open(const QString& address) override { print_("open " + ScriptConsole::escape(address)); }
+    bool open(const QString& address) override {
+        print_("open " + ScriptConsole::escape(address));
+        return true;
+    }
 
 private:
     std::function<void(const QString&)> print_;
@@ -56,6 +60,9 @@ int runTarvelo(int argc, char** argv) {
     // The script console, the help and the version need no display.
     if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // Before any library starts: some read their switches only once.
+    if (!verboseLoggingAsked(argc, argv)) quietLibraryChatter();
+
     // The web views share one GL context; this must be said before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -84,7 +91,9 @@ int runTarvelo(int argc, char** argv) {
                                    "What the parrot records from: a GStreamer source (such as autoaudiosrc, "
                                    "pulsesrc, alsasrc or audiotestsrc) or a WAV file.",
                                    "NAME|FILE.wav", "");
-    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat});
+    QCommandLineOption verbose(
+        "verbose", "Show the libraries' messages on standard error too (or set TARVELO_VERBOSE=1).");
+    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat, verbose});
     parser.process(app);
 
     const QString mode = parser.value(node);

@@ -36,6 +36,13 @@ void RichTextBox::appendPicture(int index) {
 
 void RichTextBox::append(const std::vector<Run>& runs) {
     QTextDocument* doc = view_->document();
+    // The wrap is chosen before the new text is laid out, so it is laid out once.
+    for (const Run& r : runs)
+        if (r.picture >= 0)
+            runs_.add(QStringView(u"\uFFFC"));
+        else
+            runs_.add(r.text);
+    runs_.apply(view_);
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     // One edit block: the document is laid out once, when it ends.
@@ -90,6 +97,9 @@ void RichTextBox::clear() {
     selStart_ = 0;
     view_->clear();
     view_->document()->setUndoRedoEnabled(false);
+    // Only once the long text is gone: wrapping it at words again would cost what it saves.
+    runs_.reset(QStringView());
+    runs_.apply(view_);
 }
 
 QString RichTextBox::text() const {

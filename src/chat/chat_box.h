@@ -68,6 +68,7 @@ private:
     };
 
     QTextEdit* view_;
+    LongRunWatch runs_;
     std::vector<Span> spans_;
     std::vector<OddBreak> oddBreaks_;
     int length_ = 0; // of text()

@@ -218,7 +218,7 @@ void Messages::TXText() {
 
 void Messages::TXText2() {
     Form6& controller = suite().form6();
-    if (controller.qq0zz != 3 && !TextTX->text().startsWith('.')) {
+    if (controller.qq0zz != ListingMode::UserList && !TextTX->text().startsWith('.')) {
         const QString text = TextTX->text();
         if (!text.isEmpty()) {
             AddLine(ownCallsign() + "> ", text);
@@ -420,18 +420,18 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
     QString stamped;
     step([&] { stamped = ChatTimeStamp(suite().clock()) + text; });
 
-    int mode = 0;
+    int mode = ListingMode::None;
     step([&] { mode = suite().form6().qq0zz; });
-    if (mode == 3) {
+    if (mode == ListingMode::UserList) {
         step([&] {
             suite().form6().Text2->setText("Updated " + suite().clock().timeText() + "\r\n" + text + "\r\n");
         });
-        step([&] { suite().form6().qq0zz = 0; });
+        step([&] { suite().form6().qq0zz = ListingMode::None; });
         step([&] { suite().form6().Frame5->setCaption("Connected"); });
         step([&] { suite().form6().Text2->setSelStart(250); });
         return;
     }
     step([&] { AddLine(name, Check2->value() != 0 ? stamped : text); });
-    if (mode == 1) step([&] { suite().form6().qq0zz = 0; });
+    if (mode == ListingMode::Reply) step([&] { suite().form6().qq0zz = ListingMode::None; });
     step([&] { RTB->scrollToEnd(); });
 }

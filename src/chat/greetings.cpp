@@ -5,6 +5,8 @@
 #include "runtime/vb.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kFile = QStringLiteral("salvenor.ini");
@@ -146,7 +148,7 @@ void Form10::EchoLink_connected(const QString& callsign, const QString& name, co
 
 void Form10::delayTick() {
     suite().pumpEvents();
-    BeaconSecondsDelay->setCaption(vb::str(vb::val(BeaconSecondsDelay->caption()) - 1));
+    delay_.countDown();
     if (BeaconPeriodDelay->text() == "0") {
         BeaconPeriodDelay->setText("1");
         BeaconSecondsDelay->setCaption("1");
@@ -166,8 +168,9 @@ void Form10::draw() {
     if (MaxRand->text().isEmpty() || MaxRand->text() == "0") MaxRand->setText("1");
     if (vb::val(MaxRand->text()) > 10) MaxRand->setText("10");
     const double r = random ? random() : QRandomGenerator::global()->generateDouble();
-    const int n = int(vb::val(MaxRand->text()) * r) + 1;
-    option(std::clamp(n, 1, 10))->setValue(true);
+    // Clamped as a number first: a box holding a huge negative number has no int of its own.
+    const double n = std::floor(vb::val(MaxRand->text()) * r) + 1;
+    option(int(std::clamp(n, 1.0, 10.0)))->setValue(true);
 }
 
 void Form10::SendMessage() {

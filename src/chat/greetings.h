@@ -1,5 +1,6 @@
 #pragma once
 // Greetings to stations that connect.
+#include "host/countdown_beacon.h"
 #include "host/host_window.h"
 
 #include <functional>
@@ -73,4 +74,8 @@ private:
     void delayTick();
     void draw();
     QString prefix();
+
+    // The delay's count, in seconds: its steps, and the rule for its stored period.
+    CountdownBeacon delay_{CountdownRows::GreetingDelay, BeaconPeriodDelay, BeaconSecondsDelay, nullptr,
+                           Timer2Delay};
 };

@@ -157,7 +157,7 @@ void Form6::buildControlPage(Control* page) {
     Users.peek()->onClick = [this] { listing(DotCommand::users(), true); };
     Admins.peek()->onClick = [this] { listing(DotCommand::admins(), true); };
     Stats.peek()->onClick = [this] {
-        qq0zz = 1;
+        qq0zz = ListingMode::Reply;
         putLine(DotCommand::stats());
         sendLine();
         showChat();
@@ -278,7 +278,7 @@ void Form6::buildUtilsPage(Control* page) {
     attributes.onClick = [this] {
         if (!adminGate()) return;
         putLine(DotCommand::usersAttributes());
-        qq0zz = 1;
+        qq0zz = ListingMode::Reply;
         sendLine();
         clearLine();
         showChat();
@@ -527,7 +527,7 @@ void Form6::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), kCaptionSuffix));
     readSettings(kFile, settings());
-    qq0zz = 0;
+    qq0zz = ListingMode::None;
     Text2->setLocked(true);
     suite().setOleWaitSettings();
     // A conference the node is already linked to becomes the selected profile, and with the
@@ -594,7 +594,8 @@ void Form6::refreshChat() {
     // input line; after a line of ours only the frame and the scroll position are brought up
     // to date.
     Messages& chat = suite().messages();
-    if (qq0zz != 3 && !chat.TextTX->text().startsWith('.')) Frame5->setCaption("Connected");
+    if (qq0zz != ListingMode::UserList && !chat.TextTX->text().startsWith('.'))
+        Frame5->setCaption("Connected");
     chat.RTB->scrollToEnd();
 }
 
@@ -819,7 +820,7 @@ void Form6::EchoLink_StationTextReceived(const QString& text) {
 
 void Form6::listing(const QString& line, bool setMode) {
     if (!adminGate()) return;
-    if (setMode) qq0zz = 1;
+    if (setMode) qq0zz = ListingMode::Reply;
     putLine(line);
     sendLine();
     showChat();
@@ -831,13 +832,13 @@ void Form6::Command9_Click() {
         if (p.option->value()) listPassword_ = p.password->text();
     if (Check4->value() == 1) {
         putLine(DotCommand::admin(listPassword_));
-        qq0zz = 1;
+        qq0zz = ListingMode::Reply;
         sendLine();
         clearLine();
         Timer7->setEnabled(true);
         return;
     }
-    qq0zz = 3;
+    qq0zz = ListingMode::UserList;
     Frame5->setCaption("LOADING");
     putLine(DotCommand::users());
     sendLine();
@@ -845,7 +846,7 @@ void Form6::Command9_Click() {
 
 void Form6::Timer7_Timer() {
     Steps steps(Steps::SkipEach);
-    steps([&] { qq0zz = 3; });
+    steps([&] { qq0zz = ListingMode::UserList; });
     steps([&] { Frame5->setCaption("LOADING"); });
     steps([&] { putLine(DotCommand::users()); });
     steps([&] { sendLine(); });

@@ -19,12 +19,23 @@ std::array<Ctl<TextBox>, N> makeNumberedBoxes(ToolWindow* owner, const char* pre
     (std::make_index_sequence<N>{});
 }
 
+// The conference controller's listing mode (Form6::qq0zz): what the chat tool does with the next
+// line the conference server sends.
+namespace ListingMode {
+// Every line is shown in the chat window.
+constexpr int None = 0;
+// The next line, a reply the sysop asked for, is shown in the chat window and ends the mode.
+constexpr int Reply = 1;
+// The next line, the list of users, goes into the controller's reply box and ends the mode.
+constexpr int UserList = 3;
+} // namespace ListingMode
+
 class Form6 : public HostWindow {
 public:
     explicit Form6(Suite& suite) : HostWindow(suite, "Form6") {}
 
-    // Listing mode: 0, or 1 / 3 while a reply the sysop reads (1) or the station list (3) is awaited.
-    int qq0zz = 0;
+    // The listing mode (ListingMode above).
+    int qq0zz = ListingMode::None;
     // The line being sent: every sender of the window puts it here and sends it from here.
     QString sTextSay;
 
@@ -242,6 +253,9 @@ public:
     void ConDisc();
     void ResetListing();
     void noneadmin();
+    // The buttons that act on the station talking now go on only when the talking-station box
+    // names one; otherwise the sysop is told that no station is talking.
+    bool talkerGate();
 
     // The send steps every sender combines, in the order its rules give.
     void putLine(const QString& line) { sTextSay = line; }

@@ -135,6 +135,13 @@ void Form6::showBans() {
     suite().form321().Show();
 }
 
+bool Form6::talkerGate() {
+    if (!Text1->text().trimmed().isEmpty()) return true;
+    clearLine();
+    msgBox("No station is talking.", MsgButtons::Ok, MsgIcon::Information);
+    return false;
+}
+
 namespace {
 // Fills the first free slot (its "Use" box exactly 0) with the callsign, then ticks it.
 void handOff(std::initializer_list<std::pair<Ctl<CheckBox>*, Ctl<TextBox>*>> candidates,
@@ -196,21 +203,26 @@ void Form6::wireModeration() {
         showChat();
     });
     gated(Unmute_All, [this] {
-        qq0zz = 1;
+        qq0zz = ListingMode::Reply;
         send(DotCommand::unmuteAll());
         showChat();
     });
     gated(Command29, [this] { send(DotCommand::unmuteAll()); });
 
-    // The station talking now.
-    gated(Command1, [this] {
+    // The station talking now: a talking-station box that names nobody leaves no one to act on.
+    auto onTalker = [this](Ctl<CommandButton>& button, std::function<void()> steps) {
+        button.peek()->onClick = [this, steps] {
+            if (adminGate() && talkerGate()) steps();
+        };
+    };
+    onTalker(Command1, [this] {
         send(DotCommand::muteTalkerPersistent());
         send(AdminNotice::quoted(NoticeBody::PersistentMuteTalker, Text1->text(),
                                  ChatTimeStamp(suite().clock())));
         refreshChat();
         clearLine();
     });
-    gated(Command41, [this] { Command41_Click(); });
+    onTalker(Command41, [this] { Command41_Click(); });
 
     // A typed callsign.
     typed(Command43, "Enter Call of the station to Disconnect ", [this](const QString& call) {
@@ -289,11 +301,6 @@ void Form6::Command41_Click() {
         return;
     }
     const QString talker = Text1->text();
-    // Nobody parsed as talker leaves a blank here: there is no one to mute or hand to a slot.
-    if (talker.trimmed().isEmpty()) {
-        clearLine();
-        return;
-    }
     send(DotCommand::mute(talker));
     refreshChat();
     showChat();

@@ -65,6 +65,7 @@ ftpControl::ftpControl(Suite& suite, QWidget* parent)
     setAutoFillBackground(true);
     Frame1_ = new QGroupBox(this);
     Label1_ = new QLabel(Frame1_);
+    Label1_->setTextFormat(Qt::PlainText);
     auto* frameLayout = new QVBoxLayout(Frame1_);
     frameLayout->setContentsMargins(4, 0, 4, 0);
     frameLayout->addWidget(Label1_);

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <memory>
+
 namespace {
 const QString kFile = QStringLiteral("breviskd.ini");
 const QString kCloseMark = QStringLiteral("CLOSEAPP");
@@ -18,7 +20,14 @@ const QString kDefaultUrl11 = QStringLiteral("ftp://ftp.example.com/pub/news/new
 const QString kDefaultUrl33 = QStringLiteral("http://www.example.com/news/bulletin1.mp3");
 const QString kDefaultText1 = QStringLiteral("http://www.example.com/news/bulletin4.mp3");
 const QString kWeatherUrl = QStringLiteral("http://www.example.org/weather/forecast.mp3");
-constexpr int kBlock = 512;
+// A block is what has arrived, up to 64 KiB: on a fast line the per-block steps (a pass of the
+// event loop, the count, the progress display) would otherwise cost more than the transfer.
+constexpr qint64 kBlock = 64 * 1024;
+// A read waits for at least this much while the transfer goes on, so a shorter block is the end
+// of the data: the last block, the final empty read or a failed read.
+constexpr qint64 kShortBlock = 512;
+// A screen shows a new picture once a frame.
+constexpr qint64 kFrameMs = 16;
 
 // "###0.0": at least one digit before the point, exactly one after it.
 QString oneDecimal(double v) {
@@ -281,6 +290,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     QString partPath;
     // A cancel or a local-file failure: everything closed, nothing partial left behind.
     auto cleanUp = [&] {
+        paintHeldKilobytes();
         if (reader) reader->close();
         if (part.isOpen()) part.close();
         TransferRunning = false;
@@ -288,6 +298,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
         return false;
     };
     auto finish = [&](bool result) {
+        paintHeldKilobytes();
         TransferRunning = false;
         skipFailing([&] { tmrSpeedTest->setEnabled(false); });
         return result;
@@ -320,18 +331,18 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     part.setFileName(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return cleanUp();
     qint64 received = 0;
-    char block[kBlock];
+    const auto block = std::make_unique_for_overwrite<char[]>(size_t(kBlock));
     for (bool more = true; more;) {
         suite().pumpEvents();
         if (CancelRequested) return cleanUp();
         skipFailing([&] { tmrSpeedTest->setEnabled(true); });
-        const qint64 got = reader->read(block, kBlock);
+        const qint64 got = reader->read(block.get(), kBlock, kShortBlock);
         received += std::max<qint64>(got, 0);
-        if (got < kBlock) expected = received;
+        if (got < kShortBlock) expected = received;
         if (bProgressBar) ProgressBar(expected, received);
         // The progress step passes through the event loop, where a cancel may have come.
         if (got > 0) {
-            if (part.write(block, got) != got) return cleanUp();
+            if (part.write(block.get(), got) != got) return cleanUp();
         } else {
             more = false;
         }
@@ -351,6 +362,35 @@ void Form13::setLabelNow(Label& label, const QString& text) {
     if (label.widget()) label.widget()->repaint();
 }
 
+// A fast line brings blocks far more often than a screen shows a new picture, and painting the
+// kilobyte label for each would cost more than the block's transfer. While a transfer runs, the
+// caption follows every block and the label is painted at once when a frame has passed since its
+// last paint; a caption left unpainted is painted when the transfer ends.
+void Form13::showKilobytes(const QString& text) {
+    Label& label = *lblData(0);
+    if (label.caption() == text) return;
+    QWidget* widget = label.widget();
+    const bool paint =
+        !TransferRunning || !kilobytesPainted_.isValid() || kilobytesPainted_.elapsed() >= kFrameMs;
+    if (widget && !paint && !kilobytesHeld_) {
+        widget->setUpdatesEnabled(false);
+        kilobytesHeld_ = widget;
+    }
+    label.setCaption(text);
+    if (!paint) return;
+    if (kilobytesHeld_) kilobytesHeld_->setUpdatesEnabled(true);
+    kilobytesHeld_ = nullptr;
+    if (widget) widget->repaint();
+    kilobytesPainted_.start();
+}
+
+void Form13::paintHeldKilobytes() {
+    if (!kilobytesHeld_) return;
+    kilobytesHeld_->setUpdatesEnabled(true);
+    kilobytesHeld_->repaint();
+    kilobytesHeld_ = nullptr;
+}
+
 void Form13::ProgressBar(qint64 lSize, qint64 lDone) {
     if (lDone == 0) return;
     BytesDone = lDone;
@@ -363,7 +403,7 @@ void Form13::ProgressBar(qint64 lSize, qint64 lDone) {
             if (Percent->widget()) Percent->widget()->repaint();
         }
     });
-    skipFailing([&] { setLabelNow(*lblData(0), oneDecimal(double(lDone) / 1000.0) + " Kb "); });
+    skipFailing([&] { showKilobytes(oneDecimal(double(lDone) / 1000.0) + " Kb "); });
     suite().pumpEvents();
 }
 

@@ -4,6 +4,9 @@
 #include "host/host_window.h"
 #include "host/weekday_schedule.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+
 class Form13 : public HostWindow {
 public:
     explicit Form13(Suite& suite) : HostWindow(suite, "Form13") {}
@@ -100,6 +103,8 @@ private:
     void cmdGo_Click();
     qint64 ProbeSize(const QString& address);
     void setLabelNow(Label& label, const QString& text);
+    void showKilobytes(const QString& text);
+    void paintHeldKilobytes();
     QString attemptCaption(bool ok) const;
 
     std::array<NewsFile, 4> files_{{{&Check1, &txtURL11, &Command12, "C:\\News1.mp3"},
@@ -111,4 +116,7 @@ private:
     // A scheduled run that fell due while a transfer ran waits here for the transfer's end.
     bool pendingA_ = false, pendingB_ = false;
     int percentShown_ = -1;
+    // The kilobyte label's last paint, and the label while its paints wait for the next frame.
+    QElapsedTimer kilobytesPainted_;
+    QPointer<QWidget> kilobytesHeld_;
 };

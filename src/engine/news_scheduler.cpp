@@ -18,9 +18,6 @@ const QString kFile = QStringLiteral("brevisk.ini");
 const QString kPttOff = QStringLiteral("PTT OFF");
 const QString kStartSeconds = QStringLiteral("15");
 const char* const kDayCaptions[7] = {"Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat"};
-// The news states of a bulletin.
-constexpr int kNewsIdle = 3;
-constexpr int kNewsArmed = 1;
 // The engine's volume range, in hundredths of a decibel.
 constexpr int kQuietest = -3000;
 constexpr int kLoudest = 0;
@@ -248,8 +245,8 @@ void Form24::onLoad() {
     PTT->setCaption(kPttOff);
     periodSet_ = {};
     readSettings(kFile, settings());
-    qq0zz = 0;
-    qq0zz2 = kNewsIdle;
+    qq0zz = kNoRxToSkip;
+    qq0zz2 = NewsState::Idle;
     // A stored period equal to the box's design text ran no change handling; it runs once now,
     // so that box, too, takes the digits-only style and its switched timer from the load on.
     for (std::size_t k = 0; k < 3; ++k)
@@ -274,8 +271,8 @@ void Form24::EchoLink_Closing() {
 // ---- news bulletins ---------------------------------------------------------------------------
 
 void Form24::NodeStatus() {
-    qq0zz = 1;
-    qq0zz2 = kNewsArmed;
+    qq0zz = kSkipOneRx;
+    qq0zz2 = NewsState::Armed;
     if (ListAsBusyCheck->value() == 1) EchoLink->SetBusy(true);
     if (DisconnectAll->value() == 1) EchoLink->DisconnectAllStations();
 }

@@ -11,16 +11,26 @@
 #include <memory>
 #include <optional>
 
+// A news bulletin's state (Form24::qq0zz2), which the transmit engine moves on.
+namespace NewsState {
+constexpr int Playing = 0; // the engine plays the bulletin
+constexpr int Armed = 1;   // started: the engine's next file is the bulletin
+constexpr int Ended = 2;   // its end announcement is on its way
+constexpr int Idle = 3;
+} // namespace NewsState
+
 class Form24 : public HostWindow {
 public:
     explicit Form24(Suite& suite);
     ~Form24() override;
 
-    // A news bulletin's state: 3 idle, 1 armed, 0 playing, 2 ended.
-    int qq0zz2 = 3;
+    // A news bulletin's state (NewsState above).
+    int qq0zz2 = NewsState::Idle;
     // Set with qq0zz2 when a bulletin is started; the repeater window ignores one internet-audio event for
     // it.
-    int qq0zz = 0;
+    static constexpr int kNoRxToSkip = 0;
+    static constexpr int kSkipOneRx = 1;
+    int qq0zz = kNoRxToSkip;
 
     // ---- file 1 ----
     Ctl<TextBox> Text4{this, "Text4"};

@@ -1,7 +1,6 @@
 #include "engine/transmit_engine.h"
 
 #include "engine/news_scheduler.h"
-#include "host/numeric_box.h"
 #include "players/dtmf_player.h"
 #include "players/series_player.h"
 #include "repeater/repeater_control.h"
@@ -27,10 +26,6 @@ const QString kPttOn = QStringLiteral("PTT ON");
 const QString kPttOff = QStringLiteral("PTT OFF");
 const QString kReceivingRf = QStringLiteral("Receiving  RF");
 constexpr uint32_t kIndicatorGreen = 0xC000;
-// The news scheduler's states of a bulletin.
-constexpr int kNewsArmed = 1;
-constexpr int kNewsPlaying = 0;
-constexpr int kNewsEnded = 2;
 // The largest length the progress bar can hold, in whole seconds.
 constexpr long long kLongestFile = 32767;
 
@@ -215,7 +210,7 @@ void Form1::onLoad() {
     Label1->setCaption("0");
     Label2->setCaption("0");
     Label3->setCaption("0");
-    qq0zz = 0;
+    qq0zz = kOtherFile;
     TempDelay = 0;
 }
 
@@ -241,7 +236,7 @@ AudioFilePlayer& Form1::graph() {
 
 void Form1::CleanUp() {
     player_.reset();
-    loadedFile_ = 0;
+    pause_.fileReleased();
 }
 
 MsgResult Form1::loadMessage(const QString& text, MsgIcon icon) {
@@ -278,7 +273,6 @@ bool Form1::LoadFile(bool reload) {
         CleanUp();
         runSinceLoad_ = false;
         player_ = suite().audio().createPlayer();
-        loadedFile_ = ++filesLoaded_;
         player_->renderFile(info.absoluteFilePath());
         const double length = player_->duration();
         const long long whole = vb::roundHalfEven(length);
@@ -323,7 +317,9 @@ bool Form1::isIdle() {
 void Form1::TXFile() {
     loadedPath_.clear();
     if (LoadFile(false)) {
-        auto volume = [this] { skipFailing([&] { graph().setVolume(int(vb::val(TempVolSet->text()))); }); };
+        auto volume = [this] {
+            skipFailing([&] { graph().setVolume(vb::toInt(vb::val(TempVolSet->text()))); });
+        };
         volume();
         skipFailing([&] { EchoLink->SetPtt(true); });
         skipFailing([&] { Label1->setCaption("1"); });
@@ -349,8 +345,8 @@ void Form1::TXFile() {
 
 void Form1::claimNews() {
     Form24& news = suite().form24();
-    if (news.qq0zz2 == kNewsArmed) {
-        news.qq0zz2 = kNewsPlaying;
+    if (news.qq0zz2 == NewsState::Armed) {
+        news.qq0zz2 = NewsState::Playing;
         EchoLink->SetBusy(true);
     }
 }
@@ -410,12 +406,12 @@ void Form1::Timer1_Timer() {
     skipFailing([&] {
         if (!isZero(Label1->caption())) return;
         Form24& news = suite().form24();
-        if (news.qq0zz2 != kNewsPlaying) return;
+        if (news.qq0zz2 != NewsState::Playing) return;
         skipFailing([&] { EchoLink->SetBusy(false); });
-        news.qq0zz2 = kNewsEnded;
+        news.qq0zz2 = NewsState::Ended;
         skipFailing([&] { txtFile->setText(kEndNewsFile); });
         TXFile();
-        skipFailing([&] { V1->setValue(int(vb::val(VolSet->text()))); });
+        skipFailing([&] { V1->setValue(vb::toInt(vb::val(VolSet->text()))); });
     });
 }
 
@@ -448,10 +444,10 @@ void Form1::Timer3_Timer() {
         bool delay1 = false, delay2 = false;
         skipFailing([&] { delay1 = repeater.Option3->value(); });
         if (!delay1) skipFailing([&] { delay2 = repeater.Option4->value(); });
-        if ((delay1 || delay2) && qq0zz == 1) {
+        if ((delay1 || delay2) && qq0zz == kCourtesyFile) {
             skipFailing([&] { delay1 ? Sleep2() : Sleep3(); });
             skipFailing([&] { EchoLink->SetPtt(false); });
-            qq0zz = 0;
+            qq0zz = kOtherFile;
         } else {
             EchoLink->SetPtt(false);
         }
@@ -501,12 +497,11 @@ void Form1::Beacon8_Timer() {
     breaks_.correctZeroPeriod();
     breaks_.countDown();
     if (breaks_.ranOut()) {
-        Timer4->setEnabled(true);
+        pause_.begin(player_ != nullptr);
         Beacon8->setEnabled(false);
         if (StopClock8->value() == 1) {
             steps.carryOn();
             TempDelay = 1;
-            heldByBreak_ = loadedFile_;
             steps([&] { graph().stop(); });
         }
         steps([&] {
@@ -526,23 +521,16 @@ void Form1::Beacon8_Timer() {
 
 void Form1::Timer4_Timer() {
     suite().pumpEvents();
-    if (StopClock8->value() == 1) Label19->setCaption(vb::str(vb::val(Label19->caption()) - 1));
-    // A pause that starts at "0" or below ends at once: every pause must end.
-    if (vb::val(Label19->caption()) > 0) return;
-    Timer4->setEnabled(false);
-    if (StopClock8->value() == 1) endPause();
+    const BreakPause::End end = pause_.tick();
+    if (end == BreakPause::End::None) return;
+    if (StopClock8->value() == 1) endPause(end);
     skipFailing([&] { Beacon8->setEnabled(true); });
-    skipFailing([&] { Label19->setCaption(Text6->text()); });
 }
 
-void Form1::endPause() {
+void Form1::endPause(BreakPause::End end) {
     TempDelay = 0;
     skipFailing([&] { Beacon8->setEnabled(true); });
-    // Only a break's pause has a file to put back: a pause started by editing its length (the
-    // load does that too), or one whose file was stopped or replaced meanwhile, ends quietly.
-    const bool resumes = heldByBreak_ != 0 && heldByBreak_ == loadedFile_;
-    heldByBreak_ = 0;
-    if (!resumes) return;
+    if (end != BreakPause::End::Resume) return;
     // Resuming is a run: from here the engine keeps the transmitter keyed while the file plays,
     // as after "Play", even for a file that was loaded with "File" and never played before.
     skipFailing([&] {
@@ -560,22 +548,9 @@ void Form1::StopClock8_Click() {
     // Unticking "Use" while a break holds the file ends the break at once, so the file cannot be
     // left paused with the engine's hold and release suspended for good.
     if (StopClock8->value() != 0 || TempDelay != 1) return;
-    skipFailing([&] { Timer4->setEnabled(false); });
-    endPause();
-    skipFailing([&] { Label19->setCaption(Text6->text()); });
+    endPause(pause_.endNow());
 }
 
 void Form1::Text6_Change() {
-    NumericBox::apply(Text6);
-    bool emptied = false;
-    skipFailing([&] { emptied = Text6->text().isEmpty(); });
-    if (emptied) {
-        skipFailing([&] { Text6->setText("0"); });
-        // A pause under way keeps its count running, so it ends at the next tick instead of
-        // holding the file for good.
-        if (TempDelay != 1) skipFailing([&] { Timer4->setEnabled(false); });
-    } else {
-        skipFailing([&] { Timer4->setEnabled(true); });
-    }
-    skipFailing([&] { Label19->setCaption(Text6->text()); });
+    pause_.lengthChanged();
 }

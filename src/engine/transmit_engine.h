@@ -3,6 +3,7 @@
 // it. A caller writes txtFile, calls TXFile and, except the series players, sets V1; the engine is
 // idle while Label2 and Label3 read the same.
 #include "audio/audio_system.h"
+#include "host/break_pause.h"
 #include "host/countdown_beacon.h"
 #include "host/host_window.h"
 
@@ -60,8 +61,10 @@ public:
     // The captions beside the boxes and the sliders' scale marks.
     CtlArray<Label> CaptionLabel{this, "CaptionLabel"};
 
-    // 1 while the file being sent is a courtesy file of the repeater window.
-    int qq0zz = 0;
+    // Whether the file being sent is a courtesy file of the repeater window.
+    static constexpr int kOtherFile = 0;
+    static constexpr int kCourtesyFile = 1;
+    int qq0zz = kOtherFile;
     // 1 while a transmission break holds the file paused.
     int TempDelay = 0;
 
@@ -116,7 +119,7 @@ private:
     void V2_Change();
     void Text6_Change();
     void StopClock8_Click();
-    void endPause();
+    void endPause(BreakPause::End end);
     void paintIndicators();
     void pause(int ms);
     std::vector<Setting> settings();
@@ -130,10 +133,6 @@ private:
     // The loaded file has been run since it was loaded: only then may the engine hold the
     // transmitter keyed for the time left.
     bool runSinceLoad_ = false;
-    // Each loaded file's number, and the number of the file a break stopped (0: none). A pause
-    // puts back on the air only the file its break stopped, and only while that file is loaded.
-    quint64 filesLoaded_ = 0;
-    quint64 loadedFile_ = 0;
-    quint64 heldByBreak_ = 0;
     CountdownBeacon breaks_;
+    BreakPause pause_{StopClock8, Text6, Label19, Timer4};
 };

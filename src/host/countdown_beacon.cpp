@@ -4,6 +4,7 @@
 #include "runtime/failures.h"
 #include "runtime/vb.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -15,17 +16,25 @@ CountdownBeacon::CountdownBeacon(CountdownOptions options, Ctl<TextBox>& minutes
                                  Ctl<CheckBox>* use, Ctl<Timer>& timer)
     : options_(std::move(options)), minutes_(minutes), seconds_(seconds), use_(use), timer_(timer) {
     minutes_.owner()->addLoadedHook(this, [this] { windowLoaded(); });
+    minutes_.owner()->addStoredTextRule(&minutes_, &CountdownBeacon::usablePeriod);
 }
 
 CountdownBeacon::~CountdownBeacon() {
+    minutes_.owner()->removeStoredTextRule(&minutes_);
     minutes_.owner()->removeLoadedHook(this);
 }
 
+bool CountdownBeacon::usablePeriod(const QString& text) {
+    if (!vb::isNumeric(text)) return false;
+    const double m = vb::toDouble(text);
+    return m >= 0 && m * 60 <= vb::kLargestExactCount;
+}
+
 void CountdownBeacon::windowLoaded() {
-    if (!options_.reload) return;
     skipFailing([&] {
-        if (!vb::isNumeric(minutes_->text())) return;
-        seconds_->setCaption(vb::str(minutes() * 60));
+        // Also an owner that reloads its label itself keeps the period the load left.
+        const auto m = minutes();
+        if (options_.reload && m) seconds_->setCaption(vb::str(*m * 60));
     });
 }
 
@@ -50,12 +59,12 @@ void CountdownBeacon::periodChanged() {
     } else if (options_.switchesTimer) {
         skipFailing([&] { timer_->setEnabled(true); });
     }
-    // A box without a number gives no new period: the label keeps its count, and the tick's
-    // next reload uses the last good period.
+    // A box without a usable period gives no new period: the label keeps its count, and the
+    // tick's next reload uses the last usable one.
     skipFailing([&] {
-        if (!vb::isNumeric(minutes_->text())) return;
-        const double m = minutes();
-        if (options_.reload) seconds_->setCaption(vb::str(m * 60));
+        if (!usablePeriod(minutes_->text())) return;
+        const auto m = minutes();
+        if (options_.reload && m) seconds_->setCaption(vb::str(*m * 60));
     });
 }
 
@@ -69,24 +78,23 @@ bool CountdownBeacon::counting() {
 
 void CountdownBeacon::countDown() {
     if (!counting()) return;
-    seconds_->setCaption(vb::str(vb::toDouble(seconds_->caption()) - 1));
+    // The label is only ever written by the countdown and its owner; a text that is no number
+    // there counts as nothing left.
+    const QString text = seconds_->caption();
+    const double left = vb::isNumeric(text) ? vb::toDouble(text) : 0;
+    seconds_->setCaption(vb::str(std::max(left - 1, 0.0)));
 }
 
 bool CountdownBeacon::ranOut() {
-    return counting() && seconds_->caption() == kZero;
+    return counting() && seconds_->caption() == kZero && minutes().value_or(0) > 0;
 }
 
 void CountdownBeacon::reload() {
-    const double m = minutes();
-    seconds_->setCaption(vb::str(m * 60));
+    if (const auto m = minutes()) seconds_->setCaption(vb::str(*m * 60));
 }
 
-double CountdownBeacon::minutes() {
+std::optional<double> CountdownBeacon::minutes() {
     const QString text = minutes_->text();
-    if (vb::isNumeric(text)) {
-        lastGoodMinutes_ = vb::toDouble(text);
-    } else if (!lastGoodMinutes_) {
-        throw vb::ConversionError(text);
-    }
-    return *lastGoodMinutes_;
+    if (usablePeriod(text)) lastGoodMinutes_ = vb::toDouble(text);
+    return lastGoodMinutes_;
 }

@@ -1,19 +1,26 @@
 #pragma once
 // A repeating countdown of a minutes box, a seconds label, an optional "Use" box and a timer
 // that ticks once a second. The label is the count: while "Use" is ticked (any value but 0) each
-// tick takes one off it, and the tick that finds it reading exactly "0" reloads it with
-// minutes × 60 and lets the owner act. An unticked "Use" box never acts: the count stands, and
-// a label standing at "0" is neither reloaded nor acted on. Because "0" is tested as text, a
-// count that steps past it (a period of "0" with "Use" ticked, or a period whose seconds are not
-// whole) runs on below zero and the action does not come again until the period changes.
+// tick takes one off it, never going below zero, and the tick that finds it reading exactly "0"
+// reloads it with minutes × 60 and lets the owner act. An unticked "Use" box never acts: the
+// count stands, and a label standing at "0" is neither reloaded nor acted on. A period of no
+// time ("0", where the owner does not turn it into "1") never acts either: its count stands at
+// "0". A period whose seconds are not whole acts on the tick that takes the last fraction away.
+//
+// The period: a usable period is a number from 0 up to what the count can hold
+// (vb::kLargestExactCount seconds). The countdown gives its window's settings this rule for its
+// minutes box, so a stored period that is no usable number ("abc", "2,5", "1e308", "-5") loads
+// as the key's default, with one line in the log. A box that holds no usable period at any
+// other time (a text written by code) gives no new period: the count goes on, and each reload
+// uses the last usable period the box held. Before the box ever held one, the count runs down
+// to "0" and stands there, and nothing acts. No step of the countdown fails for a period.
 //
 // The load rule: at every load of the owner's window, once its load handler has run, the label
 // of a reloading countdown starts at the minutes box's period × 60. This holds also when the
 // stored period equals the box's design text, so that setting it ran no change handler; without
 // it the first action would come after the label's design count. The countdown registers itself
 // with the minutes box's window for this, so an owner needs no code of its own: reading the
-// stored period into the minutes box in its load handler is all. (A box that holds no number
-// leaves the label as it is.)
+// stored period into the minutes box in its load handler is all.
 //
 // The owner holds one as an instance member (it outlives unloads), declared after the controls
 // it names (it registers with their window as it is made), calls tick() from its timer
@@ -94,19 +101,24 @@ public:
     // ---- the single steps ----
     // A minutes box reading "0" becomes "1".
     void correctZeroPeriod();
-    // While "Use" is ticked (or there is no "Use" box), the label drops by one.
+    // While "Use" is ticked (or there is no "Use" box), the label drops by one, to no less
+    // than zero.
     void countDown();
-    // "Use" is ticked (or there is no "Use" box) and the label reads exactly "0".
+    // "Use" is ticked (or there is no "Use" box), the label reads exactly "0" and the period is
+    // more than no time.
     bool ranOut();
     // "Use" is ticked (any value but 0), or there is no "Use" box.
     bool counting();
-    // The label := minutes × 60.
+    // The label := minutes × 60; with no usable period ever held, the label stays.
     void reload();
     // The load rule (see above); run by the window after each load.
     void windowLoaded();
-    // The period in minutes. A box that holds no number gives the last period it held; before
-    // it ever held one this throws vb::ConversionError.
-    double minutes();
+    // The period in minutes: the box's when it holds a usable one, else the last usable one it
+    // held; nothing before it ever held one.
+    std::optional<double> minutes();
+
+    // A text that is a usable period: a number of minutes from 0 whose seconds the count holds.
+    static bool usablePeriod(const QString& text);
 
 private:
     CountdownOptions options_;

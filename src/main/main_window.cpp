@@ -21,9 +21,11 @@
 #include "repeater/parrot_settings.h"
 #include "repeater/repeater_control.h"
 #include "repeater/talking_clock.h"
+#include "runtime/shipped_files.h"
 #include "runtime/vb.h"
 
 #include <QApplication>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -122,7 +124,16 @@ void Form5::build() {
     }
     auto& help = Command12.make(6600, 3480, 1980, 375);
     help.setCaption("Help");
-    help.onClick = [this] { suite().shell().open(web::kHelpPage); };
+    // The suite's own help page, installed with it; where nothing on the desktop opens it, the
+    // sysop is told where it is, to open it by hand.
+    help.onClick = [this] {
+        const QString page = shipped::helpPage();
+        if (!page.isEmpty() && suite().shell().open(QUrl::fromLocalFile(page).toString())) return;
+        msgBox(page.isEmpty()
+                   ? "The help page is not installed. It belongs at\r\n\r\n" + shipped::installedHelpPage()
+                   : "The help page could not be opened here. Open it in a web browser:\r\n\r\n" + page,
+               MsgButtons::Ok, MsgIcon::Information, "Help");
+    };
 
     auto& tray = Check1.make(120, 5400, 3000, 285);
     tray.setCaption("Start Program  In System Tray");
@@ -145,7 +156,8 @@ void Form5::build() {
 }
 
 std::vector<Setting> Form5::settings() {
-    return {checkSetting("CHECK1", "0", Check1), textSetting("BeaconPeriod2", "4", BeaconPeriod2)};
+    return {checkSetting("CHECK1", "0", Check1),
+            numberSetting("BeaconPeriod2", "4", BeaconPeriod2, 0, vb::kLargestExactCount / 60)};
 }
 
 void Form5::onLoad() {
@@ -197,8 +209,9 @@ void Form5::SaveData() {
     writeSettings(kFile, settings());
 }
 
-// The start-up statistic: one form post whose reply is read and dropped. It is bounded by short
-// time-outs and lets the loaded windows' timers and host events run while it waits.
+// The start-up statistic: one form post whose reply is read and dropped. It ends at most 5 s
+// after it starts (the module's limit) and lets the loaded windows' timers and host events run
+// while it waits.
 void Form5::SaveUserData() {
     if (statsServer.isEmpty()) return;
     http::Module post(suite().network(), [this] { suite().pumpEvents(); });

@@ -5,7 +5,6 @@
 namespace web {
 inline const QString kProductPage = QStringLiteral("https://tarvelo.example.net/");
 inline const QString kMakerSite = QStringLiteral("https://feldrake.example.net/");
-inline const QString kHelpPage = QStringLiteral("https://tarvelo.example.net/help");
 inline const QString kTranslatorPage = QStringLiteral("https://translate.google.com/");
 // The links window's rows 1 and 2 by default: the maker's and the product's sites as bare host names.
 inline const QString kMakerHost = QStringLiteral("feldrake.example.net");

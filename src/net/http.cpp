@@ -24,22 +24,7 @@ QString Module::HttpSendPost() {
     request.contentType = "application/x-www-form-urlencoded";
     request.body = form_;
     request.http10 = true;
-
-    // The network's own bounds suit downloads; a post at start-up must not hold the start-up for
-    // long, so it gets tighter ones for its duration.
-    struct Bounds {
-        CurlNetwork* curl;
-        int connect = 0, stall = 0;
-        ~Bounds() {
-            if (!curl) return;
-            curl->connectTimeoutSeconds = connect;
-            curl->stallTimeoutSeconds = stall;
-        }
-    } restore{dynamic_cast<CurlNetwork*>(&network_)};
-    if (restore.curl) {
-        restore.connect = std::exchange(restore.curl->connectTimeoutSeconds, connectTimeoutSeconds);
-        restore.stall = std::exchange(restore.curl->stallTimeoutSeconds, silenceTimeoutSeconds);
-    }
+    request.timeLimitMs = timeLimitMs;
     const HttpReply reply = network_.post(request);
 
     QByteArray text;

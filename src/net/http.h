@@ -16,9 +16,10 @@ public:
     // pump runs one pass of the event loop; it runs after every block of the reply read.
     Module(Network& network, std::function<void()> pump);
 
-    // Bounds of one post: the time to connect, and the time the exchange may stay silent.
-    int connectTimeoutSeconds = 3;
-    int silenceTimeoutSeconds = 5;
+    // The post runs at most this long from its start, connect, send and answer together, so a
+    // server that accepts and never answers (or answers a byte now and then) cannot hold the
+    // start-up.
+    int timeLimitMs = 5000;
 
     // server: a host name or host:port; path: "/QB/stats.php". Empties the form data.
     void HttpOpenPost(const QString& server, const QString& path);

@@ -6,12 +6,21 @@
 #include <QUrl>
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 // How long one wait for the sockets lasts before the event loop gets its pass.
-constexpr int kPollMs = 5;
-// Bytes held for the reader before the transfer pauses until it has read some.
+constexpr int kPollMs = 4;
+// Bytes held for the reader; when the next piece does not fit, the transfer pauses until the
+// reader has made room.
 constexpr qsizetype kBufferLimit = 1 << 20;
+// What libcurl takes from the socket at a time for a body read in blocks: on a fast line, small
+// pieces would cost a pass through libcurl for every few kilobytes. The ring bounds what one
+// pass takes; a body that goes elsewhere keeps libcurl's small default, which bounds its pass.
+constexpr long kReceiveBlock = 256 * 1024;
 
 void initialiseCurl() {
     static const bool once = [] {
@@ -24,6 +33,52 @@ void initialiseCurl() {
 bool startsWithNoCase(const QByteArray& text, const char* prefix) {
     return text.toLower().startsWith(prefix);
 }
+
+// The body as it arrives, held until the reader takes it: a ring whose memory stays with the
+// transfer, so draining it costs no freeing and no page faults to grow it back.
+class BodyBuffer {
+public:
+    qsizetype size() const { return size_; }
+    qsizetype room() const { return capacity_ - size_; }
+    // Appends n bytes; the caller has made sure they fit.
+    void append(const char* data, qsizetype n) {
+        if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(size_t(capacity_));
+        qsizetype at = (head_ + size_) % capacity_;
+        size_ += n;
+        while (n > 0) {
+            const qsizetype part = std::min(n, capacity_ - at);
+            memcpy(bytes_.get() + at, data, size_t(part));
+            data += part;
+            n -= part;
+            at = (at + part) % capacity_;
+        }
+    }
+    qsizetype take(char* out, qsizetype max) {
+        const qsizetype n = std::min(max, size_);
+        for (qsizetype done = 0; done < n;) {
+            const qsizetype part = std::min(n - done, capacity_ - head_);
+            memcpy(out + done, bytes_.get() + head_, size_t(part));
+            done += part;
+            head_ = (head_ + part) % capacity_;
+        }
+        size_ -= n;
+        if (size_ == 0) head_ = 0;
+        return n;
+    }
+    // Makes room for a piece larger than the whole ring; only while the ring is empty.
+    void growTo(qsizetype capacity) {
+        if (size_ != 0 || capacity <= capacity_) return;
+        bytes_.reset();
+        capacity_ = capacity;
+        head_ = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    qsizetype capacity_ = kBufferLimit;
+    qsizetype head_ = 0;
+    qsizetype size_ = 0;
+};
 
 // One easy handle on a multi handle of its own (or of its FTP session), driven from the
 // calling thread.
@@ -45,6 +100,11 @@ public:
         curl_easy_setopt(easy_, CURLOPT_ACCEPTTIMEOUT_MS, long(net.connectTimeoutSeconds) * 1000);
         curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, long(net.stallTimeoutSeconds));
+        setTimeLimit(net.transferLimitMs);
+        bodyLimit_ = net.bodyLimitBytes;
+        // An announced size past the limit fails at once; the body is counted as well, for a
+        // server that announces nothing or less than it sends.
+        if (bodyLimit_ >= 0) curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(bodyLimit_));
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
         curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -67,6 +127,8 @@ public:
         curl_easy_setopt(easy_, CURLOPT_URL, url_.constData());
     }
     void addHeader(const QByteArray& line) { headers_ = curl_slist_append(headers_, line.constData()); }
+    // The whole transfer fails once it has run this long; 0 or less: no limit of its own.
+    void setTimeLimit(int ms) { curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, long(std::max(ms, 0))); }
 
     bool start() {
         if (!usable()) return false;
@@ -80,13 +142,18 @@ public:
         added_ = false;
     }
 
+    // Lets libcurl take what the sockets hold, without waiting.
+    void step() {
+        if (!added_ || done_) return;
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        collect();
+    }
     // Drives the transfer, with a pass of the event loop every few milliseconds, until ready()
     // holds or the transfer has ended.
     void waitUntil(const std::function<bool()>& ready) {
         while (added_ && !done_ && !ready()) {
-            int running = 0;
-            curl_multi_perform(multi_, &running);
-            collect();
+            step();
             if (done_ || ready()) break;
             curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
             if (pump_) pump_();
@@ -101,6 +168,7 @@ public:
     QString errorText() const {
         if (!done_) return QString();
         if (result_ == CURLE_OK) return QString();
+        if (overLimit_) return QStringLiteral("the body passed the limit of %1 bytes").arg(bodyLimit_);
         return errorText_[0] ? QString::fromUtf8(errorText_) : QString::fromUtf8(curl_easy_strerror(result_));
     }
     bool isHttp() const {
@@ -116,20 +184,11 @@ public:
     }
 
     // The body as it arrives, held until read.
-    qsizetype available() const { return buffer_.size() - readPos_; }
+    qsizetype available() const { return buffer_.size(); }
     qint64 take(char* out, qint64 max) {
-        const qint64 n = std::min<qint64>(max, available());
-        if (n <= 0) return 0;
-        memcpy(out, buffer_.constData() + readPos_, size_t(n));
-        readPos_ += n;
-        if (readPos_ == buffer_.size()) {
-            buffer_.clear();
-            readPos_ = 0;
-        } else if (readPos_ > 65536 && readPos_ * 2 > buffer_.size()) {
-            buffer_.remove(0, readPos_);
-            readPos_ = 0;
-        }
-        if (paused_ && available() < kBufferLimit / 2) {
+        if (max <= 0) return 0;
+        const qint64 n = buffer_.take(out, max);
+        if (paused_ && buffer_.room() >= kBufferLimit / 2) {
             paused_ = false;
             curl_easy_pause(easy_, CURLPAUSE_CONT);
         }
@@ -149,18 +208,30 @@ public:
 private:
     static size_t onWrite(char* data, size_t, size_t n, void* user) {
         auto* self = static_cast<Transfer*>(user);
+        const auto size = qsizetype(n);
         if (self->stopAtHeaders) return CURL_WRITEFUNC_ERROR;
-        if (self->sink) return self->sink(data, qsizetype(n)) ? n : CURL_WRITEFUNC_ERROR;
-        if (self->keepAtMost >= 0) {
-            const qsizetype room = self->keepAtMost - self->buffer_.size();
-            if (room > 0) self->buffer_.append(data, std::min<qsizetype>(room, qsizetype(n)));
+        const bool buffered = !self->sink && self->keepAtMost < 0;
+        if (buffered && size > self->buffer_.room()) {
+            self->buffer_.growTo(size);
+            if (size > self->buffer_.room()) {
+                // libcurl hands the same piece over again when the transfer goes on, so it is
+                // counted only once it is taken.
+                self->paused_ = true;
+                return CURL_WRITEFUNC_PAUSE;
+            }
+        }
+        self->received_ += size;
+        if (self->bodyLimit_ >= 0 && self->received_ > self->bodyLimit_) {
+            self->overLimit_ = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (self->sink) return self->sink(data, size) ? n : CURL_WRITEFUNC_ERROR;
+        if (!buffered) {
+            const qsizetype room = std::min(self->keepAtMost - self->buffer_.size(), self->buffer_.room());
+            if (room > 0) self->buffer_.append(data, std::min(room, size));
             return n;
         }
-        if (self->available() >= kBufferLimit) {
-            self->paused_ = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
-        self->buffer_.append(data, qsizetype(n));
+        self->buffer_.append(data, size);
         return n;
     }
     static size_t onHeader(char* data, size_t, size_t n, void* user) {
@@ -201,8 +272,10 @@ private:
     CURL* easy_;
     curl_slist* headers_ = nullptr;
     QByteArray url_;
-    QByteArray buffer_;
-    qsizetype readPos_ = 0;
+    BodyBuffer buffer_;
+    qint64 received_ = 0;
+    qint64 bodyLimit_ = -1;
+    bool overLimit_ = false;
     bool paused_ = false;
     bool added_ = false;
     bool done_ = false;
@@ -215,9 +288,13 @@ private:
 class CurlReader : public NetReader {
 public:
     explicit CurlReader(std::unique_ptr<Transfer> t) : t_(std::move(t)) {}
-    qint64 read(char* buffer, qint64 max) override {
+    qint64 read(char* buffer, qint64 max, qint64 least) override {
         if (closed_ || max <= 0) return 0;
-        if (t_->available() == 0) t_->waitUntil([this] { return t_->available() > 0; });
+        least = std::clamp<qint64>(least, 1, max);
+        // The socket is emptied at every read, not only once the reader has drained what was
+        // held, so a fast line keeps flowing while the reader works.
+        t_->step();
+        if (t_->available() < least) t_->waitUntil([this, least] { return t_->available() >= least; });
         const qint64 n = t_->take(buffer, max);
         bytes_ += n;
         return n;
@@ -372,6 +449,7 @@ std::unique_ptr<NetReader> CurlNetwork::open(const QString& url, QString* error)
         return nullptr;
     }
     t->setUrl(url);
+    curl_easy_setopt(t->easy(), CURLOPT_BUFFERSIZE, kReceiveBlock);
     if (!t->start()) {
         if (error) *error = QStringLiteral("the transfer could not start");
         return nullptr;
@@ -412,6 +490,9 @@ HttpReply CurlNetwork::post(const HttpPost& request) {
     if (request.http10) curl_easy_setopt(t.easy(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     if (!request.contentType.isEmpty()) t.addHeader("Content-Type: " + request.contentType);
     t.addHeader("Expect:");
+    if (request.timeLimitMs > 0)
+        t.setTimeLimit(transferLimitMs > 0 ? std::min(request.timeLimitMs, transferLimitMs)
+                                           : request.timeLimitMs);
     t.keepAtMost = kMaxReplyBytes;
     if (!t.start()) {
         reply.error = QStringLiteral("the transfer could not start");

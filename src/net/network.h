@@ -27,9 +27,12 @@ struct TransferOutcome {
 class NetReader {
 public:
     virtual ~NetReader() = default;
-    // Reads at most max bytes into buffer. Gives the count read; 0 at the end of the data or
-    // when the transfer failed (outcome() tells which). Waits for data while none is buffered.
-    virtual qint64 read(char* buffer, qint64 max) = 0;
+    // Reads what has arrived, at most max bytes, into buffer. Gives the count read; 0 at the end
+    // of the data or when the transfer failed (outcome() tells which). While fewer than least
+    // bytes (at least 1, at most max) have arrived and the transfer goes on, it waits, so a read
+    // gives fewer than least bytes only at the end.
+    virtual qint64 read(char* buffer, qint64 max, qint64 least) = 0;
+    qint64 read(char* buffer, qint64 max) { return read(buffer, max, 1); }
     // Stops the transfer; later reads give 0.
     virtual void close() = 0;
     virtual TransferOutcome outcome() const = 0;
@@ -41,6 +44,9 @@ struct HttpPost {
     QByteArray contentType; // e.g. "application/x-www-form-urlencoded"
     QByteArray body;        // sent as it stands
     bool http10 = false;    // HTTP/1.0 instead of 1.1
+    // The whole exchange (connect, send and answer together) ends with a failure once it has
+    // run this long; 0: the network's own bounds only.
+    int timeLimitMs = 0;
 };
 
 struct HttpReply {
@@ -101,6 +107,11 @@ public:
     // byte a second before it fails.
     int connectTimeoutSeconds = 30;
     int stallTimeoutSeconds = 60;
+    // A transfer also fails once its body passes this many bytes (a server that never stops
+    // sending must not fill the disk), or once it has run this long (a server that trickles a
+    // byte now and then must not hold the one transfer the news window allows for hours).
+    qint64 bodyLimitBytes = qint64(512) << 20;
+    int transferLimitMs = 30 * 60 * 1000;
 
     std::unique_ptr<NetReader> open(const QString& url, QString* error = nullptr) override;
     qint64 probeSize(const QString& url) override;

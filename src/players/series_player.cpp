@@ -3,7 +3,6 @@
 #include "audio/audio_system.h"
 #include "engine/transmit_engine.h"
 #include "host/channel_idle.h"
-#include "host/numeric_box.h"
 #include "runtime/colors.h"
 #include "runtime/vb.h"
 
@@ -391,7 +390,7 @@ void SeriesPlayer::Beacon8_Timer() {
     const bool use = StopClock8->value() == 1;
     // Only a ticked "Use" starts a break; a label standing at "0" otherwise waits for it.
     if (use && breaks_.ranOut()) {
-        Timer3->setEnabled(true);
+        pause_.begin(player_ != nullptr);
         Beacon8->setEnabled(false);
         steps.carryOn();
         steps([this] {
@@ -410,36 +409,19 @@ void SeriesPlayer::Beacon8_Timer() {
 
 void SeriesPlayer::Timer3_Timer() {
     suite().pumpEvents();
-    const bool use = StopClock8->value() == 1;
-    if (use) Label18->setCaption(vb::str(vb::val(Label18->caption()) - 1));
-    // Every break ends: a count that starts at or steps past "0", or holds no number, ends at
-    // its first tick at or below zero instead of running on for ever.
-    const QString left = Label18->caption();
-    if (vb::isNumeric(left) && vb::toDouble(left) > 0) return;
-    Timer3->setEnabled(false);
+    const BreakPause::End end = pause_.tick();
+    if (end == BreakPause::End::None) return;
     Steps steps(Steps::SkipEach);
-    if (use) {
-        steps([this] {
-            if (player_) graph().run();
-        });
+    if (end == BreakPause::End::Resume) {
+        steps([this] { graph().run(); });
         steps([this] { paintPtt(kPttOnText, kOnRed); });
         steps([this] { EchoLink->SetPtt(true); });
     }
     steps([this] { Beacon8->setEnabled(true); });
-    steps([this] { Label18->setCaption(Text6->text()); });
 }
 
 void SeriesPlayer::Text6_Change() {
-    NumericBox::apply(Text6);
-    bool emptied = false;
-    skipFailing([&] { emptied = Text6->text().isEmpty(); });
-    if (emptied) {
-        skipFailing([this] { Text6->setText("0"); });
-        skipFailing([this] { Timer3->setEnabled(false); });
-    } else {
-        skipFailing([this] { Timer3->setEnabled(true); });
-    }
-    skipFailing([this] { Label18->setCaption(Text6->text()); });
+    pause_.lengthChanged();
 }
 
 // ---- file tester -----------------------------------------------------------------------------
@@ -451,6 +433,7 @@ AudioFilePlayer& SeriesPlayer::graph() {
 
 void SeriesPlayer::CleanUp() {
     player_.reset();
+    pause_.fileReleased();
 }
 
 bool SeriesPlayer::LoadFile(bool reload) {

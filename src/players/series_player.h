@@ -3,6 +3,7 @@
 // beacon while the channel is idle, fixed minutes of the hour, two weekday times, a test
 // button), with a CW ident, breaks for radios that time out, and a small file tester of their
 // own. One design; Form12 and Form11 differ only in the table at the end of this file.
+#include "host/break_pause.h"
 #include "host/countdown_beacon.h"
 #include "host/host_window.h"
 #include "host/weekday_schedule.h"
@@ -139,6 +140,8 @@ private:
     CountdownBeacon ident_{CountdownRows::SeriesIdent, BeaconPeriod7, BeaconSeconds7, &StopClock7, Beacon7};
     CountdownBeacon breaks_{CountdownRows::TransmitBreak, BeaconPeriod8, BeaconSeconds8, &StopClock8,
                             Beacon8};
+    // The breaks stop and put back the tester's file.
+    BreakPause pause_{StopClock8, Text6, Label18, Timer3};
     // The fixed minutes of the hour, quarters and half hour: each acts once per matching second.
     std::array<SecondLatch, 3> fixedMinutes_;
     WeekdaySchedule schedule_{

@@ -492,8 +492,8 @@ void Form22::KickBackCheck_Timer() {
 
 void Form22::EchoLink_RX(bool on) {
     Form24& news = suite().form24();
-    if (news.qq0zz == 1) {
-        news.qq0zz = 0;
+    if (news.qq0zz == Form24::kSkipOneRx) {
+        news.qq0zz = Form24::kNoRxToSkip;
         return;
     }
     if (Stopclock->value() == 1) return;
@@ -515,7 +515,7 @@ void Form22::EchoLink_RX(bool on) {
 void Form22::courtesyPlay(const QString& path) {
     Form1& engine = suite().form1();
     engine.txtFile->setText(path);
-    engine.qq0zz = 1;
+    engine.qq0zz = Form1::kCourtesyFile;
     engine.TXFile();
     engine.V1->setValue(int(vb::toLong(VolSet->text())));
 }

@@ -22,11 +22,6 @@ const QString kZeroTime = QStringLiteral("00:00:00");
 constexpr uint32_t kGreenText = 0x8000;
 constexpr uint32_t kDarkRedText = 0x80;
 
-// A stored number for a box whose handlers need one: the key's default otherwise.
-QString numberOr(const QString& v, const QString& def) {
-    return vb::isNumeric(v) ? v : def;
-}
-
 } // namespace
 
 Form20::Form20(Suite& suite)
@@ -299,12 +294,11 @@ void Form20::buildBeaconsAndFan(Control& page) {
 }
 
 std::vector<Setting> Form20::settings() {
-    // Boxes whose handlers need a number take the key's default for a stored text that is none.
+    // Boxes whose handlers need a number take the key's default for a stored text that is none
+    // (the beacon's period box by the countdown's own rule); the fan's minutes and the delay's
+    // seconds are counts as the countdowns' are.
     auto number = [this](const QString& key, const QString& def, Ctl<TextBox>& box) {
-        Setting s = textSetting(key, def, box);
-        auto set = s.set;
-        s.set = [set, def](const QString& v) { set(numberOr(v, def)); };
-        return s;
+        return numberSetting(key, def, box, 0, vb::kLargestExactCount / 60);
     };
     Setting volume = textSetting("VOLSET", "0", VolSet);
     volume.set = [this](const QString& v) {
@@ -312,7 +306,7 @@ std::vector<Setting> Form20::settings() {
         VolSet->setText(usable ? v : QStringLiteral("0"));
     };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
-            number("BEACONPERIOD3", "15", BeaconPeriod3),
+            textSetting("BEACONPERIOD3", "15", BeaconPeriod3),
             textSetting("FILELOCATION", kVoice1Folder, FileLocation),
             volume,
             optionSetting("OPTION1", "0", Option1),

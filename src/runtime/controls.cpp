@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 // ---- Twips and the windows' font -----------------------------------------------------------
 
@@ -63,6 +64,16 @@ double twipsScale() {
 
 int twips(int t) {
     return int(std::lround(t * twipsScale() / 15.0));
+}
+
+QString plainText::toolTip(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    return QStringLiteral("<p style='white-space:pre'>") + tip.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString plainText::windowTitle(const QString& title) {
+    // Qt shows "[*][*]" as "[*]".
+    return QString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
 }
 
 namespace {
@@ -160,7 +171,7 @@ void Control::applyColors() {
 
 void Control::setToolTip(const QString& tip) {
     toolTip_ = tip;
-    if (widget_) widget_->setToolTip(tip);
+    if (widget_) widget_->setToolTip(plainText::toolTip(tip));
 }
 
 QString Control::scriptValue() const {
@@ -199,6 +210,8 @@ Label::Label(ToolWindow& owner, QString name, int index) : Control(owner, std::m
     auto* l = new ClickableLabel;
     label_ = l;
     l->clicked = [this] { raise("Click", onClick); };
+    // A caption may be a station's callsign or text: never read as markup.
+    l->setTextFormat(Qt::PlainText);
     // Captions wrap at blanks within the label and start at its top, as the windows expect.
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -214,6 +227,50 @@ void Label::setCaption(const QString& text) {
 
 void Label::setAlignment(Qt::Alignment a) {
     label_->setAlignment((a & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+}
+
+// ---- Long unbroken runs --------------------------------------------------------------------
+
+namespace {
+// Where Qt may break a line without breaking a word. Other blanks (a no-break space) join words.
+bool breaksRun(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == 0x2028 || u == 0x2029;
+}
+} // namespace
+
+void LongRunWatch::reset(QStringView text) {
+    tail_ = 0;
+    longest_ = 0;
+    add(text);
+}
+
+void LongRunWatch::add(QStringView more) {
+    for (QChar c : more) {
+        if (breaksRun(c)) {
+            tail_ = 0;
+        } else if (++tail_ > longest_) {
+            longest_ = tail_;
+        }
+    }
+}
+
+namespace {
+template <class View> void applyWrap(View* view, bool anywhere) {
+    const auto policy = anywhere ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    const auto wrap = anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // Either change lays the whole text out anew.
+    if (view->verticalScrollBarPolicy() != policy) view->setVerticalScrollBarPolicy(policy);
+    if (view->wordWrapMode() != wrap) view->setWordWrapMode(wrap);
+}
+} // namespace
+
+void LongRunWatch::apply(QPlainTextEdit* view) const {
+    applyWrap(view, wrapAnywhere());
+}
+
+void LongRunWatch::apply(QTextEdit* view) const {
+    applyWrap(view, wrapAnywhere());
 }
 
 // ---- TextBox -------------------------------------------------------------------------------
@@ -245,7 +302,15 @@ void TextBox::show() {
         if (line_->text() != text_) line_->setText(text_);
     } else {
         QString shown = QString(text_).replace("\r\n", "\n");
-        if (multi_->toPlainText() != shown) multi_->setPlainText(shown);
+        if (multi_->toPlainText() != shown) {
+            // A long run is laid out once, already wrapping anywhere; a box that holds no long
+            // run any more wraps at words again once the old text is gone (wrapping that at
+            // words would cost what the watch saves).
+            runs_.reset(shown);
+            if (runs_.wrapAnywhere()) runs_.apply(multi_);
+            multi_->setPlainText(shown);
+            runs_.apply(multi_);
+        }
     }
     updating_ = false;
 }
@@ -275,6 +340,8 @@ void TextBox::append(const QString& more) {
         doc->setUndoRedoEnabled(false);
         QTextCursor c(doc);
         c.movePosition(QTextCursor::End);
+        runs_.add(more);
+        runs_.apply(multi_);
         c.insertText(QString(more).replace("\r\n", "\n"));
         doc->setUndoRedoEnabled(undo);
         updating_ = false;
@@ -314,6 +381,10 @@ void TextBox::userEdit(const QString& edited) {
         return;
     }
     text_ = result;
+    if (multi_) {
+        runs_.reset(text_);
+        runs_.apply(multi_);
+    }
     if (filtered) {
         show();
         if (line_) line_->setCursorPosition(std::min<int>(cursor, int(text_.size())));

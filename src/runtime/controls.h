@@ -17,6 +17,7 @@ class QWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QTextEdit;
 class QCheckBox;
 class QRadioButton;
 class QPushButton;
@@ -34,6 +35,16 @@ int twips(int t);
 const QFont& windowFont();
 // Pixels per design pixel (a twip is 1/15 of one): at least 1.
 double twipsScale();
+
+// Texts from stations, servers and settings files are shown exactly as written: Qt reads some
+// texts as markup or marks, and these give it what shows the text itself.
+namespace plainText {
+// A tool tip: Qt reads a tip that looks like markup as markup, so such a tip goes as rich text
+// whose words are the tip's own characters.
+QString toolTip(const QString& tip);
+// A window title: Qt reads "[*]" as the place of the modified mark.
+QString windowTitle(const QString& title);
+} // namespace plainText
 
 class Control {
 public:
@@ -115,6 +126,31 @@ private:
     QString caption_;
 };
 
+// Qt wraps a box's lines at word boundaries, else anywhere; for a run without a blank it looks
+// for a boundary up to the run's end on every line it lays out, so the cost grows with the square
+// of the run (a million characters: close to a minute). A box whose text holds a run longer
+// than any line can show wraps anywhere instead, which lays out the same lines for the run at
+// a cost that grows with its length; ordinary texts keep their word wrap.
+class LongRunWatch {
+public:
+    // Runs longer than this make the box wrap anywhere.
+    static constexpr qsizetype kLongRun = 512;
+    // Starts over with the whole text of the box.
+    void reset(QStringView text);
+    // Text added at the end of the box (a run may go on from the text before).
+    void add(QStringView more);
+    bool wrapAnywhere() const { return longest_ > kLongRun; }
+    // Sets the box's wrap to what its text needs. While it wraps anywhere its vertical scroll
+    // bar stays shown, so that the bar's coming does not narrow the box and lay the long text
+    // out a second time.
+    void apply(QPlainTextEdit* view) const;
+    void apply(QTextEdit* view) const;
+
+private:
+    qsizetype tail_ = 0;
+    qsizetype longest_ = 0;
+};
+
 class TextBox : public Control {
 public:
     enum Style { Plain, MultiLine };
@@ -164,6 +200,7 @@ private:
     bool upperCase_ = false;
     bool updating_ = false;
     int selStart_ = 0;
+    LongRunWatch runs_;
 };
 
 class CheckBox : public Control {
@@ -326,9 +363,9 @@ private:
 };
 
 // A web page view. It keeps the address it was pointed at (what locationURL gives); the page
-// itself, a Qt WebEngine view, is made only when its window is first shown, loading the last
-// address, so a window that stays hidden costs no browser process. A "mailto:" address is
-// handed to the shell, as a browser hands it to the system's mail program.
+// itself, a view from the web view plugin, is made only when its window is first shown, loading
+// the last address, so a window that stays hidden costs no browser engine. A "mailto:" address
+// is handed to the shell, as a browser hands it to the system's mail program.
 class WebBrowser : public Control {
 public:
     WebBrowser(ToolWindow& owner, QString name, int index = -1);
@@ -337,6 +374,9 @@ public:
     QString scriptValue() const override { return location_; }
     // The page view, once the window has been shown (null before).
     QWidget* view() const;
+    // The message shown in the page's place when the browser engine cannot start or has stopped
+    // ("" while pages show).
+    QString failure() const;
 
 private:
     class Host;

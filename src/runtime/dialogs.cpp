@@ -1,7 +1,10 @@
 #include "runtime/dialogs.h"
 
+#include "runtime/controls.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 std::vector<MsgResult> buttonsOf(MsgButtons buttons) {
@@ -62,7 +65,9 @@ QString qtFilter(const QString& filter) {
 MsgResult QtDialogs::messageBox(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon,
                                 int defaultButton) {
     QMessageBox box;
-    box.setWindowTitle(title);
+    box.setWindowTitle(plainText::windowTitle(title));
+    // The text may carry a station's words: shown as written, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString(text).replace("\r\n", "\n").replace('\r', '\n'));
     switch (icon) {
     case MsgIcon::Critical:
@@ -92,13 +97,20 @@ MsgResult QtDialogs::messageBox(const QString& text, const QString& title, MsgBu
 }
 
 QString QtDialogs::inputBox(const QString& prompt, const QString& title, const QString& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, initial, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog;
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(plainText::windowTitle(title));
+    dialog.setLabelText(prompt);
+    // The prompt is shown as written, never read as markup.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    dialog.setTextValue(initial);
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QString QtDialogs::openFile(const QString& title, const QString& initialName, const QString& filter) {
-    QString chosen = QFileDialog::getOpenFileName(nullptr, title, initialName, qtFilter(filter));
+    QString chosen =
+        QFileDialog::getOpenFileName(nullptr, plainText::windowTitle(title), initialName, qtFilter(filter));
     return chosen.isEmpty() ? initialName : chosen;
 }
 

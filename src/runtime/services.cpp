@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-void DesktopShell::open(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
+bool DesktopShell::open(const QString& address) {
+    return QDesktopServices::openUrl(QUrl(address));
 }
 
 void ProcessEnd::end() {

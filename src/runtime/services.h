@@ -10,25 +10,29 @@
 class QLockFile;
 
 // Opens web addresses in the user's browser.
+// Hands an address (a web page, a mail link, a local file's URL) to the desktop. False when
+// nothing could take it, so that a caller with something to show can say where it is instead.
 class Shell {
 public:
     virtual ~Shell() = default;
-    virtual void open(const QString& address) = 0;
+    virtual bool open(const QString& address) = 0;
 };
 
 class DesktopShell : public Shell {
 public:
-    void open(const QString& address) override;
+    bool open(const QString& address) override;
 };
 
 class RecordingShell : public Shell {
 public:
-    void open(const QString& address) override {
+    bool open(const QString& address) override {
         opened.push_back(address);
         if (onOpen) onOpen(address);
+        return opens;
     }
     QStringList opened;
     std::function<void(const QString&)> onOpen;
+    bool opens = true; // false: a desktop with nothing to open an address
 };
 
 // Ends the process. The production side never returns; the test side records the end.

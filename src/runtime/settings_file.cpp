@@ -3,8 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +38,39 @@ bool keyOf(const QString& line, QString& key, QString& value) {
     return !key.isEmpty();
 }
 
+// A line of the file stays one line: what would break it (a line end pasted into a box, a NUL
+// no save may write) is a blank.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar& c : text)
+        if (c == '\r' || c == '\n' || c == QChar(0)) c = ' ';
+    return text;
+}
+
+// The file a path names once symbolic links are followed (the link stays a link), as far as the
+// chain goes, so that a save writes where the link points.
+QString followLinks(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool isTemporarySuffix(QStringView tail) {
+    if (tail.size() != 6) return false;
+    for (QChar c : tail)
+        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+    return true;
+}
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+const QByteArray kUtf16LeBom("\xFF\xFE");
+const QByteArray kUtf16BeBom("\xFE\xFF");
+
 } // namespace
 
 QString IniText::decode(const QByteArray& bytes) {
@@ -50,16 +90,58 @@ IniText IniText::parse(const QString& text) {
     QString t = text;
     t.replace("\r\n", "\n");
     t.replace('\r', '\n');
-    if (t.startsWith(QChar(0xFEFF))) t.remove(0, 1);
+    t.replace(QChar(0), QChar(' '));
+    ini.finalLineEnd_ = t.isEmpty() || t.endsWith('\n');
     ini.lines_ = t.split('\n');
     if (!ini.lines_.isEmpty() && ini.lines_.last().isEmpty()) ini.lines_.removeLast();
     return ini;
 }
 
+IniText IniText::fromBytes(const QByteArray& bytes) {
+    struct Marked {
+        const QByteArray& mark;
+        Encoding encoding;
+        QStringConverter::Encoding decoder;
+    };
+    const Marked marks[] = {
+        {kUtf8Bom, Encoding::Utf8Bom, QStringConverter::Utf8},
+        {kUtf16LeBom, Encoding::Utf16Le, QStringConverter::Utf16LE},
+        {kUtf16BeBom, Encoding::Utf16Be, QStringConverter::Utf16BE},
+    };
+    for (const Marked& m : marks) {
+        if (!bytes.startsWith(m.mark)) continue;
+        // The mark is taken off here; a second one after it is text and stays.
+        QStringDecoder decoder(m.decoder,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        IniText ini = parse(decoder.decode(QByteArrayView(bytes).sliced(m.mark.size())));
+        ini.encoding_ = m.encoding;
+        return ini;
+    }
+    return parse(decode(bytes));
+}
+
+QByteArray IniText::bytes() const {
+    const QString t = text();
+    switch (encoding_) {
+    case Encoding::Plain:
+        return t.toUtf8();
+    case Encoding::Utf8Bom:
+        return kUtf8Bom + t.toUtf8();
+    case Encoding::Utf16Le:
+    case Encoding::Utf16Be: {
+        const bool le = encoding_ == Encoding::Utf16Le;
+        QStringEncoder encoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringEncoder::Flag::Stateless);
+        return (le ? kUtf16LeBom : kUtf16BeBom) + QByteArray(encoder.encode(t));
+    }
+    }
+    return t.toUtf8();
+}
+
 IniText IniText::readFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return IniText();
-    return parse(decode(f.readAll()));
+    return fromBytes(f.readAll());
 }
 
 int IniText::findSection(const QString& section) const {
@@ -80,28 +162,43 @@ QString IniText::value(const QString& section, const QString& key) const {
 }
 
 void IniText::setValue(const QString& section, const QString& key, const QString& value) {
+    const QString line = oneLine(key) + "=" + oneLine(value);
     int start = findSection(section);
     if (start < 0) {
-        lines_.append("[" + section + "]");
-        lines_.append(key + "=" + value);
+        lines_.append("[" + oneLine(section) + "]");
+        lines_.append(line);
+        finalLineEnd_ = true;
         return;
     }
     int end = start + 1;
     QString k, v;
     for (; end < lines_.size() && !isSectionLine(lines_[end]); ++end)
         if (keyOf(lines_[end], k, v) && k.compare(key, Qt::CaseInsensitive) == 0) {
-            lines_[end] = key + "=" + value;
+            lines_[end] = line;
             return;
         }
     // after the section's last non-blank line
     int at = end;
     while (at > start + 1 && lines_[at - 1].trimmed().isEmpty())
         --at;
-    lines_.insert(at, key + "=" + value);
+    if (at == lines_.size()) finalLineEnd_ = true;
+    lines_.insert(at, line);
 }
 
 QString IniText::text() const {
-    return lines_.isEmpty() ? QString() : lines_.join(lineEnd_) + lineEnd_;
+    if (lines_.isEmpty()) return QString();
+    return lines_.join(lineEnd_) + (finalLineEnd_ ? lineEnd_ : QString());
+}
+
+void IniText::removeLeftovers(const QString& path) {
+    const QFileInfo file(followLinks(path));
+    const QString prefix = file.fileName() + kTemporaryInfix;
+    const QDir folder = file.absoluteDir();
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (name.startsWith(prefix) && isTemporarySuffix(QStringView(name).sliced(prefix.size())))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 bool IniText::writeFile(const QString& path, QString* why) const {
@@ -109,18 +206,60 @@ bool IniText::writeFile(const QString& path, QString* why) const {
         if (why) *why = reason;
         return false;
     };
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString target = followLinks(path);
+    const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) return fail("the folder " + folder + " cannot be created");
-    if (QFileInfo(path).isDir()) return fail("a folder of that name stands in its place");
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return fail(f.errorString());
-    f.write(text().toUtf8());
-    if (!f.commit()) return fail(f.errorString());
+    if (QFileInfo(target).isDir()) return fail("a folder of that name stands in its place");
+    removeLeftovers(target);
+
+    // The copy is made under a name of the suite's own, so that what a killed save leaves can be
+    // told from the sysop's files and removed later.
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        QString tail;
+        for (int i = 0; i < 6; ++i)
+            tail += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        temporary = target + kTemporaryInfix + tail;
+        fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(errnoText());
+    }
+    if (fd < 0) return fail("no temporary copy could be made beside it");
+    auto abandon = [&](const QString& reason) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temporary).constData());
+        return fail(reason);
+    };
+    // The file keeps the permissions it had; a new one takes those the umask gives.
+    struct stat old {};
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return abandon(errnoText());
+    const QByteArray data = bytes();
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return abandon(errnoText());
+        done += n;
+    }
+    if (::fsync(fd) != 0) return abandon(errnoText());
+    if (::close(fd) != 0) {
+        fd = -1;
+        ::unlink(QFile::encodeName(temporary).constData());
+        return fail(errnoText());
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = errnoText();
+        ::unlink(QFile::encodeName(temporary).constData());
+        return fail(reason);
+    }
     return true;
 }
 
 SettingsFile::SettingsFile(QString path, int bufferSize)
-    : path_(std::move(path)), buffer_(bufferSize), ini_(IniText::readFile(path_)) {}
+    : path_(std::move(path)), buffer_(bufferSize), ini_(IniText::readFile(path_)) {
+    IniText::removeLeftovers(path_);
+}
 
 QString SettingsFile::read(const QString& key, const QString& def) const {
     QString v = ini_.value(kSection, key);
@@ -131,7 +270,8 @@ QString SettingsFile::read(const QString& key, const QString& def) const {
     return v.left(buffer_ - 1);
 }
 
-void SettingsFile::write(const QString& key, const QString& value) {
+void SettingsFile::write(const QString& key, const QString& text) {
+    const QString value = oneLine(text);
     // A value the reader would change (blanks around it, or a pair of enclosing quotes of its
     // own) is stored inside double quotes, which the reader takes off again, as the original
     // platform's profile functions do: what is saved reads back as it was.

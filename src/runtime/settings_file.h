@@ -3,31 +3,52 @@
 // way the original platform's profile functions do it. Keys match without regard to letter
 // case; a missing file or key gives the default; a value is cut to the window's read buffer
 // (buffer size less one characters); blanks around a value and one pair of enclosing quotes
-// are dropped on read. Files from the original platform (Windows-1252, CR LF) load; writes are
-// UTF-8 and atomic, and keep every other line of the file as it was.
+// are dropped on read. Files from the original platform load: Windows-1252 or UTF-8 text, and
+// UTF-16 (either byte order) or UTF-8 behind a byte order mark; each is written back in the
+// encoding it was read in, a file without a mark as UTF-8. Writes are atomic and keep every
+// other line of the file as it was.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 class IniText {
 public:
+    // How the file's bytes are text: no byte order mark (read as UTF-8 when valid, else as
+    // Windows-1252; written as UTF-8), or behind the mark of UTF-8 or UTF-16.
+    enum class Encoding { Plain, Utf8Bom, Utf16Le, Utf16Be };
+
     // Decodes bytes as UTF-8 when they are valid UTF-8, else as Windows-1252.
     static QString decode(const QByteArray& bytes);
     static IniText parse(const QString& text);
+    // The text of a file's bytes in the encoding its byte order mark names.
+    static IniText fromBytes(const QByteArray& bytes);
     static IniText readFile(const QString& path); // a missing file reads as empty
 
     // The raw value of key in section, or a null QString when absent.
     QString value(const QString& section, const QString& key) const;
     // Updates the key in place, or adds it at the end of its section (creating the section).
+    // A line break or NUL in the key or value becomes a blank, so the line stays one line.
     void setValue(const QString& section, const QString& key, const QString& value);
     QString text() const;
+    // The file's bytes in the encoding it was read in: unchanged lines come back byte for byte.
+    QByteArray bytes() const;
+    Encoding encoding() const { return encoding_; }
     // Writes to a temporary file beside path and renames it over path. Creates the folder. On
     // failure, *why (when given) says what went wrong.
     bool writeFile(const QString& path, QString* why = nullptr) const;
+
+    // The temporary copies a save makes beside path are named path + this + six letters or
+    // digits. One left by a save that never finished (the program killed) is removed by the
+    // next save of that file or the next read of it; nothing else in the folder is touched.
+    static inline const QString kTemporaryInfix = QStringLiteral(".tarvelo-save-");
+    static void removeLeftovers(const QString& path);
 
 private:
     int findSection(const QString& section) const;
     QStringList lines_;
     QString lineEnd_ = QStringLiteral("\n");
+    bool finalLineEnd_ = true;
+    Encoding encoding_ = Encoding::Plain;
 };
 
 class SettingsFile {
@@ -35,7 +56,8 @@ public:
     static inline const QString kSection = QStringLiteral("SETTINGS");
     static constexpr int kDefaultBuffer = 256;
 
-    // Reads the file once; bufferSize as the window's read buffer (256, 265 or 500).
+    // Reads the file once; bufferSize as the window's read buffer (256, 265 or 500). Removes
+    // the temporary copies an interrupted save of it left.
     SettingsFile(QString path, int bufferSize = kDefaultBuffer);
 
     // The path of the settings file bareName in folder: the file of that name whatever the
@@ -46,6 +68,7 @@ public:
     static QString locate(const QString& folder, const QString& bareName);
 
     QString read(const QString& key, const QString& def) const;
+    // A line break in value (pasted into a box) is written as a blank.
     void write(const QString& key, const QString& value);
     // Writes the file if anything was written since it was read. Returns false on failure, and
     // failure() then says why.

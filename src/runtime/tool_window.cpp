@@ -3,6 +3,7 @@
 #include "runtime/vb.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -23,6 +24,14 @@ private:
     ToolWindow* owner_;
 };
 
+namespace {
+// A hand-edited settings file can hold any number: the window goes no further than the pixel
+// range can say, while the stored position stays as read.
+int pixels(double t) {
+    return twips(int(std::isfinite(t) ? std::clamp(t, -1e8, 1e8) : 0.0));
+}
+} // namespace
+
 ToolWindow::ToolWindow(Suite& suite, QString name) : suite_(suite), name_(std::move(name)) {}
 
 ToolWindow::~ToolWindow() {
@@ -41,7 +50,7 @@ void ToolWindow::ensureLoaded() {
     state_ = State::Loading;
     ++loads_;
     form_ = std::make_unique<FormWidget>(this);
-    form_->setWindowTitle(caption_);
+    form_->setWindowTitle(plainText::windowTitle(caption_));
     form_->setFont(windowFont());
     building_ = true;
     try {
@@ -51,7 +60,7 @@ void ToolWindow::ensureLoaded() {
         throw;
     }
     building_ = false;
-    form_->move(twips(int(left_)), twips(int(top_)));
+    form_->move(pixels(left_), pixels(top_));
     dispatch(name_ + "_Load", [this] { onLoad(); });
     // A load handler that failed part-way still leaves a loaded window whose mechanisms must
     // start from what it holds; one that unloaded the window leaves nothing to start.
@@ -67,6 +76,14 @@ void ToolWindow::addLoadedHook(const void* key, std::function<void()> hook) {
 
 void ToolWindow::removeLoadedHook(const void* key) {
     std::erase_if(loadedHooks_, [key](const auto& entry) { return entry.first == key; });
+}
+
+void ToolWindow::addStoredTextRule(const CtlBase* box, std::function<bool(const QString&)> usable) {
+    storedTextRules_.emplace_back(box, std::move(usable));
+}
+
+void ToolWindow::removeStoredTextRule(const CtlBase* box) {
+    std::erase_if(storedTextRules_, [box](const auto& entry) { return entry.first == box; });
 }
 
 void ToolWindow::Show() {
@@ -125,17 +142,13 @@ void ToolWindow::releaseForm() {
 
 void ToolWindow::setCaption(const QString& text) {
     caption_ = text;
-    if (form_) form_->setWindowTitle(text);
+    if (form_) form_->setWindowTitle(plainText::windowTitle(text));
 }
 
 void ToolWindow::move(double leftTwips, double topTwips) {
-    left_ = leftTwips;
-    top_ = topTwips;
-    // A hand-edited settings file can hold any number: the window goes no further than the
-    // pixel range can say, while the stored position stays as read.
-    const auto pixels = [](double t) {
-        return twips(int(std::isfinite(t) ? std::clamp(t, -1e8, 1e8) : 0.0));
-    };
+    // A position that is no finite number keeps the one before: it could not be saved.
+    if (std::isfinite(leftTwips)) left_ = leftTwips;
+    if (std::isfinite(topTwips)) top_ = topTwips;
     if (form_) form_->move(pixels(left_), pixels(top_));
 }
 
@@ -181,8 +194,20 @@ QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, 
 
 void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting>& table, int buffer) {
     SettingsFile file(settingsPath(bareName), buffer);
-    for (const auto& s : table)
-        s.set(file.read(s.key, s.def));
+    for (const auto& s : table) {
+        QString value = file.read(s.key, s.def);
+        if (s.check) {
+            if (auto taken = s.check(value)) {
+                value = *taken;
+            } else {
+                if (defaultsLogged_.insert(file.path() + "|" + s.key + "|" + value).second)
+                    qWarning().noquote() << "tarvelo:" << file.path() + ":" << s.key + "=" + value
+                                         << "is no usable number; the default" << s.def << "is used";
+                value = s.def;
+            }
+        }
+        s.set(value);
+    }
 }
 
 void ToolWindow::writeSettings(const QString& bareName, const std::vector<Setting>& table) {
@@ -200,7 +225,37 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
 
 // A stored value its control cannot take leaves the control's design value.
 Setting ToolWindow::textSetting(const QString& key, const QString& def, Ctl<TextBox>& box) {
-    return {key, def, [&box] { return box->text(); }, [&box](const QString& v) { box->setText(v); }, {}};
+    Setting s{key, def, [&box] { return box->text(); }, [&box](const QString& v) { box->setText(v); }, {}};
+    for (const auto& rule : storedTextRules_)
+        if (rule.first == &box)
+            s.check = [usable = rule.second](const QString& v) {
+                return usable(v) ? std::optional(v) : std::nullopt;
+            };
+    return s;
+}
+
+Setting ToolWindow::numberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
+                                  double hi) {
+    Setting s = textSetting(key, def, box);
+    s.check = [lo, hi](const QString& v) -> std::optional<QString> {
+        if (!vb::isNumeric(v)) return std::nullopt;
+        const double n = vb::toDouble(v);
+        return n >= lo && n <= hi ? std::optional(v) : std::nullopt;
+    };
+    return s;
+}
+
+Setting ToolWindow::clampedNumberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
+                                         double hi) {
+    Setting s = textSetting(key, def, box);
+    s.check = [lo, hi](const QString& v) -> std::optional<QString> {
+        if (!vb::isNumeric(v)) return std::nullopt;
+        const double n = vb::toDouble(v);
+        if (n < lo) return vb::str(lo);
+        if (n > hi) return vb::str(hi);
+        return v;
+    };
+    return s;
 }
 
 Setting ToolWindow::checkSetting(const QString& key, const QString& def, Ctl<CheckBox>& box) {
@@ -208,9 +263,8 @@ Setting ToolWindow::checkSetting(const QString& key, const QString& def, Ctl<Che
             def,
             [&box] { return QString::number(box->value()); },
             [&box](const QString& v) {
-                if (!vb::isNumeric(v)) return;
-                long long n = vb::toLong(v);
-                if (n >= 0 && n <= 2) box->setValue(int(n));
+                const auto n = vb::tryLong(v);
+                if (n && *n >= 0 && *n <= 2) box->setValue(int(*n));
             },
             {}};
 }
@@ -236,9 +290,8 @@ Setting ToolWindow::sliderSetting(const QString& key, const QString& def, Ctl<Sl
             def,
             [&slider] { return QString::number(slider->value()); },
             [&slider](const QString& v) {
-                if (!vb::isNumeric(v)) return;
-                long long n = vb::toLong(v);
-                if (n >= slider->min() && n <= slider->max()) slider->setValue(int(n));
+                const auto n = vb::tryLong(v);
+                if (n && *n >= slider->min() && *n <= slider->max()) slider->setValue(int(*n));
             },
             {}};
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,9 @@ struct Setting {
     std::function<QString()> get;
     std::function<void(const QString&)> set;
     QString writeKey; // written with this key when it differs in letter case ("" = key)
+    // For a box whose handlers need a number: the stored text as the box takes it, or nothing
+    // where the key's default must stand in for it (one line in the log names the file and key).
+    std::function<std::optional<QString>(const QString&)> check = {};
 };
 
 class ToolWindow {
@@ -169,6 +173,13 @@ public:
     void addLoadedHook(const void* key, std::function<void()> hook);
     void removeLoadedHook(const void* key);
 
+    // A shared mechanism that needs a box of this window to hold a usable number (a countdown's
+    // period box) registers its rule here: every textSetting of that box then loads the key's
+    // default for a stored text the rule refuses, as numberSetting does. The box's handle is the
+    // key.
+    void addStoredTextRule(const CtlBase* box, std::function<bool(const QString&)> usable);
+    void removeStoredTextRule(const CtlBase* box);
+
 protected:
     // Creates the controls (design values, handlers); no event runs while it does.
     virtual void build() = 0;
@@ -206,6 +217,13 @@ protected:
     Setting sliderSetting(const QString& key, const QString& def, Ctl<Slider>& slider);
     Setting leftSetting();
     Setting topSetting();
+    // A box whose handlers need a number from lo to hi. A stored text that is no such number
+    // loads the key's default, with one line in the log naming the file and the key.
+    Setting numberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo, double hi);
+    // As numberSetting, but a number outside lo..hi is brought to the nearer end; only a text
+    // that is no number takes the key's default.
+    Setting clampedNumberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
+                                 double hi);
 
     // A Yes/No question titled "Exit Program"; true for Yes.
     bool quitPrompt(const QString& question);
@@ -227,6 +245,10 @@ private:
     std::vector<CtlBase*> handles_;
     std::multimap<QString, Control*> byName_;
     std::vector<std::pair<const void*, std::function<void()>>> loadedHooks_;
+    std::vector<std::pair<const CtlBase*, std::function<bool(const QString&)>>> storedTextRules_;
+    // Stored texts already logged as replaced by their default ("path|key|text"): a window that
+    // loads again logs the same one once.
+    std::set<QString> defaultsLogged_;
 };
 
 // ---- template members ----------------------------------------------------------------------

@@ -2,15 +2,19 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace vb {
 
 ConversionError::ConversionError(const QString& text)
-    : std::runtime_error(("Type mismatch: \"" + text + "\" is not a number").toStdString()) {}
+    : std::runtime_error(("Type mismatch: \"" + text.left(80) + "\" is not a number").toStdString()) {}
+
+OverflowError::OverflowError(double value)
+    : ConversionError(("Overflow: " + QString::number(value, 'g', 15) + " is out of range").toStdString()) {}
 
 QString str(double value) {
+    if (!std::isfinite(value)) throw OverflowError(value);
     if (value == 0) return QStringLiteral("0");
-    if (std::isnan(value)) return QStringLiteral("NaN");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15G", value);
     QString text = QString::fromLatin1(buf);
@@ -84,6 +88,8 @@ Parsed parseDecimal(const QString& text, bool skipBlanks) {
         }
     }
     p.value = digits.toDouble();
+    // Beyond a double is no number at all (an underflow is a plain 0).
+    if (!std::isfinite(p.value)) return Parsed{};
     p.end = i;
     return p;
 }
@@ -127,12 +133,31 @@ double toDouble(const QString& text) {
 }
 
 long long roundHalfEven(double value) {
-    double r = std::nearbyint(value); // default rounding mode is to nearest, ties to even
+    const double r = std::nearbyint(value); // default rounding mode is to nearest, ties to even
+    // 2^63 is exact as a double; every double below it and from -2^63 up converts exactly.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(r >= -kLimit && r < kLimit)) throw OverflowError(value);
     return static_cast<long long>(r);
+}
+
+int toInt(double value) {
+    const long long n = roundHalfEven(value);
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+        throw OverflowError(value);
+    return int(n);
 }
 
 long long toLong(const QString& text) {
     return roundHalfEven(toDouble(text));
+}
+
+std::optional<long long> tryLong(const QString& text) {
+    if (!isNumeric(text)) return std::nullopt;
+    try {
+        return toLong(text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
 }
 
 bool toBool(const QString& text) {

@@ -536,10 +536,10 @@ TEST(TimedSlots, PeriodZeroNeverActs) {
     b.advanceSeconds(5);
     EXPECT_TRUE(b.sent("Form321").isEmpty());
     EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
-    // Ticked, the count runs below zero and the slot stays ticked.
+    // Ticked, the count stands at zero, never below, and the slot stays ticked.
     w.StopClock1->setValue(1);
     b.advanceSeconds(2);
-    EXPECT_EQ(w.BeaconSeconds1->caption(), "-2");
+    EXPECT_EQ(w.BeaconSeconds1->caption(), "0");
     EXPECT_EQ(w.StopClock1->value(), 1);
     EXPECT_TRUE(b.sent("Form321").isEmpty());
 }

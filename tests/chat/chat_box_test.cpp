@@ -3,8 +3,10 @@
 #include "chat_fixture.h"
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -50,6 +52,7 @@ TEST_F(ChatFixture, ChatBoxReadsBackWhatWasWritten) {
          {plain(QString("x") + QChar(0x2029) + QChar(0xFDD0) + "y" + QChar(0xFDD1))}},
         {"characters kept as sent",
          {plain(QString("nb") + QChar(0xA0) + "sp" + QChar(0x2028) + kObj + QChar(0xD800) + "\t")}},
+        {"markup kept as text", {plain("<b>K1ABC</b> <img src=\"x.png\"> &amp; <br>\r\n")}},
         {"pictures among text",
          {plain("a "), picture(0), picture(0), plain(" b "), picture(41), plain("\r\n")}},
         {"empty texts are left out", {plain(""), picture(2), plain("")}},
@@ -117,4 +120,29 @@ TEST_F(ChatFixture, PrivatePanelAppendsShowWhatTheTextHolds) {
         EXPECT_EQ(view->toPlainText(), s.shown);
         EXPECT_EQ(changes, expectedChanges);
     }
+}
+
+TEST_F(ChatFixture, ALongUnbrokenLineIsKeptWholeAndTheBoxWrapsAtWordsAgainOnceCleared) {
+    Messages& m = loaded();
+    m.Show();
+    RichTextBox& box = *m.RTB;
+    QTextDocument* doc = static_cast<QTextEdit*>(box.widget())->document();
+    const QString run = QString("K1ABCDEFGHIJ0123456789").repeated(1000);
+    const QString words = QString("the net meets tonight at eight on the repeater ").repeated(8);
+    auto wrapsAtWords = [&] {
+        doc->size(); // the whole document laid out
+        const QTextBlock b = doc->begin();
+        for (int i = 0; i + 1 < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            if (b.text().at(line.textStart() + line.textLength() - 1) != ' ') return false;
+        }
+        return b.layout()->lineCount() > 2;
+    };
+
+    ts.node.chat("K1XYZ>" + run);
+    EXPECT_TRUE(box.text().contains(run));
+    EXPECT_TRUE(doc->toRawText().contains(run));
+    box.clear();
+    box.append(words, false, vbcolor::Black);
+    EXPECT_TRUE(wrapsAtWords());
 }

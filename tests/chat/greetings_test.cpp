@@ -31,6 +31,9 @@ struct GreetingCase {
     QString name;
     QString line;
 };
+void PrintTo(const GreetingCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class GreetingLine : public Greetings, public ::testing::WithParamInterface<GreetingCase> {};
 

@@ -11,6 +11,9 @@ struct Received {
     QString filed;      // Form126's text ("" = not loaded)
     QString privateLog; // Text3
 };
+void PrintTo(const Received& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ReceivedLine : public ChatFixture, public ::testing::WithParamInterface<Received> {};
 

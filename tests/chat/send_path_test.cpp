@@ -18,6 +18,9 @@ struct SendCase {
     QString echoed; // the chat box afterwards ("" = nothing)
     bool connected; // Form6.Frame5 reads "Connected"
 };
+void PrintTo(const SendCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SendPath : public ChatFixture, public ::testing::WithParamInterface<SendCase> {};
 

@@ -110,6 +110,9 @@ struct ParseCase {
     QString call;
     QString line;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class StationTextParse : public ::testing::TestWithParam<ParseCase> {};
 

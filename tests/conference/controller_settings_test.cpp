@@ -109,6 +109,9 @@ struct OptionCase {
     QString stored; // OPTION1..OPTION9 lines
     std::array<bool, 4> selected;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class OptionLoad : public ConferenceFixture, public ::testing::WithParamInterface<OptionCase> {};
 
@@ -144,6 +147,9 @@ struct LoadLogOn {
     QStringList sent;
     int selected; // 1..4, 0 = none
 };
+void PrintTo(const LoadLogOn& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LoadLogOnTest : public ConferenceFixture, public ::testing::WithParamInterface<LoadLogOn> {};
 

@@ -12,6 +12,9 @@ struct DtmfCase {
     QStringList lines;
     QString leftOver; // sTextSay afterwards
 };
+void PrintTo(const DtmfCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Dtmf : public ConferenceFixture, public ::testing::WithParamInterface<DtmfCase> {};
 

@@ -14,6 +14,9 @@ struct KeyDownCase {
     std::vector<std::pair<int, QString>> lines; // (seconds since the audio started, line)
     int seconds = 660;                          // how long the station talks
 };
+void PrintTo(const KeyDownCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class KeyDown : public ConferenceFixture, public ::testing::WithParamInterface<KeyDownCase> {
 protected:

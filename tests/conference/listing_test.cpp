@@ -12,6 +12,9 @@ struct ListingCase {
     QString leftOver; // sTextSay afterwards
     bool chatShown;
 };
+void PrintTo(const ListingCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Listing : public ConferenceFixture,
                 public ::testing::WithParamInterface<std::tuple<ListingCase, bool>> {};

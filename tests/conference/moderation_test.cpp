@@ -24,6 +24,9 @@ struct ModerationCase {
     QString unmuteSlot; // Form321.Text4 with StopClock1 ticked ("" = slot 1 left free)
     QString unbanSlot;  // Form321.Text9 with StopClock4 ticked
 };
+void PrintTo(const ModerationCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Moderation : public ConferenceFixture, public ::testing::WithParamInterface<ModerationCase> {};
 
@@ -100,8 +103,6 @@ INSTANTIATE_TEST_SUITE_P(
                        true,
                        true,
                        "K1ABC"},
-        ModerationCase{"Command41 timed nobody talking", "Command41", {}, 1, 1, " ", {}, ""},
-        ModerationCase{"Command41 timed empty talker", "Command41", {}, 1, 1, "", {}, ""},
         ModerationCase{"Command43", "Command43", "k1abc", 1, 1, "K1ABC", {".disconnect k1abc"}, "", true},
         ModerationCase{"Command43 cancelled", "Command43", "cancel", 1, 1, "K1ABC", {}, ""},
         ModerationCase{"Disconnect", "Disconnect", " K1ABC", 1, 1, "K1ABC", {".disconnect  K1ABC"}, ""},
@@ -287,4 +288,40 @@ TEST_F(ConferenceFixture, FirstHandOffLoadsTheTimedBansWindowFirst) {
     EXPECT_EQ(bans.Text1->text(), "K9ZZZ");
     EXPECT_EQ(bans.Text4->text(), "K2XYZ");
     EXPECT_TRUE(bans.Timer1->enabled());
+}
+
+TEST_F(ConferenceFixture, ButtonsOnTheTalkerTellTheSysopWhenNoStationIsTalking) {
+    struct Case {
+        const char* button;
+        int timed; // Command41's timed box
+    };
+    const Case buttons[] = {{"Command1", 0}, {"Command1", 1}, {"Command41", 0}, {"Command41", 1}};
+    Form6& f = loaded();
+    adminEnabled();
+    Form321& bans = ts.suite->form321();
+    for (const QString& talker : {QString(), QString(" "), QString("   ")}) {
+        for (const Case& c : buttons) {
+            SCOPED_TRACE(c.button +
+                         QString(" timed %1, talker \"%2\"").arg(c.timed).arg(talker).toStdString());
+            f.Check5->setValue(c.timed);
+            f.Text1->setText(talker);
+            ts.node.log.clear();
+            ts.dialogs.clearShown();
+            static_cast<CommandButton*>(f.findControl(c.button))->click();
+            EXPECT_TRUE(sent().isEmpty());
+            EXPECT_EQ(ts.messages(), QStringList({"Tarvelo | No station is talking."}));
+            EXPECT_EQ(f.sTextSay, "");
+            if (bans.isLoaded()) {
+                for (auto* slot : {&bans.StopClock1, &bans.StopClock2, &bans.StopClock3})
+                    EXPECT_EQ((*slot)->value(), 0);
+                EXPECT_FALSE(bans.isVisible());
+            }
+        }
+    }
+    // A talker named: the buttons act again, and no message is shown.
+    f.Text1->setText("K1ABC");
+    ts.dialogs.clearShown();
+    f.Command1->click();
+    EXPECT_TRUE(ts.messages().isEmpty());
+    EXPECT_EQ(sent().value(0), ".mute . -p");
 }

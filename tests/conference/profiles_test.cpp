@@ -13,6 +13,9 @@ struct SelectCase {
     QString status;      // Frame6 and Label9 afterwards
     QString admin;       // Text36 afterwards
 };
+void PrintTo(const SelectCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SelectButton : public ConferenceFixture, public ::testing::WithParamInterface<SelectCase> {};
 
@@ -160,6 +163,9 @@ struct LogOnCase {
     QString reply;    // Text2 afterwards
     QString leftOver; // sTextSay afterwards
 };
+void PrintTo(const LogOnCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LogOn : public ConferenceFixture, public ::testing::WithParamInterface<LogOnCase> {};
 
@@ -247,6 +253,9 @@ struct ConnectedCase {
     QString callsign; // from the connected event
     QStringList sent;
 };
+void PrintTo(const ConnectedCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class AutoLogOn : public ConferenceFixture, public ::testing::WithParamInterface<ConnectedCase> {};
 

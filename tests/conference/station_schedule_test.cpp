@@ -8,6 +8,9 @@ struct ScheduleCase {
     std::function<void(Form6&)> setUp;
     QStringList lines;
 };
+void PrintTo(const ScheduleCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class StationSchedule : public ConferenceFixture, public ::testing::WithParamInterface<ScheduleCase> {};
 

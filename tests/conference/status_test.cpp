@@ -11,6 +11,9 @@ struct StatusCase {
     uint32_t color;
     QString admin; // Text36 afterwards
 };
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class LinkStatus : public ConferenceFixture, public ::testing::WithParamInterface<StatusCase> {};
 
@@ -98,6 +101,9 @@ struct StayCase {
     bool playing;      // Form1's labels differ
     QStringList actions;
 };
+void PrintTo(const StayCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class StayConnected : public ConferenceFixture, public ::testing::WithParamInterface<StayCase> {};
 
@@ -145,7 +151,7 @@ TEST_F(ConferenceFixture, StationTextFillsTheListingAndTheTalker) {
 TEST_F(ConferenceFixture, StationTextKeepsTheMainWindowsTalkerHistory) {
     Form5& main = ts.suite->form5();
     for (const char* name : {"Text37", "Text2", "Text3", "Text1", "Text35"})
-        if (!main.findControl(name)) GTEST_SKIP() << "the main window has no talker fields";
+        ASSERT_NE(main.findControl(name), nullptr) << "the main window has no talker field " << name;
     loaded();
     auto text = [&](const char* name) { return main.findControl(name)->scriptValue(); };
     const struct {

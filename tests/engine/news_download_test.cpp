@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,73 @@ TEST_F(NewsDownloadTest, ProgressTextsFollowTheBlocks) {
     f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
     EXPECT_EQ(f.lblData(0)->caption(), "before");
     EXPECT_EQ(f.speedTestTag(), "0");
+}
+
+TEST_F(NewsDownloadTest, ABlockIsWhatHasArrivedUpTo64KiBAndEachIsCountedAndShown) {
+    struct Case {
+        const char* what;
+        qsizetype size;
+        qint64 arrival; // bytes that arrive between two reads
+        QStringList kb, percent;
+    } cases[] = {
+        {"a fast line",
+         150000,
+         150000,
+         {"65.5 Kb ", "131.1 Kb ", "150.0 Kb ", "150.0 Kb "},
+         {"43 %", "87 %", "100 %", "100 %"}},
+        // A read waits for 512 bytes, so a piece that has arrived alone does not end the data.
+        {"a trickle",
+         1200,
+         100,
+         {"0.5 Kb ", "1.0 Kb ", "1.2 Kb ", "1.2 Kb "},
+         {"42 %", "85 %", "100 %", "100 %"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork::Resource r = good(c.size);
+        r.body = QByteArray(c.size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < c.size; ++i)
+            r.body[i] = char(i * 7);
+        r.arrival = c.arrival;
+        net.resources[kUrl1] = r;
+        QStringList kb, percent;
+        int reads = 0;
+        net.onRead = [&](qint64) {
+            if (reads++ == 0) return;
+            kb << f.lblData(0)->caption();
+            percent << f.Percent->caption();
+        };
+        EXPECT_TRUE(f.DownloadAFile("C:\\News1.mp3", kUrl1, true));
+        kb << f.lblData(0)->caption();
+        percent << f.Percent->caption();
+        EXPECT_EQ(kb, c.kb);
+        EXPECT_EQ(percent, c.percent);
+        EXPECT_EQ(f.BytesDone, c.size);
+        EXPECT_EQ(content(1), r.body);
+    }
+}
+
+TEST_F(NewsDownloadTest, TheKilobyteLabelPaintsAgainAfterEveryTransfer) {
+    // Blocks come faster than frames here, so the label's paints wait during the transfer; every
+    // way out of it must let the label paint again.
+    f.Show();
+    struct Case {
+        const char* what;
+        qint64 failAfter;
+        qint64 cancelAt;
+    } cases[] = {{"complete", -1, -1}, {"broken", 20 * 512, -1}, {"cancelled", -1, 20 * 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNetwork::Resource r = good(40 * 512);
+        r.failAfter = c.failAfter;
+        net.resources[kUrl1] = r;
+        net.onRead = [&](qint64 delivered) {
+            if (delivered == c.cancelAt) f.cmdCancel->click();
+        };
+        f.CancelRequested = false;
+        f.DownloadAFile("C:\\News1.mp3", kUrl1, true);
+        EXPECT_TRUE(f.lblData(0)->widget()->updatesEnabled());
+    }
 }
 
 TEST_F(NewsDownloadTest, SpeedTickShowsKilobytesPerSecond) {

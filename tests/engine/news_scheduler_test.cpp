@@ -590,9 +590,8 @@ TEST_F(NewsTest, AnEmptiedPeriodStopsTheBeaconUntilADigitIsTyped) {
 
 TEST_F(NewsTest, APeriodOfZeroNeverPlaysWhateverUseSays) {
     w.Text4->setText(audioFile("beacon.wav", 2));
-    // Ticked, the count steps past "0" and runs on below it; unticked, it stands at "0" and a
-    // beacon that is not in use stays silent.
-    const std::pair<int, const char*> cases[] = {{1, "-5"}, {0, "0"}};
+    // Ticked or not, the count stands at "0", never below it, and the beacon stays silent.
+    const std::pair<int, const char*> cases[] = {{1, "0"}, {0, "0"}};
     for (const auto& [use, label] : cases) {
         SCOPED_TRACE(use);
         w.StopClock1->setValue(use);

@@ -149,19 +149,25 @@ TEST_F(EngineTest, ARenderErrorLeavesTheEngineIdleWhicheverWayTheFileWasLoaded) 
              f.Command4->click();
          }},
     };
-    for (const auto& [name, load] : loaders) {
-        SCOPED_TRACE(name);
-        play(file("first.wav", 30));
-        ts.advance(2000);
-        ASSERT_TRUE(ts.node.ptt);
-        ts.dialogs.clearShown();
-        load();
-        EXPECT_EQ(ts.messages(), QStringList({"Error | Render error no rendering device found"}));
-        EXPECT_EQ(f.player(), nullptr);
-        ts.advance(100);
-        EXPECT_TRUE(idle());
-        EXPECT_EQ(f.Label1->caption(), "0");
-        EXPECT_FALSE(ts.node.ptt);
+    // With the parrot on the engine's own timer neither keys nor unkeys, so only the failed load
+    // itself can drop the transmitter.
+    for (const int parrot : {0, 1}) {
+        ts.suite->form22().Stopclock->setValue(parrot);
+        for (const auto& [name, load] : loaders) {
+            SCOPED_TRACE(std::string(name) + (parrot ? ", parrot on" : ""));
+            play(file("first.wav", 30));
+            ts.advance(2000);
+            ASSERT_TRUE(ts.node.ptt);
+            ts.dialogs.clearShown();
+            load();
+            EXPECT_FALSE(ts.node.ptt) << "unkeyed by the failed load itself";
+            EXPECT_EQ(ts.messages(), QStringList({"Error | Render error no rendering device found"}));
+            EXPECT_EQ(f.player(), nullptr);
+            ts.advance(100);
+            EXPECT_TRUE(idle());
+            EXPECT_EQ(f.Label1->caption(), "0");
+            EXPECT_FALSE(ts.node.ptt);
+        }
     }
 }
 

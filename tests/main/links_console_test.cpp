@@ -54,4 +54,35 @@ TEST(LinksScript, TitleLookUpAndOneStartUpPost) {
     EXPECT_EQ(post["body"].toString(), "Callsign=W1AW-L&Program=Tarvelo&Ver=1.3.0");
 }
 
+// The links window shows its browser in the running program, started as the tests' user with
+// nothing said about the engine's sandbox; whatever the engine does, the suite answers after it.
+TEST(LinksScript, TheBrowserNeverTakesTheSuiteDown) {
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    struct Case {
+        const char* what;
+        const char* variable; // set for the run
+        const char* value;
+        const char* script;
+    } cases[] = {
+        {"a page shown", nullptr, nullptr, "show Form99\nwait 1500\n"},
+        {"its page process killed", nullptr, nullptr,
+         "show Form99\nwait 1000\nset Form99.Text5 chrome://kill\nclick Form99.Command12\nwait 1000\n"},
+        {"no browser part", "TARVELO_WEB_VIEW_PLUGIN", "/nonexistent/libtarvelo_webview.so",
+         "show Form99\nwait 200\n"},
+        {"no page program", "QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess",
+         "show Form99\nwait 200\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.variable) qputenv(c.variable, c.value);
+        const ScriptRun run = runScript(QString(c.script) + "caption Form5\nget Form99.Label2\nquit\n");
+        if (c.variable) qunsetenv(c.variable);
+        EXPECT_TRUE(run.lines.contains("caption Form5 Tarvelo    W1AW-L   v1.3.0"))
+            << run.transcript().toStdString();
+        EXPECT_TRUE(run.lines.contains("value Form99.Label2 None"));
+        EXPECT_EQ(run.lines.last(), "ended");
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include "main/web_addresses.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,8 +188,30 @@ TEST_F(MainWindow, EachLauncherButtonShowsItsWindow) {
         EXPECT_TRUE(window->isVisible());
     }
     EXPECT_EQ(main.Command12->caption(), "Help");
-    main.Command12->click();
-    EXPECT_EQ(ts.shell.opened, QStringList{web::kHelpPage});
+}
+
+TEST_F(MainWindow, HelpOpensTheSuitesOwnPageOrSaysWhereItIs) {
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens);
+        ts.shell.opens = opens;
+        ts.shell.opened.clear();
+        const qsizetype shownBefore = ts.messages().size();
+        main.Command12->click();
+        ASSERT_EQ(ts.shell.opened.size(), 1);
+        const QUrl page(ts.shell.opened[0]);
+        ASSERT_TRUE(page.isLocalFile()) << page.toString().toStdString();
+        QFile file(page.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("<title>Tarvelo help</title>"));
+        const QStringList shown = ts.messages().mid(shownBefore);
+        if (opens) {
+            EXPECT_EQ(shown, QStringList());
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith("Help | ")) << shown[0].toStdString();
+            EXPECT_TRUE(shown[0].endsWith(page.toLocalFile())) << shown[0].toStdString();
+        }
+    }
 }
 
 TEST_F(MainWindow, OnlyADoubleOrRightClickOnTheTrayIconRestoresTheWindow) {

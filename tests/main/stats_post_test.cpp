@@ -66,6 +66,7 @@ TEST(StatsPost, TheStartUpPostsCallsignProgramAndVersionAsAForm) {
         EXPECT_EQ(p.contentType, "application/x-www-form-urlencoded");
         EXPECT_TRUE(p.http10);
         EXPECT_EQ(p.body, c.body);
+        EXPECT_EQ(p.timeLimitMs, 5000) << "one limit for connect, send and answer together";
     }
 }
 
@@ -114,7 +115,7 @@ TEST(StatsPost, ARefusedPortOrASilentServerEndsThePostWithinItsBounds) {
     for (quint16 port : {refusedPort, silent.port}) {
         SCOPED_TRACE(port);
         http::Module post(network, [] { QCoreApplication::processEvents(); });
-        post.silenceTimeoutSeconds = 1;
+        post.timeLimitMs = 1000;
         post.HttpOpenPost(QStringLiteral("127.0.0.1:%1").arg(port), "/QB/stats.php");
         post.HttpAddField("Callsign", "W1AW-L");
         EXPECT_EQ(post.HttpSendPost(), "");

@@ -1,4 +1,6 @@
-// The web browser control makes its page view only when its window is first shown.
+// The web browser control: its page view comes from the web view plugin when its window is first
+// shown, and a browser engine that cannot start or stops leaves one message and a running suite.
+// The tests name no browser engine type: the test program links none, as the suite links none.
 #include "support/fixture.h"
 
 #include "app/all_windows.h"
@@ -7,39 +9,144 @@
 #include <QFile>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
-TEST(WebView, AHiddenWindowHasNoViewAndTheFirstShowLoadsTheLastAddress) {
-    TestSuite ts;
-    const QString page = ts.dataDir.filePath("page.html");
-    {
+namespace {
+
+// Whether the browser engine's library is in this process's memory.
+bool engineInMemory() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+// Runs the event loop until done() holds, for at most 20 s (a bound, not a measure).
+bool waitFor(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.callOnTimeout([&] {
+        if (done()) loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    if (!done()) loop.exec();
+    return done();
+}
+
+struct WebView : ::testing::Test {
+    WebView() {
+        // The program decides about the engine's sandbox itself, as the tests' user (root too).
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
         QFile f(page);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<html><head><title>Links page</title></head><body>here</body></html>");
     }
+    ~WebView() override {
+        qunsetenv("TARVELO_WEB_VIEW_PLUGIN");
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+    }
+    TestSuite ts;
+    const QString page = ts.dataDir.filePath("page.html");
     Form99& links = ts.suite->form99();
+
+    // Whether the view comes to show the page's title.
+    bool showsTitle(const QString& title) {
+        QWidget* view = links.WebBrowser1->view();
+        return view && waitFor([&] { return view->property("title").toString() == title; });
+    }
+    // The suite still answers: a window's button works and time runs its timers.
+    void suiteAnswers() {
+        ts.suite->form5().Command7->click();
+        EXPECT_FALSE(links.isVisible());
+        EXPECT_FALSE(ts.advance(2000));
+        links.Show();
+        EXPECT_TRUE(links.isVisible());
+    }
+};
+
+TEST_F(WebView, AHiddenWindowHasNoViewAndTheFirstShowLoadsTheLastAddressThroughThePlugin) {
+    // Test discovery may run every test in one process; the engine is loaded there only by a test
+    // that showed a page before.
+    const bool freshProcess = !engineInMemory();
     links.Hide();
     links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
-    EXPECT_EQ(links.WebBrowser1->view(), nullptr) << "hidden: no browser process";
+    EXPECT_EQ(links.WebBrowser1->view(), nullptr) << "hidden: no browser";
+    if (freshProcess) {
+        EXPECT_FALSE(engineInMemory()) << "nothing loads the engine before a page is shown";
+    }
 
     links.Show();
-    auto* view = qobject_cast<QWebEngineView*>(links.WebBrowser1->view());
-    ASSERT_NE(view, nullptr);
-    bool ok = false;
-    QEventLoop wait;
-    QObject::connect(view, &QWebEngineView::loadFinished, [&](bool good) {
-        ok = good;
-        wait.quit();
-    });
-    QTimer::singleShot(20000, &wait, &QEventLoop::quit); // a bound, not a measure
-    wait.exec();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(view->url(), QUrl::fromLocalFile(page));
-    EXPECT_EQ(view->title(), "Links page");
+    QWidget* view = links.WebBrowser1->view();
+    ASSERT_NE(view, nullptr) << links.WebBrowser1->failure().toStdString();
+    EXPECT_TRUE(engineInMemory());
+    EXPECT_TRUE(showsTitle("Links page"));
+    EXPECT_EQ(view->property("url").toUrl(), QUrl::fromLocalFile(page));
+    EXPECT_EQ(links.WebBrowser1->failure(), "");
 
     // Unloading releases the view; the next load has none until shown.
     links.closeBox();
     links.Hide();
     EXPECT_EQ(links.WebBrowser1->view(), nullptr);
+}
+} // namespace
+
+TEST_F(WebView, AStoppedPageProcessLeavesOneMessageAndTheNextPageLoadsAgain) {
+    links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
+    links.Show();
+    ASSERT_TRUE(showsTitle("Links page")) << links.WebBrowser1->failure().toStdString();
+    links.WebBrowser1->navigate("chrome://kill");
+    ASSERT_TRUE(waitFor([&] { return !links.WebBrowser1->failure().isEmpty(); }));
+    EXPECT_TRUE(links.WebBrowser1->failure().contains("page process"))
+        << links.WebBrowser1->failure().toStdString();
+    suiteAnswers();
+    links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
+    EXPECT_EQ(links.WebBrowser1->failure(), "");
+    EXPECT_TRUE(showsTitle("Links page"));
+}
+
+TEST_F(WebView, AnEngineThatCannotStartLeavesOneMessageInTheWindowAndTheSuiteRunning) {
+    const QString broken = ts.dataDir.filePath("libbroken.so");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library");
+    }
+    struct Case {
+        const char* variable;
+        QString value;
+        const char* told;
+    } cases[] = {
+        {"TARVELO_WEB_VIEW_PLUGIN", ts.dataDir.filePath("missing.so"), "is not installed"},
+        {"TARVELO_WEB_VIEW_PLUGIN", broken, "cannot be loaded"},
+        // The engine would end the whole program without its page process.
+        {"QTWEBENGINEPROCESS_PATH", ts.dataDir.filePath("QtWebEngineProcess"),
+         "QtWebEngineProcess is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        qputenv(c.variable, c.value.toUtf8());
+        links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
+        links.Show();
+        if (links.WebBrowser1->view()) {
+            // Only a process whose engine has not started yet can show a missing page process.
+            ASSERT_STREQ(c.variable, "QTWEBENGINEPROCESS_PATH");
+            qunsetenv(c.variable);
+            continue;
+        }
+        EXPECT_TRUE(links.WebBrowser1->failure().startsWith("Web pages cannot be shown here: "));
+        EXPECT_TRUE(links.WebBrowser1->failure().contains(c.told))
+            << links.WebBrowser1->failure().toStdString();
+        links.Command3->click(); // another page: the same one message
+        EXPECT_TRUE(links.WebBrowser1->failure().contains(c.told));
+        EXPECT_EQ(ts.messages(), QStringList()) << "no message box";
+        suiteAnswers();
+        qunsetenv(c.variable);
+        links.closeBox();
+    }
+    // Mended, the next show has its page.
+    links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
+    links.Show();
+    EXPECT_EQ(links.WebBrowser1->failure(), "");
+    EXPECT_TRUE(showsTitle("Links page"));
 }

@@ -143,6 +143,78 @@ TEST_F(NetworkTest, AStalledTransferFails) {
     EXPECT_FALSE(r.outcome.complete());
 }
 
+TEST_F(NetworkTest, ReadsWaitForTheLeastTheyAskAndGiveLessOnlyAtTheEnd) {
+    auto reader = net.open(http->base() + "/slow?n=3000&chunk=100&delay=5");
+    ASSERT_TRUE(reader);
+    QList<qint64> sizes;
+    char block[65536];
+    for (qint64 n; (n = reader->read(block, sizeof block, 512)) > 0;)
+        sizes << n;
+    qint64 total = 0;
+    for (qint64 n : sizes)
+        total += n;
+    ASSERT_EQ(total, 3000);
+    for (int i = 0; i + 1 < sizes.size(); ++i)
+        EXPECT_GE(sizes[i], 512) << "read " << i;
+}
+
+TEST_F(NetworkTest, ATransferEndsAtItsSizeOrTimeLimit) {
+    // A server that never stops sending, one that trickles, an FTP file announced past the size
+    // limit and one that goes out too slowly: each ends in a failure, within the lowered limits.
+    LoopbackServer slowFtp(LoopbackServer::Ftp, 60, 2000);
+    ASSERT_TRUE(slowFtp.running());
+    slowFtp.writeFile("news.mp3", pattern(100000));
+    ftp->writeFile("big.mp3", pattern(400000));
+    net.bodyLimitBytes = 300000;
+    net.transferLimitMs = 1500;
+    const QString h = http->base();
+    struct Case {
+        QString url;
+        bool opens;
+        const char* error;
+    } cases[] = {
+        {h + "/endless", true, "limit of 300000 bytes"},
+        {h + "/trickle?delay=400&n=40", true, "timed out"},
+        {ftp->base() + "/big.mp3", false, "Maximum file size exceeded"},
+        {slowFtp.base() + "/news.mp3", true, "timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        QString error;
+        auto reader = net.open(c.url, &error);
+        ASSERT_EQ(bool(reader), c.opens) << error.toStdString();
+        if (reader) {
+            const Read r = readAll(*reader);
+            EXPECT_LE(r.data.size(), 300000);
+            EXPECT_FALSE(r.outcome.complete());
+            error = r.outcome.error;
+        }
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    }
+    // Within the limits the same servers deliver.
+    net.bodyLimitBytes = 400000;
+    auto reader = net.open(ftp->base() + "/big.mp3");
+    ASSERT_TRUE(reader);
+    const Read r = readAll(*reader);
+    EXPECT_TRUE(r.outcome.complete()) << r.outcome.error.toStdString();
+    EXPECT_EQ(r.data, pattern(400000));
+}
+
+TEST_F(NetworkTest, APostEndsAtItsTimeLimitWhateverTheServerDoes) {
+    // Silent, or never silent for long: the limit counts the whole exchange, not the silence.
+    for (const QString path : {"/silent", "/trickle?delay=200&n=100"}) {
+        SCOPED_TRACE(path.toStdString());
+        HttpPost p;
+        p.url = http->base() + path;
+        p.body = "Callsign=W1AW-L";
+        p.http10 = true;
+        p.timeLimitMs = 1000;
+        const HttpReply reply = net.post(p);
+        EXPECT_TRUE(reply.error.contains("timed out")) << reply.error.toStdString();
+        EXPECT_LT(reply.body.size(), 100);
+    }
+}
+
 TEST_F(NetworkTest, PostSendsTheBodyAsItStands) {
     HttpPost p;
     p.url = http->base() + "/QB/stats.php";

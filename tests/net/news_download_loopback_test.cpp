@@ -84,6 +84,32 @@ TEST_F(NewsLoopbackTest, RealTransfersKeepOnlyWholeFiles) {
     }
 }
 
+TEST_F(NewsLoopbackTest, ATransferPastItsLimitsFailsAsAnyFailedTransfer) {
+    LoopbackServer slowFtp(LoopbackServer::Ftp, 60, 2000);
+    ASSERT_TRUE(slowFtp.running());
+    slowFtp.writeFile("news.mp3", randomBytes(100000));
+    ftp->writeFile("big.mp3", randomBytes(400000));
+    curl.bodyLimitBytes = 300000;
+    curl.transferLimitMs = 1500;
+    for (const QString& url : {http->base() + "/endless", http->base() + "/trickle?delay=400&n=40",
+                               ftp->base() + "/big.mp3", slowFtp.base() + "/news.mp3"}) {
+        SCOPED_TRACE(url.toStdString());
+        QFile old(local());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("last week");
+        old.close();
+        f.txtURL11->setText(url);
+        f.Command12->click();
+        EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  ")) << f.Check1->caption().toStdString();
+        EXPECT_TRUE(driveFiles().isEmpty()) << driveFiles().join(' ').toStdString();
+        EXPECT_FALSE(f.TransferRunning);
+    }
+    // The next fetch goes through.
+    f.txtURL11->setText(http->base() + "/files/news.mp3");
+    f.Command12->click();
+    EXPECT_EQ(readFile(local()), readFile(http->rootFile("news.mp3")));
+}
+
 TEST_F(NewsLoopbackTest, CancelDuringASlowBody) {
     f.txtURL11->setText(http->base() + "/slow?n=20000&chunk=512&delay=10");
     ts.network.onRead = [&](qint64 delivered) {

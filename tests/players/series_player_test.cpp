@@ -307,7 +307,7 @@ TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     EXPECT_EQ(s.FileNumber->caption(), "3");
     engine.StopFile();
 
-    // An emptied box reads "0" and stops the beacon; "0" typed with "Use" ticked counts below zero.
+    // An emptied box reads "0" and stops the beacon; "0" typed with "Use" ticked stands at zero.
     s.BeaconPeriod1->setText("");
     EXPECT_EQ(s.BeaconPeriod1->text(), "0");
     EXPECT_FALSE(s.Beacon1->enabled());
@@ -315,7 +315,7 @@ TEST_F(SeriesTest, TheFileBeaconPlaysWhenItsCountRunsOutAndTheChannelIsIdle) {
     s.BeaconPeriod1->setText("0");
     EXPECT_TRUE(s.Beacon1->enabled());
     ts.advance(5000);
-    EXPECT_EQ(s.BeaconSeconds1->caption(), "-5");
+    EXPECT_EQ(s.BeaconSeconds1->caption(), "0");
     // An unticked "Use" never plays, however long the label stands at "0".
     s.StopClock1->setValue(0);
     s.BeaconSeconds1->setCaption("0");
@@ -423,6 +423,75 @@ TEST_F(SeriesTest, EveryBreakEndsEvenWhenItsCountStartsAtOrStepsPastZero) {
     s.Text6->setText("");
     EXPECT_EQ(s.Text6->text(), "0");
     EXPECT_FALSE(s.Timer3->enabled());
+}
+
+TEST_F(SeriesTest, APauseThatInterruptedNothingKeysNothingWhenItEnds) {
+    // The engine plays a long file, so the one-second timer leaves the breaks armed.
+    engine.txtFile->setText(file("news.mp3", 900));
+    engine.TXFile();
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        bool testerLoaded;
+    };
+    const Case cases[] = {
+        {"a stored pause length starts the count at load",
+         [&] {
+             s.unload();
+             ts.writeSettings("seriesplayer.ini", "[SETTINGS]\nTEXT6=50\nSTOPCLOCK8=0\n");
+             s.ensureLoaded();
+         },
+         false},
+        {"the pause length edited", [&] { s.Text6->setText("40"); }, false},
+        {"the break's file replaced during its pause",
+         [&] {
+             s.txtFile->setText(file("test.wav", 300));
+             s.StopClock8->setValue(1);
+             s.BeaconPeriod8->setText("1");
+             s.Command3->click();
+             ts.advance(60'000);
+             ASSERT_TRUE(s.Timer3->enabled()) << "a break";
+             ts.dialogs.queue(file("other.wav", 30));
+             s.Command4->click();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.StopClock8->setValue(0);
+        s.Text6->setText("100");
+        s.Timer3->setEnabled(false);
+        c.start();
+        EXPECT_TRUE(s.Timer3->enabled()) << "the pause count runs";
+        ts.advance(2000);
+        ts.node.log.clear();
+        s.StopClock8->setValue(1);
+        ts.advance(5000);
+        EXPECT_FALSE(s.Timer3->enabled()) << "the pause ended";
+        EXPECT_FALSE(calls().contains("SetPtt true")) << calls().join(", ").toStdString();
+        if (c.testerLoaded) {
+            EXPECT_FALSE(audio().last()->running) << "the new file stays where it was loaded";
+        }
+    }
+}
+
+TEST_F(SeriesTest, EmptyingThePauseBoxDuringABreakEndsItAndTheTesterRunsOn) {
+    engine.txtFile->setText(file("news.mp3", 900));
+    engine.TXFile();
+    s.txtFile->setText(file("test.wav", 300));
+    s.StopClock8->setValue(1);
+    s.BeaconPeriod8->setText("1");
+    s.Text6->setText("100000");
+    s.Command3->click();
+    auto tester = audio().last();
+    ts.advance(60'000);
+    ASSERT_FALSE(tester->running);
+    ts.node.log.clear();
+    s.Text6->setText("");
+    ts.advance(20);
+    EXPECT_FALSE(s.Timer3->enabled());
+    EXPECT_TRUE(tester->running);
+    EXPECT_EQ(calls().filter("SetPtt"), QStringList({"SetPtt true"}));
 }
 
 TEST_F(SeriesTest, TheTestersButtonsProgressAndSeek) {

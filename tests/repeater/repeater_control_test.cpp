@@ -596,8 +596,8 @@ TEST_F(RepeaterTest, IdentPeriodBoxes) {
     };
     const std::vector<Case> cases = {
         {"", "1", "60", false},
-        {"0", "1", "59", true}, // corrected at the tick, which reloads and counts
-        {"00", "00", "-1", true},
+        {"0", "1", "59", true},  // corrected at the tick, which reloads and counts
+        {"00", "00", "0", true}, // not corrected: the count stands at zero
         {"2", "2", "119", true},
     };
     for (auto* pair : {&r.BeaconPeriod7, &r.BeaconPeriod11}) {

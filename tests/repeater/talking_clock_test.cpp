@@ -501,10 +501,10 @@ TEST_F(ClockTest, PeriodicBeacon) {
     ts.advance(1000);
     EXPECT_EQ(c.BeaconSeconds3->caption(), vb::str(vb::val(frozen) - 1));
 
-    // "00" is not corrected: the count passes below zero and no beacon comes again.
+    // "00" is not corrected: the count stands at zero, never below, and no beacon comes again.
     c.BeaconPeriod3->setText("00");
     ts.advance(3000);
-    EXPECT_EQ(vb::val(c.BeaconSeconds3->caption()) < 0, true);
+    EXPECT_EQ(c.BeaconSeconds3->caption(), "0");
 
     // A busy channel skips the test play.
     ts.node.carrier = true;

@@ -2,9 +2,13 @@
 // its top border.
 #include "support/fixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -27,6 +31,25 @@ protected:
         Inside.make(120, 240, 2000, 255, Frame1.peek()).setCaption("First row");
     }
 };
+
+// The lines a text view laid out, each as its text.
+QStringList laidOutLines(QTextDocument* doc) {
+    QStringList out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        doc->documentLayout()->blockBoundingRect(b); // a plain text view lays blocks out when asked
+        const QTextLayout* layout = b.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            out << b.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+    }
+    return out;
+}
+
+// Every line but the last of each block ends at a blank: no word is broken.
+bool wrapsAtWords(const QStringList& lines) {
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        if (!lines[i].endsWith(' ')) return false;
+    return true;
+}
 
 int caret(TextBox& box) {
     if (auto* line = qobject_cast<QLineEdit*>(box.widget())) return line->cursorPosition();
@@ -85,4 +108,45 @@ TEST(ControlView, AFrameDrawsItsCaptionOnItsTopBorderAboveTheFirstRow) {
     // ...and not under it, where the first row of controls sits.
     for (int y = caption.bottom() + 1; y < w.Inside->widget()->geometry().bottom(); ++y)
         EXPECT_EQ(drawnIn(y, caption.right() + 4, box->width() - 4), 0) << "a line at y " << y;
+}
+
+TEST(ControlView, ALongUnbrokenRunIsKeptAndShownWholeAndWordsStillWrapAtBlanks) {
+    TestSuite ts;
+    auto& w = ts.suite->window<ViewWindow>();
+    w.Show();
+    TextBox& box = *w.Multi;
+    QTextDocument* doc = qobject_cast<QPlainTextEdit*>(box.widget())->document();
+    const QString run = QString("K1ABCDEFGHIJ0123456789").repeated(1000);
+    const QString words = QString("the net meets tonight at eight on the repeater ").repeated(8).trimmed();
+
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        QString whole;
+    };
+    const Case cases[] = {
+        {"set whole", [&] { box.setText(run); }, run},
+        {"run grown over appends",
+         [&] {
+             box.setText("K2XYZ: ");
+             for (int i = 0; i < 40; ++i)
+                 box.append(run.mid(i * 100, 100));
+         },
+         "K2XYZ: " + run.left(4000)},
+        {"run among lines", [&] { box.setText(words + "\r\n" + run + "\r\n" + words); },
+         words + "\r\n" + run + "\r\n" + words},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write();
+        EXPECT_EQ(box.text(), c.whole);
+        const QStringList lines = laidOutLines(doc);
+        EXPECT_EQ(lines.join("").size(), QString(c.whole).remove("\r\n").size()) << "all of it laid out";
+        EXPECT_GT(lines.size(), c.whole.size() / 100) << "wrapped into lines";
+
+        // An ordinary text after it wraps at its blanks again.
+        box.setText(words);
+        EXPECT_GT(laidOutLines(doc).size(), 2);
+        EXPECT_TRUE(wrapsAtWords(laidOutLines(doc))) << laidOutLines(doc).join("|").toStdString();
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,112 @@ TEST(SettingsFile, LoadsFilesOfTheOriginalPlatform) {
     // Windows-1252: 0xE9 is "é", 0x80 the euro sign; CR LF line ends.
     QString path = writeFile(dir, QByteArray("[SETTINGS]\r\nNAME=Jos\xE9 \x80\r\n"));
     EXPECT_EQ(SettingsFile(path).read("NAME", ""), QString::fromUtf8("José €"));
+}
+
+TEST(SettingsFile, AFileBehindAByteOrderMarkIsReadAndWrittenBackInItsEncoding) {
+    const QString text =
+        QString::fromUtf8("; Jos\u00e9's node\r\n[SETTINGS]\r\nNAME=Jos\u00e9 \u20ac\r\nCHECK1=0\r\n");
+    struct Case {
+        const char* name;
+        QByteArray mark;
+        QStringConverter::Encoding encoding;
+    } cases[] = {
+        {"UTF-16 LE", "\xFF\xFE", QStringConverter::Utf16LE},
+        {"UTF-16 BE", "\xFE\xFF", QStringConverter::Utf16BE},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF", QStringConverter::Utf8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto encode = [&](const QString& t) {
+            return c.mark + QByteArray(QStringEncoder(c.encoding).encode(t));
+        };
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, encode(text));
+        auto fileBytes = [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        SettingsFile unchanged(path);
+        EXPECT_EQ(unchanged.read("NAME", ""), QString::fromUtf8("Jos\u00e9 \u20ac"));
+        EXPECT_EQ(unchanged.read("CHECK1", "default"), "0");
+        unchanged.write("NAME", unchanged.read("NAME", ""));
+        unchanged.write("CHECK1", "0");
+        ASSERT_TRUE(unchanged.save());
+        EXPECT_EQ(fileBytes(), encode(text)) << "saved with the same values: the same bytes";
+
+        SettingsFile changed(path);
+        changed.write("CHECK1", "1");
+        changed.write("NEW", "v");
+        ASSERT_TRUE(changed.save());
+        QString expected = text;
+        expected.replace("CHECK1=0", "CHECK1=1\r\nNEW=v");
+        EXPECT_EQ(fileBytes(), encode(expected));
+    }
+}
+
+TEST(SettingsFile, NoSaveSplitsALineOrWritesANul) {
+    QTemporaryDir dir;
+    // A NUL in a file read without a mark is a blank; what is saved back has none.
+    const QString path = writeFile(dir, QByteArray("[SETTINGS]\nOLD=x\0y\n", 20));
+    EXPECT_EQ(SettingsFile(path).read("OLD", ""), "x y");
+    struct Case {
+        QString value; // as a sysop can paste it into a box
+        QString read;  // what the next load gives
+    } cases[] = {
+        {"two\r\nlines", "two lines"},
+        {"a\rb\nc", "a b c"},
+        {"x\nINJECTED=1", "x INJECTED=1"},
+        {"x\r\n[OTHER]", "x [OTHER]"},
+        {"\r\nlead", " lead"},
+        {QString("nul") + QChar(0) + "here", "nul here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        SettingsFile out(path);
+        out.write("K", c.value);
+        out.write("NEXT", "n");
+        ASSERT_TRUE(out.save());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.contains('\0'));
+        EXPECT_EQ(bytes.count('\n'), 4) << bytes.toStdString();
+        const SettingsFile in(path);
+        EXPECT_EQ(in.read("K", "default"), c.read);
+        EXPECT_EQ(in.read("NEXT", "default"), "n");
+        EXPECT_EQ(in.read("INJECTED", "none"), "none");
+    }
+}
+
+TEST(SettingsFile, CopiesAnInterruptedSaveLeftAreRemovedByTheNextSaveOrRead) {
+    const QString infix = IniText::kTemporaryInfix;
+    const QStringList leftovers = {"test.ini" + infix + "Ab3xY9", "test.ini" + infix + "000000"};
+    // The sysop's own files, however alike, stay.
+    const QStringList others = {"test.ini.backup",
+                                "test.ini.Ab3xY9",
+                                "test.ini" + infix + "Ab3xY",
+                                "test.ini" + infix + "Ab3xY9.bak",
+                                "test.ini" + infix + "Ab-xY9",
+                                "other.ini" + infix + "Ab3xY9"};
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "read");
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "[SETTINGS]\nA=1\n");
+        for (const QString& name : leftovers + others) {
+            QFile f(dir.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[SETTINGS]\nA=0\n");
+        }
+        SettingsFile f(path);
+        if (save) {
+            f.write("A", "2");
+            ASSERT_TRUE(f.save());
+        }
+        QStringList expected = others + QStringList{"test.ini"};
+        expected.sort();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
 }
 
 TEST(SettingsFile, WritesKeysInPlaceAndKeepsTheRest) {
@@ -181,6 +288,59 @@ TEST(SettingsConversions, EachControlKindReadsAndWritesItsForm) {
     }
 }
 
+// What a text box shows for each raw stored value: blanks around the value and one pair of
+// enclosing quotes, single or double, are dropped; nothing inside the quotes is.
+TEST(SettingsConversions, ATextBoxShowsTheStoredValueWithoutItsEnclosingQuotes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"'single'", "single"},
+        {"\"double\"", "double"},
+        {"  'padded'  ", "padded"},
+        {"\t\"tabs\"\t", "tabs"},
+        {"' inside '", " inside "},
+        {"\"  inside  \"", "  inside  "},
+        {"'a'b'", "a'b"},
+        {"\"a\"b\"", "a\"b"},
+        {"''''", "''"},
+        {"\"'both'\"", "'both'"},
+        {"'\"both\"'", "\"both\""},
+        {"''", ""},
+        {"\"\"", ""},
+        {"'", "'"},
+        {"\"", "\""},
+        {"it's", "it's"},
+        {"'mixed\"", "'mixed\""},
+        {"'open", "'open"},
+        {"close'", "close'"},
+        {"a \"b\" c", "a \"b\" c"},
+        {"  plain  ", "plain"},
+    };
+    for (auto [raw, shown] : cases) {
+        SCOPED_TRACE(raw);
+        TestSuite ts;
+        ts.writeSettings("stored.ini", QString("[SETTINGS]\nTEXT1=") + raw + "\n");
+        auto& w = ts.suite->window<Stored>();
+        w.Hide();
+        w.load();
+        EXPECT_EQ(w.Text1->text(), shown);
+    }
+}
+
+TEST(SettingsConversions, ANumberPastWhatItsControlHoldsLeavesTheDesignValueAndIsNeverSavedAsInfinity) {
+    TestSuite ts;
+    ts.writeSettings("stored.ini",
+                     "[SETTINGS]\nCHECK1=8888888888888888888888880\nOPTION1=1e400\nLEFT=1e400\nTOP=-1e999\n");
+    auto& w = ts.suite->window<Stored>();
+    w.Hide();
+    w.load();
+    EXPECT_EQ(w.Check1->value(), 2);
+    EXPECT_FALSE(w.Option1->value());
+    EXPECT_EQ(w.left(), 300);
+    EXPECT_EQ(w.top(), 300);
+    w.SaveData();
+    EXPECT_EQ(ts.settingsText("stored.ini"),
+              "[SETTINGS]\nCHECK1=2\nOPTION1=False\nLEFT=300\nTOP=300\nTEXT1=t\nOPTION2=True\n");
+}
+
 TEST(SettingsConversions, SaveWritesEveryKeyInTheReadOrder) {
     TestSuite ts;
     ts.writeSettings("stored.ini", "[SETTINGS]\nOPTION1=1\n");
@@ -191,6 +351,51 @@ TEST(SettingsConversions, SaveWritesEveryKeyInTheReadOrder) {
     w.SaveData();
     EXPECT_EQ(ts.settingsText("stored.ini"),
               "[SETTINGS]\nOPTION1=True\nTEXT1=t\nCHECK1=1\nOPTION2=True\nLEFT=300\nTOP=300\n");
+}
+
+namespace {
+
+// Two boxes whose handlers need numbers: a count that takes its key's default for anything out
+// of range, and a volume brought to the nearer end of its range.
+class Numbers : public ToolWindow {
+public:
+    explicit Numbers(Suite& s) : ToolWindow(s, "Numbers") {}
+    Ctl<TextBox> Period{this, "Period"};
+    Ctl<TextBox> Volume{this, "Volume"};
+    void load() {
+        readSettings("numbers.ini", {numberSetting("PERIOD", "15", Period, 0, 1000),
+                                     clampedNumberSetting("VOLUME", "-1540", Volume, -3000, 0)});
+    }
+
+protected:
+    void build() override {
+        Period.make(0, 0, 100, 100);
+        Volume.make(0, 0, 100, 100);
+    }
+};
+
+} // namespace
+
+TEST(SettingsConversions, ANumberBoxTakesItsDefaultOrTheNearerEndOfItsRange) {
+    struct Case {
+        const char* stored;
+        const char* period;
+        const char* volume;
+    } cases[] = {
+        {"500", "500", "0"},    {"-3500", "15", "-3000"},     {"1e400", "15", "-1540"},
+        {"abc", "15", "-1540"}, {"-1540.5", "15", "-1540.5"}, {"1000", "1000", "0"},
+        {"1000.01", "15", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TestSuite ts;
+        ts.writeSettings("numbers.ini", QString("[SETTINGS]\nPERIOD=%1\nVOLUME=%1\n").arg(c.stored));
+        auto& w = ts.suite->window<Numbers>();
+        w.Hide();
+        w.load();
+        EXPECT_EQ(w.Period->text(), c.period);
+        EXPECT_EQ(w.Volume->text(), c.volume);
+    }
 }
 
 TEST(SettingsFileName, AFileIsFoundWhateverTheLetterCaseOfItsNameAndWrittenBackInPlace) {

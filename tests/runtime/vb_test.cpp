@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 TEST(NumberText, WritesNumbersAsTheLabelsShowThem) {
     const std::pair<double, const char*> cases[] = {
         {240, "240"},
@@ -51,4 +54,74 @@ TEST(NumberText, ReadsTruthValuesOfOptionButtons) {
     for (auto [text, on] : cases)
         EXPECT_EQ(vb::toBool(text), on) << text;
     EXPECT_THROW(vb::toBool("yes"), vb::ConversionError);
+}
+
+// Texts a hand-edited settings file or a station can hold. Every conversion is defined for each:
+// a number past what its result can hold fails as a text that is no number does, and nothing
+// reads as an infinity.
+TEST(NumberText, HostileTextsConvertOrFailCleanly) {
+    struct Case {
+        const char* text;
+        double lenient;
+        bool numeric;
+        std::optional<long long> whole; // toLong, or nothing where it must throw
+    };
+    const QString fourHundredDigits = "1" + QString(400, '0');
+    const Case cases[] = {
+        {"8888888888888888888888880", 8.88888888888888888888888e24, true, std::nullopt},
+        {"1e400", 0, false, std::nullopt},
+        {"-1e400", 0, false, std::nullopt},
+        {"1e308", 1e308, true, std::nullopt},
+        {"-1.7976931348623157e308", -1.7976931348623157e308, true, std::nullopt},
+        {"1e-400", 0, true, 0},
+        {"9223372036854775807", 9223372036854775807.0, true, std::nullopt}, // rounds up to 2^63
+        {"9223372036854774784", 9223372036854774784.0, true, 9223372036854774784LL},
+        {"-9223372036854775808", -9223372036854775808.0, true, std::numeric_limits<long long>::min()},
+        {"&H7FFFFFFFFFFFFFFF", 9223372036854775807.0, true, std::nullopt},
+        {"&HFFFFFFFFFFFFFFFFF", 0, false, std::nullopt},
+        {"INF", 0, false, std::nullopt},
+        {"-Infinity", 0, false, std::nullopt},
+        {"NaN", 0, false, std::nullopt},
+        {"2,5", 2, false, std::nullopt},
+        {"0x10", 0, false, std::nullopt},
+        {"1e308abc", 1e308, false, std::nullopt},
+        {"1e400abc", 0, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(vb::val(c.text), c.lenient);
+        EXPECT_EQ(vb::isNumeric(c.text), c.numeric);
+        if (c.numeric)
+            EXPECT_DOUBLE_EQ(vb::toDouble(c.text), c.lenient);
+        else
+            EXPECT_THROW(vb::toDouble(c.text), vb::ConversionError);
+        EXPECT_EQ(vb::tryLong(c.text), c.whole);
+        if (c.whole)
+            EXPECT_EQ(vb::toLong(c.text), *c.whole);
+        else
+            EXPECT_THROW(vb::toLong(c.text), vb::ConversionError);
+    }
+    EXPECT_EQ(vb::val(fourHundredDigits), 0);
+    EXPECT_FALSE(vb::isNumeric(fourHundredDigits));
+    EXPECT_FALSE(vb::tryLong(fourHundredDigits));
+}
+
+TEST(NumberText, NumbersBeyondTheirDestinationOverflowInsteadOfWrapping) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double v : {inf, -inf, nan}) {
+        EXPECT_THROW(vb::str(v), vb::OverflowError) << v;
+        EXPECT_THROW(vb::roundHalfEven(v), vb::OverflowError) << v;
+        EXPECT_THROW(vb::toInt(v), vb::OverflowError) << v;
+    }
+    const std::pair<double, std::optional<int>> cases[] = {
+        {2147483647.4, 2147483647},    {2147483647.5, std::nullopt}, {-2147483648.5, -2147483648},
+        {-2147483649.0, std::nullopt}, {8.9e24, std::nullopt},       {-1540.5, -1540},
+    };
+    for (auto [v, n] : cases) {
+        if (n)
+            EXPECT_EQ(vb::toInt(v), *n) << v;
+        else
+            EXPECT_THROW(vb::toInt(v), vb::OverflowError) << v;
+    }
 }

@@ -3,18 +3,21 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 class FakeReader : public NetReader {
 public:
     FakeReader(FakeNetwork& net, FakeNetwork::Resource r) : net_(net), r_(std::move(r)) {}
-    qint64 read(char* buffer, qint64 max) override {
+    qint64 read(char* buffer, qint64 max, qint64 least) override {
         ++net_.readCalls;
         if (net_.onRead) net_.onRead(delivered_);
         if (closed_ || max <= 0) return 0;
         qint64 end = r_.body.size();
         if (r_.failAfter >= 0 && r_.failAfter < end) end = r_.failAfter;
-        const qint64 n = std::min(max, end - delivered_);
+        // What arrived since the last read; a reader that waits for more gets more.
+        const qint64 n = std::min({max, end - delivered_, std::max(r_.arrival, least)});
         if (n <= 0) {
             if (r_.failAfter >= 0 && delivered_ >= r_.failAfter)
                 failed_ = r_.error.isEmpty() ? QStringLiteral("connection reset") : r_.error;
@@ -49,10 +52,10 @@ private:
 class ForwardReader : public NetReader {
 public:
     ForwardReader(FakeNetwork& net, std::unique_ptr<NetReader> real) : net_(net), real_(std::move(real)) {}
-    qint64 read(char* buffer, qint64 max) override {
+    qint64 read(char* buffer, qint64 max, qint64 least) override {
         ++net_.readCalls;
         if (net_.onRead) net_.onRead(delivered_);
-        const qint64 n = real_->read(buffer, max);
+        const qint64 n = real_->read(buffer, max, least);
         delivered_ += std::max<qint64>(n, 0);
         return n;
     }

@@ -18,6 +18,7 @@ public:
         bool openFails = false;    // host not found, refused, file missing
         qint64 failAfter = -1;     // the transfer breaks after this many bytes
         QString error;             // the error of a failed open or a break
+        qint64 arrival = 512;      // bytes that arrive between two reads
     };
     // When set, opens, probes and posts go to this network (a real one against loopback servers),
     // still recorded and still passing the hooks.

@@ -4,6 +4,10 @@
 Serves ROOT read-only to anonymous users and read-write to the user "sysop" with the password
 "secret". Prints its port on the first line, serves until its standard input closes or its
 lifetime ends.
+
+    loopback_ftp.py ROOT [LIFETIME] [BYTES_PER_SECOND]
+
+With BYTES_PER_SECOND, every file goes out no faster than that.
 """
 import logging
 import os
@@ -12,11 +16,12 @@ import threading
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 root = sys.argv[1]
 lifetime = float(sys.argv[2]) if len(sys.argv) > 2 else 300.0
+rate = int(sys.argv[3]) if len(sys.argv) > 3 else 0
 logging.disable(logging.CRITICAL)
 
 authorizer = DummyAuthorizer()
@@ -25,6 +30,9 @@ authorizer.add_user("sysop", "secret", root, perm="elradfmw")
 handler = FTPHandler
 handler.authorizer = authorizer
 handler.permit_foreign_addresses = False
+if rate > 0:
+    ThrottledDTPHandler.write_limit = rate
+    handler.dtp_handler = ThrottledDTPHandler
 server = FTPServer(("127.0.0.1", 0), handler)
 print(server.address[1], flush=True)
 

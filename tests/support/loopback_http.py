@@ -5,7 +5,11 @@ Prints its port on the first line, serves until its standard input closes or its
 Paths: /files/NAME (a file of the root folder), /missing (404 with a page), /cut?length=N&send=M
 (announces N bytes, sends M, drops the connection), /nolength?n=N (no Content-Length),
 /slow?n=N&chunk=C&delay=MS (C bytes every MS milliseconds), /stall?n=N (sends N bytes, then
-nothing), /redirect?to=URL (302), POST /echo (answers with what it received).
+nothing), /endless (no Content-Length, sends until the client goes), /trickle?delay=MS[&n=N] (no
+Content-Length, one byte every MS milliseconds, N bytes or until the client goes),
+/redirect?to=URL (302). POST: /silent (reads the request, never answers), /trickle?delay=MS&n=N
+(answers with one byte every MS milliseconds, N bytes), any other path answers with what it
+received.
 """
 import http.server
 import json
@@ -80,6 +84,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 time.sleep(min(lifetime, 30))
                 self.close_connection = True
+            elif url.path == "/endless":
+                self._head(200)
+                block = b"e" * (1 << 16)
+                while True:
+                    self.wfile.write(block)
+            elif url.path == "/trickle":
+                self._trickle(q)
             elif url.path == "/redirect":
                 self._head(302, 0, [("Location", q["to"])])
             else:
@@ -92,9 +103,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._head(404, len(page))
         self.wfile.write(page)
 
+    def _trickle(self, q):
+        delay, n = int(q.get("delay", "400")), int(q.get("n", "-1"))
+        self._head(200)
+        self.close_connection = True
+        while n != 0:
+            self.wfile.write(b"t")
+            self.wfile.flush()
+            n -= 1
+            time.sleep(delay / 1000.0)
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        url = urllib.parse.urlsplit(self.path)
+        q = {k: v[0] for k, v in urllib.parse.parse_qs(url.query).items()}
+        try:
+            if url.path == "/silent":
+                time.sleep(lifetime)
+                self.close_connection = True
+                return
+            if url.path == "/trickle":
+                return self._trickle(q)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+            return
         answer = json.dumps({
             "path": self.path,
             "version": self.request_version,

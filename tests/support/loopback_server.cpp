@@ -2,11 +2,13 @@
 
 #include <QFile>
 
-LoopbackServer::LoopbackServer(Kind kind, int lifetimeSeconds) : kind_(kind) {
+LoopbackServer::LoopbackServer(Kind kind, int lifetimeSeconds, int bytesPerSecond) : kind_(kind) {
     const QString script = QStringLiteral(TARVELO_TESTS_DIR) +
                            (kind == Http ? "/support/loopback_http.py" : "/support/loopback_ftp.py");
+    QStringList arguments{script, root_.path(), QString::number(lifetimeSeconds)};
+    if (kind == Ftp && bytesPerSecond > 0) arguments << QString::number(bytesPerSecond);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start("/usr/bin/python3", {script, root_.path(), QString::number(lifetimeSeconds)});
+    process_.start("/usr/bin/python3", arguments);
     if (!process_.waitForStarted(10000)) return;
     if (!process_.waitForReadyRead(10000)) return;
     port_ = process_.readLine().trimmed().toInt();

@@ -9,7 +9,8 @@
 class LoopbackServer {
 public:
     enum Kind { Http, Ftp };
-    explicit LoopbackServer(Kind kind, int lifetimeSeconds = 120);
+    // bytesPerSecond (FTP only): every file goes out no faster than that; 0: as fast as it can.
+    explicit LoopbackServer(Kind kind, int lifetimeSeconds = 120, int bytesPerSecond = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -1,5 +1,10 @@
 #pragma once
 // Readable Qt strings in test failure messages.
+//
+// A parameterised test's case type gets a PrintTo beside it that prints the case's name:
+//   void PrintTo(const MyCase& c, std::ostream* os) { *os << c.what; }
+// Without one, the test listing and every failure show the case as a dump of its bytes, which
+// holds addresses and so differs from run to run.
 #include <QString>
 #include <QStringList>
 #include <ostream>
