@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -41,6 +42,11 @@ public:
     ~GstFilePlayer() override { release(); }
 
     void renderFile(const QString& localPath) override {
+        beginRenderFile(localPath);
+        need();
+    }
+
+    void beginRenderFile(const QString& localPath) override {
         release();
         try {
             build(localPath);
@@ -109,8 +115,15 @@ public:
     }
 
 private:
-    void need() const {
+    void need() {
         if (!pipeline_) throw AudioError("no file loaded");
+        if (loading_.isEmpty()) return;
+        try {
+            finishLoad();
+        } catch (...) {
+            release();
+            throw;
+        }
     }
 
     void build(const QString& localPath) {
@@ -138,8 +151,13 @@ private:
             g_object_set(pipeline_, "audio-filter", panorama_, nullptr);
         }
         bus_ = gst_element_get_bus(pipeline_);
-
         if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) throwBusError();
+        loading_ = info.absoluteFilePath();
+    }
+
+    // Waits for the pipeline to preroll and reads what it holds.
+    void finishLoad() {
+        const QString path = std::exchange(loading_, QString());
         GstState state = GST_STATE_NULL;
         if (gst_element_get_state(pipeline_, &state, nullptr, kLoadTimeout) != GST_STATE_CHANGE_SUCCESS ||
             state != GST_STATE_PAUSED)
@@ -148,7 +166,7 @@ private:
         gint audioStreams = 0;
         g_object_get(pipeline_, "n-audio", &audioStreams, nullptr);
         if (audioStreams <= 0) throw AudioError("no audio stream");
-        duration_ = readLength(info.absoluteFilePath());
+        duration_ = readLength(path);
         ended_ = false;
         lastPosition_ = 0;
         rate_ = 1.0;
@@ -251,9 +269,12 @@ private:
         }
         duration_ = 0;
         ended_ = false;
+        loading_.clear();
     }
 
     QString sinkName_;
+    // The file a load has begun on and not yet finished.
+    QString loading_;
     GstElement* pipeline_ = nullptr;
     GstElement* panorama_ = nullptr;
     GstBus* bus_ = nullptr;

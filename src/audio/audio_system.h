@@ -17,6 +17,10 @@ public:
     // Loads the file synchronously and reads its length; throws AudioError when it cannot play.
     // The player then stands stopped at position 0 with the default volume and rate.
     virtual void renderFile(const QString& localPath) = 0;
+    // Begins loading the file and returns without waiting for it; the next call waits for the
+    // load and throws what renderFile would have thrown. Players that cannot load in the
+    // background load at once.
+    virtual void beginRenderFile(const QString& localPath) { renderFile(localPath); }
     // Starts or resumes from the current position.
     virtual void run() = 0;
     // Stops, keeping the position.

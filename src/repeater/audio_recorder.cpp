@@ -46,8 +46,7 @@ void AudioRecorder::onLoad() {
     w.ProgRecordingDone = false;
     w.ProgRecording = false;
     w.WaveSetFormat();
-    const QDateTime now = suite().clock().now();
-    w.ProgStartTime = now.addSecs(kProgramMinutes * 60);
+    w.ProgStartTime = w.now().addSecs(kProgramMinutes * 60);
     w.ProgStopTime = w.ProgStartTime.addSecs(kProgramMinutes * 60);
     w.MidiFileName.clear();
     // The recording buffer is a file: it goes when the program ends, by whatever road.
@@ -63,7 +62,7 @@ void AudioRecorder::Record() {
     modWave.WaveOpenCapture();
     modWave.WaveSetFormat();
     modWave.WaveStartRecording();
-    modWave.ProgStartTime = suite().clock().now();
+    modWave.ProgStartTime = modWave.now();
 }
 
 void AudioRecorder::Play() {
@@ -84,7 +83,7 @@ void AudioRecorder::Timer2_Timer() {
     frmSettings& settings = suite().frmSettings_();
     if (settings.lblTimes->caption() != times) settings.lblTimes->setCaption(times);
 
-    const QDateTime now = suite().clock().now();
+    const QDateTime now = w.now();
     if (now > w.ProgStartTime && !w.ProgRecordingDone && !w.ManualRecording && !w.ProgRecording) {
         w.WaveOpenCapture();
         w.WaveSetFormat();

@@ -188,7 +188,7 @@ void frmSettings::optRecordProgrammed_Click() {
     ModWave& w = wave();
     w.ManualRecording = false;
     showProgrammed(true);
-    const QDateTime now = suite().clock().now();
+    const QDateTime now = w.now();
     if (w.ProgStartTime < now) {
         w.ProgStartTime = now.addSecs(kProgramMinutes * 60);
         w.ProgStopTime = w.ProgStartTime.addSecs(kProgramMinutes * 60);
@@ -229,7 +229,7 @@ void frmSettings::cmdStartTime_Click() {
         msgBox("The date/time you entered was not valid!");
         return;
     }
-    const QDateTime now = suite().clock().now();
+    const QDateTime now = w.now();
     if (*when < now) {
         msgBox("Recording events in the past is not possible...");
         w.ProgStartTime = now.addSecs(kProgramMinutes * 60);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr uint32_t kDarkRedText = 0x80;
 } // namespace
 
 Form20::Form20(Suite& suite)
-    : HostWindow(suite, "Form20"),
+    : HostWindow(suite, "Form20"), words_(suite.audio()),
       beacon_(CountdownRows::ClockBeacon, BeaconPeriod3, BeaconSeconds3, &StopClock3, Timer7) {}
 
 Form20::~Form20() = default;
@@ -134,7 +135,11 @@ void Form20::build() {
                 {&Timer3, 1000, [this] { Timer3_Timer(); }},
                 {&Timer7, 1000, [this] { Timer7_Timer(); }},
                 {&Timer6, 100, [this] { Timer6_Timer(); }},
-                {&Timer1, 10, [this] { Timer1_Timer(); }},
+                {&Timer1, 10,
+                 [this] {
+                     Timer1_Timer();
+                     prepareNextWord();
+                 }},
                 {&Timer2, 1, [this] { Timer2_Timer(); }, false},
                 {&Timer4, 1, {}, false},
                 {&Timer10, 1, [this] { Timer10_Timer(); }},
@@ -300,10 +305,12 @@ std::vector<Setting> Form20::settings() {
     auto number = [this](const QString& key, const QString& def, Ctl<TextBox>& box) {
         return numberSetting(key, def, box, 0, vb::kLargestExactCount / 60);
     };
+    // A stored volume the slider cannot hold is brought to the nearest end of its range, as the
+    // engine's is; only a text that is no number takes the key's default.
     Setting volume = textSetting("VOLSET", "0", VolSet);
     volume.set = [this](const QString& v) {
-        const bool usable = vb::isNumeric(v) && vb::toDouble(v) >= -3000 && vb::toDouble(v) <= 0;
-        VolSet->setText(usable ? v : QStringLiteral("0"));
+        const double number = vb::isNumeric(v) ? vb::toDouble(v) : 0;
+        VolSet->setText(vb::str(double(vb::roundHalfEven(std::clamp(number, -3000.0, 0.0)))));
     };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
             textSetting("BEACONPERIOD3", "15", BeaconPeriod3),
@@ -361,6 +368,8 @@ void Form20::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), "       Tolvane"));
     readSettings(kFile, settings());
+    // A time request in the first second, before the schedule's first tick, speaks the time.
+    fillWorkBoxes();
     Hide();
     V1->setValue(int(vb::roundHalfEven(vb::toDouble(VolSet->text()))));
     StopTX = 0;
@@ -383,6 +392,7 @@ bool Form20::onCloseBox() {
 
 void Form20::onUnload() {
     CleanUp();
+    words_.clear();
 }
 
 void Form20::EchoLink_Closing() {
@@ -437,6 +447,30 @@ QString Form20::stepFile(const QString& base) const {
     return self->FileLocation->text() + base + (self->OptionWAV->value() ? ".wav" : ".mp3");
 }
 
+// The base name of a step's file, read from the boxes as they stand.
+QString Form20::stepBase(int step) const {
+    auto* self = const_cast<Form20*>(this);
+    switch (step) {
+    case 11:
+        // Without words the preamble load of every step takes "Blank" while there is no bell.
+        return preambleFile(self->Check1->value() != 1);
+    case 1:
+        return QStringLiteral("TheTimeIs");
+    case 2:
+        return self->HH->text();
+    case 22:
+        return QStringLiteral("Hour");
+    case 3:
+        return self->MM->text();
+    case 33:
+        return QStringLiteral("Minutes");
+    case 4:
+        return self->AMPM->value() == 1 ? self->AM_PM->text() : QStringLiteral("Blank");
+    default:
+        return QString();
+    }
+}
+
 QString Form20::preambleFile(bool blankWithoutBell) const {
     auto* self = const_cast<Form20*>(this);
     if (blankWithoutBell && self->Check2->value() != 1) return QStringLiteral("Blank");
@@ -465,11 +499,13 @@ void Form20::plainLoad(const QString& base, int successor) {
     CleanUp();
     if (base.isEmpty()) throw AudioError("no file for this step");
     const QString path = stepFile(base);
-    const QFileInfo info(suite().paths().local(path));
-    if (!info.isFile()) throw AudioError("no such file");
-    player_ = suite().audio().createPlayer();
-    player_->renderFile(info.absoluteFilePath());
+    player_ = words_.load(QFileInfo(suite().paths().local(path)).absoluteFilePath());
     loadedPath_ = path;
+    nextWord_.clear();
+    if (successor >= 0) {
+        const QString next = stepBase(successor);
+        if (!next.isEmpty()) nextWord_ = QFileInfo(suite().paths().local(stepFile(next))).absoluteFilePath();
+    }
     const double length = player_->duration();
     H1->setRange(0, int(vb::roundHalfEven(length)));
     Text3->setText(vb::str(length));
@@ -484,7 +520,7 @@ void Form20::keyingLoad(const QString& base, int successor) {
 
 void Form20::lastLoad() {
     Timer2->setEnabled(false);
-    plainLoad(AMPM->value() == 1 ? AM_PM->text() : QStringLiteral("Blank"), -1);
+    plainLoad(stepBase(4), -1);
     PlayBox = SayFile2 = firstStep();
     StopTX = 0;
 }
@@ -499,18 +535,18 @@ bool Form20::LoadFile(int) {
                 step = 1;
             } else {
                 StopTX = 1;
-                keyingLoad(preambleFile(true), 1);
+                keyingLoad(stepBase(11), 1);
             }
             switch (step) {
             case 1:
                 StopTX = 1;
-                keyingLoad("TheTimeIs", 2);
+                keyingLoad(stepBase(1), 2);
                 break;
             case 2:
-                plainLoad(HH->text(), 3);
+                plainLoad(stepBase(2), 3);
                 break;
             case 3:
-                plainLoad(MM->text(), 4);
+                plainLoad(stepBase(3), 4);
                 break;
             case 4:
                 lastLoad();
@@ -522,23 +558,23 @@ bool Form20::LoadFile(int) {
             switch (p) {
             case 11:
                 StopTX = 1;
-                keyingLoad(preambleFile(false), 1);
+                keyingLoad(stepBase(11), 1);
                 break;
             case 1:
                 StopTX = 1;
-                keyingLoad("TheTimeIs", 2);
+                keyingLoad(stepBase(1), 2);
                 break;
             case 2:
-                plainLoad(HH->text(), 22);
+                plainLoad(stepBase(2), 22);
                 break;
             case 22:
-                plainLoad("Hour", 3);
+                plainLoad(stepBase(22), 3);
                 break;
             case 3:
-                plainLoad(MM->text(), 33);
+                plainLoad(stepBase(3), 33);
                 break;
             case 33:
-                plainLoad("Minutes", 4);
+                plainLoad(stepBase(33), 4);
                 break;
             case 4:
                 lastLoad();
@@ -589,6 +625,26 @@ void Form20::start(bool fromDtmf) {
     });
     PlayBox = SayFile2 = fromDtmf ? 1 : firstStep();
     skipFailing([&] { Timer2->setEnabled(true); });
+    onAir();
+}
+
+// The loaded player goes on the air as the handler left it; a load that a later one replaced in
+// the same handler never sounded.
+void Form20::onAir() {
+    if (!player_) return;
+    player_->commit();
+    prepareDue_ = true;
+}
+
+// Once the word on the air sounds, the last word's pipeline is torn down and the next word's
+// prerolled, so the next word follows without a gap and neither delays this one's start.
+void Form20::prepareNextWord() {
+    if (!prepareDue_ || !player_) return;
+    bool sounding = false;
+    skipFailing([&] { sounding = player_->currentPosition() > 0; });
+    if (!sounding) return;
+    prepareDue_ = false;
+    words_.prepare(std::exchange(nextWord_, QString()));
 }
 
 void Form20::SayAudioTime() {
@@ -617,6 +673,9 @@ void Form20::endAnnouncement() {
 }
 
 void Form20::Timer2_Timer() {
+    // The position is read first, so the tick that comes after a file's end sees it, whatever
+    // the progress timer did before.
+    Timer1_Timer();
     if (Text2->text() == Text3->text()) {
         const std::vector<int> steps = order();
         // A step the current order no longer holds (after "Hr / Min" or the bell changed) would
@@ -645,6 +704,7 @@ void Form20::Timer2_Timer() {
             }
         }
     }
+    onAir();
     Timer1_Timer();
 }
 
@@ -665,6 +725,7 @@ void Form20::Command1_Click() {
         player_->run();
         player_->setCurrentPosition(0);
     });
+    onAir();
 }
 
 void Form20::EchoLink_DTMFString(const QString& digits) {
@@ -704,11 +765,7 @@ void Form20::Timer3_Timer() {
     ShowTheTime->setCaption(now);
     ShowTheTime2->setCaption(now);
     if (!ChannelIdle(*EchoLink) || PTT6->caption() == kPttOn) return;
-    const QTime t = clock.now().time();
-    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-    HH->setText(QStringLiteral("%1").arg(Option1->value() ? hour12 : t.hour(), 2, 10, QLatin1Char('0')));
-    MM->setText(QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')));
-    AM_PM->setText(t.hour() < 12 ? "AM" : "PM");
+    fillWorkBoxes();
     if (EchoLink->IsCarrierDetected()) return;
 
     // A second is acted on once, however many ticks fall into it.
@@ -737,6 +794,15 @@ void Form20::Timer3_Timer() {
             beaconPlay();
         }
     }
+}
+
+// The hour, minute and AM/PM boxes that the spoken time reads.
+void Form20::fillWorkBoxes() {
+    const QTime t = suite().clock().now().time();
+    const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+    HH->setText(QStringLiteral("%1").arg(Option1->value() ? hour12 : t.hour(), 2, 10, QLatin1Char('0')));
+    MM->setText(QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')));
+    AM_PM->setText(t.hour() < 12 ? "AM" : "PM");
 }
 
 void Form20::Timer7_Timer() {

@@ -2,6 +2,7 @@
 // The talking clock: the time spoken in recorded voices through the window's own player, the
 // schedule and the beacon file, and the transmitter fan on the serial lines.
 #include "audio/audio_system.h"
+#include "audio/word_players.h"
 #include "host/countdown_beacon.h"
 #include "host/host_window.h"
 
@@ -179,6 +180,10 @@ private:
     std::vector<int> order() const;
     int firstStep() const;
     QString stepFile(const QString& base) const;
+    QString stepBase(int step) const;
+    void onAir();
+    void prepareNextWord();
+    void fillWorkBoxes();
     QString preambleFile(bool blankWithoutBell) const;
     void plainLoad(const QString& base, int successor);
     void keyingLoad(const QString& base, int successor);
@@ -206,8 +211,14 @@ private:
     void fanSwitch(bool on);
     void dropFanLine();
 
-    std::unique_ptr<AudioFilePlayer> player_;
+    // Declared before the player: its players must not outlive it.
+    WordPlayers words_;
+    std::unique_ptr<WordPlayer> player_;
     QString loadedPath_;
+    // The file of the step after the one loaded, prerolled once the loaded one sounds.
+    QString nextWord_;
+    // A word went on the air: the next one is to be prepared once it sounds.
+    bool prepareDue_ = false;
     CountdownBeacon beacon_;
     // The time text the schedule last acted on: a second is acted on once.
     QString lastActed_;

@@ -24,6 +24,11 @@ QString spaced(double v) {
 
 ModWave::ModWave(Suite& suite) : suite_(suite) {}
 
+QDateTime ModWave::now() const {
+    const QDateTime t = suite_.clock().now();
+    return t.addMSecs(-t.time().msec());
+}
+
 ModWave::~ModWave() = default;
 
 void ModWave::setDevice(std::unique_ptr<WaveDevice> device) {

@@ -21,6 +21,8 @@ public:
     QString RecorderStatus;
     QString RecordingStats;
     bool ManualRecording = true;
+    // Whole seconds, as now() gives them: a programmed time is passed only once the clock reads
+    // the next second.
     QDateTime ProgStartTime;
     QDateTime ProgStopTime;
     bool ProgRecording = false;
@@ -43,6 +45,9 @@ public:
     // Linux has no short names: the path itself, in double quotes when it holds a blank.
     QString WaveShortPath(const QString& path);
     static bool WaveHasBlank(const QString& text) { return text.contains(' '); }
+
+    // The clock's date and time in whole seconds, the measure of the programmed times.
+    QDateTime now() const;
 
     // The format command for the current variables.
     QString formatCommand() const;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,21 @@ QString writeMidi(const QString& path, double seconds) {
     return path;
 }
 
+// Polls until `done` holds, for at most a generous deadline; false if it never did.
+bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > deadlineMs) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+double secondsSince(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e9;
+}
+
 class GstPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -78,10 +94,7 @@ protected:
     // Runs the player until it reports the end (or a generous time has passed).
     void playToEnd() {
         player->run();
-        QElapsedTimer t;
-        t.start();
-        while (player->currentPosition() < player->duration() && t.elapsed() < 20000)
-            QThread::msleep(10);
+        waitUntil([&] { return player->currentPosition() >= player->duration(); });
     }
     QTemporaryDir dir;
     std::unique_ptr<AudioSystem> audio;
@@ -118,21 +131,27 @@ TEST_F(GstPlayerTest, PlaysEachFormatToItsEndWherePositionReadsExactlyTheLength)
 
 TEST_F(GstPlayerTest, StopKeepsThePositionAndSeekingBackPlaysAgain) {
     player->renderFile(writeWav(dir.filePath("a.wav"), 2.0));
+    QElapsedTimer running;
+    running.start();
     player->run();
-    QThread::msleep(500);
+    ASSERT_TRUE(waitUntil([&] { return player->currentPosition() >= 0.2; }));
     player->stop();
+    const double ranFor = secondsSince(running);
     const double stoppedAt = player->currentPosition();
-    EXPECT_GT(stoppedAt, 0.2);
-    EXPECT_LT(stoppedAt, 1.5);
-    QThread::msleep(300);
+    EXPECT_GE(stoppedAt, 0.2);
+    EXPECT_LE(stoppedAt, ranFor + 0.05) << "it plays in real time, never ahead of the clock";
+    // Stopped, it stays where it stopped, however long it is left.
+    QThread::msleep(200);
     EXPECT_NEAR(player->currentPosition(), stoppedAt, 0.05);
 
     player->setCurrentPosition(1.7);
     playToEnd();
     EXPECT_EQ(player->currentPosition(), player->duration());
-    // Sought back from the end, the file plays again.
+    // Sought back from the end, the file plays again from its start.
+    QElapsedTimer sought;
+    sought.start();
     player->setCurrentPosition(0);
-    EXPECT_LT(player->currentPosition(), 0.1);
+    EXPECT_LE(player->currentPosition(), secondsSince(sought) + 0.05);
     player->setVolume(-1540);
     player->setRate(2.0);
     player->setBalance(-10000);
@@ -147,15 +166,12 @@ TEST_F(GstPlayerTest, AFileStoppedAtItsEndAndRunAgainPlaysFromWhereItIsSoughtTo)
     player->run();
     EXPECT_EQ(player->currentPosition(), player->duration());
     // Running at its end, it plays on from wherever it is sought to, as a running file does.
+    QElapsedTimer sought;
+    sought.start();
     player->setCurrentPosition(0.2);
-    QThread::msleep(400);
-    const double at = player->currentPosition();
-    EXPECT_GT(at, 0.35);
-    EXPECT_LT(at, player->duration());
-    QElapsedTimer t;
-    t.start();
-    while (player->currentPosition() < player->duration() && t.elapsed() < 20000)
-        QThread::msleep(10);
+    ASSERT_TRUE(waitUntil([&] { return player->currentPosition() > 0.35; }));
+    EXPECT_LE(player->currentPosition(), 0.2 + secondsSince(sought) + 0.05);
+    EXPECT_TRUE(waitUntil([&] { return player->currentPosition() >= player->duration(); }));
     EXPECT_EQ(player->currentPosition(), player->duration());
 }
 
@@ -169,6 +185,28 @@ TEST_F(GstPlayerTest, RefusesFilesItCannotPlayAndOperationsWithoutAFile) {
     EXPECT_THROW(player->run(), AudioError);
     EXPECT_THROW(player->currentPosition(), AudioError);
     EXPECT_THROW(player->setVolume(0), AudioError);
+}
+
+TEST_F(GstPlayerTest, ALoadBegunInTheBackgroundEndsAtTheFirstUse) {
+    player->beginRenderFile(writeWav(dir.filePath("a.wav"), 1.0));
+    EXPECT_NEAR(player->duration(), 1.0, 0.01);
+    EXPECT_EQ(player->currentPosition(), 0.0);
+    playToEnd();
+    EXPECT_EQ(player->currentPosition(), player->duration());
+
+    // What cannot play fails at once, or at the first use.
+    EXPECT_THROW(player->beginRenderFile(dir.filePath("missing.wav")), AudioError);
+    QFile junk(dir.filePath("junk.wav"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    EXPECT_THROW(
+        {
+            player->beginRenderFile(junk.fileName());
+            player->duration();
+        },
+        AudioError);
+    EXPECT_THROW(player->run(), AudioError);
 }
 
 TEST(AudioVolume, HundredthsOfADecibelToGain) {

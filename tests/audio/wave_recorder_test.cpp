@@ -43,22 +43,31 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
         0);
     ask(*device, "set capture alignment 2 bitspersample 16 samplespersec 22050 channels 1 bytespersec 44100");
     EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
+    // The recording's length is checked against the wall time it certainly ran (from the record
+    // command's return to the play command) and the most it can have run (around both).
+    QElapsedTimer atMost;
+    atMost.start();
     ask(*device, "record capture");
+    QElapsedTimer atLeast;
+    atLeast.start();
     EXPECT_EQ(ask(*device, "status capture mode"), "recording");
-    QThread::msleep(2000);
+    QThread::msleep(1000); // a live source: about a second of sound takes about a second
+    const qint64 ranAtLeast = atLeast.elapsed();
 
     // Playing ends the recording first, so the whole of it plays.
+    QElapsedTimer played;
+    played.start();
     ask(*device, "play capture from 0");
+    const qint64 ranAtMost = atMost.elapsed();
     EXPECT_EQ(ask(*device, "status capture mode"), "playing");
     ask(*device, "set capture time format ms");
-    const double lengthMs = ask(*device, "status capture length").toDouble();
-    EXPECT_NEAR(lengthMs, 2000, 400);
-    QElapsedTimer waited;
-    waited.start();
-    while (ask(*device, "status capture mode") == "playing" && waited.elapsed() < 6000)
-        QThread::msleep(50);
+    const qint64 lengthMs = ask(*device, "status capture length").toLongLong();
+    EXPECT_LE(lengthMs, ranAtMost + 50);
+    EXPECT_GE(lengthMs, ranAtLeast / 2);
+    while (ask(*device, "status capture mode") == "playing" && played.elapsed() < lengthMs + 20000)
+        QThread::msleep(20);
     EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
-    EXPECT_GT(waited.elapsed(), 1000); // played in real time
+    EXPECT_GE(played.elapsed() + 50, lengthMs) << "played in real time";
 
     // Saved over an older file, whole.
     const QString target = out.filePath("Radio one.wav");
@@ -74,11 +83,11 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     ASSERT_GT(wav.size(), 44);
     EXPECT_EQ(wav.left(4), "RIFF");
     EXPECT_EQ(wav.mid(8, 4), "WAVE");
-    EXPECT_EQ(le32(wav, 24), 22050u);                 // sample rate
-    EXPECT_EQ(quint8(wav[22]), 1);                    // channels
-    EXPECT_EQ(quint8(wav[34]), 16);                   // bits per sample
-    EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8)); // the header was finished
-    EXPECT_NEAR(double(wav.size() - 44) / 44100.0, 2.0, 0.4);
+    EXPECT_EQ(le32(wav, 24), 22050u);                      // sample rate
+    EXPECT_EQ(quint8(wav[22]), 1);                         // channels
+    EXPECT_EQ(quint8(wav[34]), 16);                        // bits per sample
+    EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));      // the header was finished
+    EXPECT_EQ((wav.size() - 44) * 1000 / 44100, lengthMs); // the whole recording
     EXPECT_FALSE(QFile::exists(target + ".part"));
 
     // "close all" removes the buffer.

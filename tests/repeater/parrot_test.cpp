@@ -202,6 +202,46 @@ TEST_F(ParrotTest, ProgrammedRecordingOnItsStrictBoundariesAndItsSavedName) {
     EXPECT_EQ(commandsLike("record capture").size(), 1);
 }
 
+TEST(ProgrammedRecording, StartsAndStopsOnTheFirstTickOfTheSecondAfterItsTimes) {
+    // The recorder's 200 ms ticks fall at any fraction of a second; the programmed times are whole
+    // seconds and are passed only once the clock reads the next second. From 20:00:01 to
+    // 20:00:03: recording from the first tick at 20:00:02 or later, stopped from the first tick
+    // at 20:00:04 or later.
+    const QDateTime second2 = QDateTime::fromString("2026-12-08 20:00:02", "yyyy-MM-dd HH:mm:ss");
+    const QDateTime second4 = second2.addSecs(2);
+    for (int phase : {0, 130, 990}) {
+        SCOPED_TRACE(phase);
+        TestSuite ts;
+        AudioRecorder& rec = ts.suite->audioRecorder();
+        frmSettings& settings = ts.suite->frmSettings_();
+        ModWave& w = rec.modWave;
+        rec.modWave.setDevice(std::make_unique<ScriptedWaveDevice>(std::make_shared<ScriptedWave>()));
+        ts.time.setNow(second2.addSecs(-2).addMSecs(phase));
+        rec.ensureLoaded();
+        settings.ensureLoaded();
+        w.ProgStartTime = second2.addSecs(-1);
+        w.ProgStopTime = second2.addSecs(1);
+        settings.optRecordProgrammed->setValue(true);
+        // The clock's reading at the tick that made each change, to the millisecond.
+        QDateTime started, stopped;
+        for (int ms = 0; ms < 5000 && !stopped.isValid(); ++ms) {
+            ts.advance(1);
+            if (!started.isValid() && w.ProgRecording) started = ts.time.now();
+            if (!stopped.isValid() && settings.optRecordImmediate->value()) stopped = ts.time.now();
+        }
+        // Within one tick of the second: the tick before it still read the second before.
+        const int tick = rec.Timer2->interval() + kTimerFloorMs;
+        auto text = [](const QDateTime& t) { return t.toString("HH:mm:ss.zzz").toStdString(); };
+        ASSERT_TRUE(started.isValid());
+        EXPECT_GE(started, second2) << text(started);
+        EXPECT_LT(started, second2.addMSecs(tick)) << text(started);
+        ASSERT_TRUE(stopped.isValid());
+        EXPECT_GE(stopped, second4) << text(stopped);
+        EXPECT_LT(stopped, second4.addMSecs(tick)) << text(stopped);
+        EXPECT_TRUE(w.ProgRecordingDone);
+    }
+}
+
 TEST_F(ParrotTest, ProgrammedRecordingWithoutAutomaticSaveIsOnlyAnnounced) {
     start();
     settings.Option10->setValue(true);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kVoice1 = QStringLiteral("C:\\Program Files\\Tarvelo\\");
@@ -43,25 +45,32 @@ protected:
         c.ensureLoaded();
         ts.advance(1000); // the schedule fills the work boxes
     }
-    // A voice folder of fake words, each `seconds` long.
+    // A voice folder of fake words about `seconds` long. Their lengths differ by a millisecond, as
+    // real words' do: the sequencer's advance compares the ended file's length with the loaded
+    // one's as texts, so two words of one length would run as one.
     void fakeVoice(const QString& folder, const QString& ext, double seconds = 1.0) {
         const QString dir = ts.suite->paths().local(folder);
         QDir().mkpath(dir);
-        for (const QString& name : voiceWords())
-            writeFakeAudio(QDir(dir).filePath(name + ext), seconds);
+        const QStringList words = voiceWords();
+        for (int i = 0; i < words.size(); ++i)
+            writeFakeAudio(QDir(dir).filePath(words[i] + ext), seconds + 0.001 * i);
     }
     FakeAudioSystem& audio() { return static_cast<FakeAudioSystem&>(*ts.audio); }
-    // The words the clock's players ran, in order, a word restarted at once counted once.
+    // The words the clock's players ran since the last call, in the order they first ran (players
+    // are made ahead of their words), a word restarted at once counted once.
     QStringList spokenWords() {
+        std::vector<std::shared_ptr<FakePlayerState>> ran;
+        for (const auto& p : audio().players())
+            if (p->firstRun > seenRuns_ && p->rendered && !p->path.endsWith("Beacon.wav")) ran.push_back(p);
+        for (const auto& p : audio().players())
+            seenRuns_ = std::max(seenRuns_, p->firstRun);
+        std::sort(ran.begin(), ran.end(),
+                  [](const auto& a, const auto& b) { return a->firstRun < b->firstRun; });
         QStringList out;
-        const auto& players = audio().players();
-        for (size_t i = seenPlayers_; i < players.size(); ++i) {
-            const auto& p = players[i];
-            if (p->runs == 0 || !p->rendered || p->path.endsWith("Beacon.wav")) continue;
+        for (const auto& p : ran) {
             const QString word = QFileInfo(p->path).fileName();
             if (out.isEmpty() || out.last() != word) out << word;
         }
-        seenPlayers_ = players.size();
         return out;
     }
     QStringList keying() {
@@ -87,7 +96,7 @@ protected:
     TestSuite ts;
     Form1& engine = ts.suite->form1();
     Form20& c = ts.suite->form20();
-    size_t seenPlayers_ = 0;
+    int seenRuns_ = 0;
 };
 
 } // namespace
@@ -143,7 +152,7 @@ TEST_F(ClockTest, StoredFilesAndTheVoiceChoice) {
         {"OPTION3=0\nFILELOCATION=C:\\Mine\\\nOPTIONWAV=False\nOPTIONMP3=True\nVOLSET=loud\nBEACONPERIOD3="
          "x\n",
          0, "C:\\Mine\\", true, "0", "15"},
-        {"OPTION4=1\nOPTION3=0\nOPTION13=True\nOPTION14=True\nVOLSET=-4000\n", 2, "", false, "0", "15"},
+        {"OPTION4=1\nOPTION3=0\nOPTION13=True\nOPTION14=True\nVOLSET=-4000\n", 2, "", false, "-3000", "15"},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.file);
@@ -160,6 +169,65 @@ TEST_F(ClockTest, StoredFilesAndTheVoiceChoice) {
         EXPECT_EQ(c.OptionMP3->value(), cs.mp3);
         EXPECT_EQ(c.VolSet->text(), cs.volume);
         EXPECT_EQ(c.BeaconPeriod3->text(), cs.period);
+    }
+}
+
+TEST_F(ClockTest, AStoredVolumeIsBroughtIntoTheSlidersRange) {
+    // VOLSET as stored, then what the box and the slider hold and the volume a beacon gives the
+    // engine. Only a text that is no number takes the key's default, full volume.
+    struct Case {
+        const char* stored;
+        QString box;
+    };
+    const std::vector<Case> cases = {
+        {"VOLSET=-3500\n", "-3000"},
+        {"VOLSET=-3000\n", "-3000"},
+        {"VOLSET=-1540\n", "-1540"},
+        {"VOLSET=250\n", "0"},
+        {"VOLSET=-1500.5\n", "-1500"},
+        {"VOLSET=-1e9\n", "-3000"},
+        {"VOLSET=loud\n", "0"},
+        {"VOLSET=\n", "0"},
+        {"", "0"},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.stored);
+        ts.writeSettings("Tolvane.ini", QString("[SETTINGS]\n") + cs.stored);
+        c.unload();
+        c.ensureLoaded();
+        EXPECT_EQ(c.VolSet->text(), cs.box);
+        EXPECT_EQ(c.V1->value(), cs.box.toInt());
+        engine.V1->setValue(-1234);
+        c.Command10->click(); // "Test Play File"
+        EXPECT_EQ(engine.V1->value(), cs.box.toInt());
+        engine.StopFile();
+    }
+}
+
+TEST_F(ClockTest, ATimeRequestInTheFirstSecondSpeaksTheTime) {
+    // Right after the load, before the schedule's first tick: the work boxes already hold the
+    // time in the stored hour format.
+    struct Case {
+        const char* stored;
+        QStringList words;
+    };
+    const std::vector<Case> cases = {
+        {"", {"DingDong.wav", "TheTimeIs.wav", "19.wav", "45.wav", "PM.wav"}},
+        {"OPTION1=True\nOPTION2=False\n", {"DingDong.wav", "TheTimeIs.wav", "07.wav", "45.wav", "PM.wav"}},
+    };
+    for (const Case& cs : cases) {
+        SCOPED_TRACE(cs.stored);
+        ts.writeSettings("Tolvane.ini", QString("[SETTINGS]\n") + cs.stored);
+        ts.advance(15000); // the last announcement, if any, at rest
+        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(19, 45, 30)));
+        c.unload();
+        c.PlayBox = c.SayFile2 = Form20::kEmpty;
+        c.ensureLoaded();
+        spokenWords();
+        ts.node.dtmf("123");
+        ts.advance(12000);
+        EXPECT_EQ(spokenWords(), cs.words);
+        EXPECT_EQ(ts.messages(), QStringList());
     }
 }
 
@@ -613,10 +681,13 @@ TEST(ClockOnGStreamer, AWholeAnnouncementOfVoiceOnePlaysThroughTheFakeSink) {
     EXPECT_TRUE(ts.node.ptt);
     QElapsedTimer clock;
     clock.start();
-    // Virtual time follows real time while the real players run.
+    // Virtual time follows real time while the real players run, however slowly the loop turns.
+    qint64 followed = 0;
     while (clock.elapsed() < 20000 && (c.Timer2->enabled() || c.PTT->caption() == "PTT ON")) {
         QThread::msleep(10);
-        ts.advance(10);
+        const qint64 now = clock.elapsed();
+        ts.advance(now - followed);
+        followed = now;
     }
     EXPECT_GT(clock.elapsed(), 2000);
     EXPECT_FALSE(c.Timer2->enabled());

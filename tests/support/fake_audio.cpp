@@ -33,8 +33,8 @@ bool wavLength(const QByteArray& data, double& seconds) {
 
 class FakePlayer : public AudioFilePlayer {
 public:
-    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state)
-        : time_(time), s_(std::move(state)) {}
+    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state, std::shared_ptr<int> runsSoFar)
+        : time_(time), s_(std::move(state)), runsSoFar_(std::move(runsSoFar)) {}
     ~FakePlayer() override {
         s_->released = true;
         s_->running = false;
@@ -50,7 +50,7 @@ public:
     }
     void run() override {
         need();
-        ++s_->runs;
+        if (s_->runs++ == 0) s_->firstRun = ++*runsSoFar_;
         if (s_->running) return;
         position_ = now();
         s_->running = true;
@@ -102,6 +102,7 @@ private:
 
     VirtualTime& time_;
     std::shared_ptr<FakePlayerState> s_;
+    std::shared_ptr<int> runsSoFar_;
     double position_ = 0;
     qint64 since_ = 0;
 };
@@ -111,7 +112,7 @@ private:
 std::unique_ptr<AudioFilePlayer> FakeAudioSystem::createPlayer() {
     auto state = std::make_shared<FakePlayerState>();
     players_.push_back(state);
-    return std::make_unique<FakePlayer>(time_, state);
+    return std::make_unique<FakePlayer>(time_, state, runsSoFar_);
 }
 
 double FakeAudioSystem::lengthOf(const QString& localPath) {

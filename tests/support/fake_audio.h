@@ -19,6 +19,7 @@ struct FakePlayerState {
     bool released = false; // the player was destroyed
     bool running = false;
     int runs = 0;      // calls of run()
+    int firstRun = 0;  // the order of its first run among the system's players (0 until run)
     int stops = 0;     // calls of stop()
     int volume = 0;    // last volume set (0 until set)
     double rate = 1.0; // last rate set
@@ -42,6 +43,7 @@ public:
 private:
     VirtualTime& time_;
     std::vector<std::shared_ptr<FakePlayerState>> players_;
+    std::shared_ptr<int> runsSoFar_ = std::make_shared<int>(0);
 };
 
 // Test files. Each returns the path written.
