@@ -322,8 +322,10 @@ void Form24::Timer2_Timer() {
 
     for (std::size_t k = 0; k < 3; ++k) {
         NewsFile& f = files_[k];
-        const bool warningNow = warningText[k] && clock.timeText() == *warningText[k];
-        if (f.warningLatch.fire(warningNow) && (*f.days[std::size_t(warningDay[k] - 1)])->value() == 1 &&
+        const bool warningDue = f.warningLatch.fire(clock, [&](const QString& timeText, const QDate&) {
+            return warningText[k] && timeText == *warningText[k];
+        });
+        if (warningDue && (*f.days[std::size_t(warningDay[k] - 1)])->value() == 1 &&
             DisconnectAll->value() == 1 && WarnCheck->value() == 1) {
             EchoLink->SendChatText(clock.timeText() + kWarningText);
             startFile(kWarnNewsFile);

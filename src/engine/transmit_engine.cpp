@@ -391,13 +391,17 @@ void Form1::V2_Change() {
 }
 
 void Form1::Timer1_Timer() {
-    skipFailing([&] { Label1->setCaption(vb::str(graph().duration() - graph().currentPosition())); });
-    skipFailing([&] { Label2->setCaption(vb::str(graph().currentPosition())); });
-    skipFailing([&] { H1->setValue(int(vb::roundHalfEven(graph().currentPosition()))); });
-    skipFailing([&] {
-        Text1->setText(FormatPlayTime(graph().duration() - graph().currentPosition()));
-        Text2->setText(FormatPlayTime(graph().currentPosition()));
-    });
+    // Without a file each of these steps fails at once and changes nothing: skipped, not thrown
+    // sixty times a second.
+    if (player_) {
+        skipFailing([&] { Label1->setCaption(vb::str(graph().duration() - graph().currentPosition())); });
+        skipFailing([&] { Label2->setCaption(vb::str(graph().currentPosition())); });
+        skipFailing([&] { H1->setValue(int(vb::roundHalfEven(graph().currentPosition()))); });
+        skipFailing([&] {
+            Text1->setText(FormatPlayTime(graph().duration() - graph().currentPosition()));
+            Text2->setText(FormatPlayTime(graph().currentPosition()));
+        });
+    }
     suite().pumpEvents();
     skipFailing([&] {
         if (!isZero(Label1->caption())) return;

@@ -180,8 +180,9 @@ Control* ToolWindow::findControl(const QString& name, int index) {
     return nullptr;
 }
 
-void ToolWindow::dispatch(const QString& handler, const std::function<void()>& fn) {
-    suite_.dispatch(name_ + "." + handler, fn);
+void ToolWindow::dispatch(HandlerName handler, const std::function<void()>& fn) {
+    const auto where = [&] { return name_ + "." + handler.text(); };
+    suite_.dispatch(HandlerName::lazy(where), fn);
 }
 
 QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, const QString& gap,

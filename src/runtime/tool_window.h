@@ -150,7 +150,7 @@ public:
     QWidget* form() const;
 
     // Runs an entry point of this window through the suite's dispatch.
-    void dispatch(const QString& handler, const std::function<void()>& fn);
+    void dispatch(HandlerName handler, const std::function<void()>& fn);
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean) { suite_.endProgram(status); }
 
     // Building state: controls do not raise events while the window builds itself.
