@@ -308,10 +308,7 @@ std::vector<Setting> Form20::settings() {
     // A stored volume the slider cannot hold is brought to the nearest end of its range, as the
     // engine's is; only a text that is no number takes the key's default.
     Setting volume = textSetting("VOLSET", "0", VolSet);
-    volume.set = [this](const QString& v) {
-        const double number = vb::isNumeric(v) ? vb::toDouble(v) : 0;
-        VolSet->setText(vb::str(double(vb::roundHalfEven(std::clamp(number, -3000.0, 0.0)))));
-    };
+    volume.set = [this](const QString& v) { VolSet->setText(vb::str(vb::sliderValue(v, 0, -3000, 0))); };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
             textSetting("BEACONPERIOD3", "15", BeaconPeriod3),
             textSetting("FILELOCATION", kVoice1Folder, FileLocation),
