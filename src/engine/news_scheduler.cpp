@@ -289,8 +289,7 @@ void Form24::setEngineVolume() {
     // engine's volume as it is, and a number is brought into the engine's range.
     const QString text = VolSet->text();
     if (!vb::isNumeric(text)) return;
-    const double v = std::clamp(vb::toDouble(text), double(kQuietest), double(kLoudest));
-    suite().form1().V1->setValue(int(vb::roundHalfEven(v)));
+    suite().form1().V1->setValue(vb::sliderValue(text, kLoudest, kQuietest, kLoudest));
 }
 
 std::optional<QTime> Form24::warningTime(const NewsFile& f) {

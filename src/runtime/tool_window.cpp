@@ -245,19 +245,6 @@ Setting ToolWindow::numberSetting(const QString& key, const QString& def, Ctl<Te
     return s;
 }
 
-Setting ToolWindow::clampedNumberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
-                                         double hi) {
-    Setting s = textSetting(key, def, box);
-    s.check = [lo, hi](const QString& v) -> std::optional<QString> {
-        if (!vb::isNumeric(v)) return std::nullopt;
-        const double n = vb::toDouble(v);
-        if (n < lo) return vb::str(lo);
-        if (n > hi) return vb::str(hi);
-        return v;
-    };
-    return s;
-}
-
 Setting ToolWindow::checkSetting(const QString& key, const QString& def, Ctl<CheckBox>& box) {
     return {key,
             def,
