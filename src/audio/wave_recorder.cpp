@@ -11,6 +11,7 @@
 #include <gst/gst.h>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -211,6 +212,7 @@ private:
 
     void releaseRecording() {
         if (!recording_) return;
+        settledBytes_.reset();
         gst_element_set_state(recording_, GST_STATE_NULL);
         gst_object_unref(recording_);
         recording_ = nullptr;
@@ -260,9 +262,14 @@ private:
         return true;
     }
 
-    qint64 dataBytes() const {
+    qint64 dataBytes() {
+        // Only a recording under way changes the buffer's size: the recorder's window asks for it
+        // several times a second, and between recordings the last answer stands.
+        if (!recording_ && settledBytes_) return *settledBytes_;
         const qint64 size = QFileInfo(buffer_).size();
-        return size > kWavHeader ? size - kWavHeader : 0;
+        const qint64 bytes = size > kWavHeader ? size - kWavHeader : 0;
+        if (!recording_) settledBytes_ = bytes;
+        return bytes;
     }
 
     QString mode() {
@@ -305,6 +312,7 @@ private:
     }
 
     void removeBuffer() {
+        settledBytes_.reset();
         if (!buffer_.isEmpty()) QFile::remove(buffer_);
         buffer_.clear();
     }
@@ -328,6 +336,7 @@ private:
     bool playing_ = false;
     bool bytes_ = false;
     WaveFormat format_;
+    std::optional<qint64> settledBytes_; // the buffer's samples while nothing records
     GstElement* recording_ = nullptr;
     std::unique_ptr<AudioFilePlayer> player_;
     std::unique_ptr<AudioFilePlayer> midi_;

@@ -258,7 +258,6 @@ void Form321::releaseSlot(const TimedSlot& s) {
 void Form321::Timer2_Timer() {
     const Clock& clock = suite().clock();
     skipFailing([&] { ShowTime->setCaption(clock.timeText()); });
-    const int today = WeekdaySchedule::weekdayNumber(clock.now().date());
 
     const WeeklyEntry entries[] = {
         {Text2,
@@ -288,23 +287,26 @@ void Form321::Timer2_Timer() {
 
     for (int i = 0; i < 2; ++i) {
         const WeeklyEntry& e = entries[i];
-        bool dayTicked = false;
-        skipFailing([&] { dayTicked = (*e.days[size_t(today - 1)])->value() == 1; });
-        auto due = [&](const QString& time) {
-            bool match = false;
-            skipFailing([&] { match = dayTicked && !time.isEmpty() && clock.timeText() == time; });
-            return match;
+        auto due = [&](SecondLatch& latch, const QString& time) {
+            return latch.fire(clock, [&](const QString& timeText, const QDate& date) {
+                if (time.isEmpty() || timeText != time) return false;
+                bool dayTicked = false;
+                skipFailing([&] {
+                    dayTicked = (*e.days[size_t(WeekdaySchedule::weekdayNumber(date) - 1)])->value() == 1;
+                });
+                return dayTicked;
+            });
         };
         auto callsign = [&] {
             QString call;
             skipFailing([&] { call = e.callsign->text(); });
             return call;
         };
-        if (e.banLatch.fire(due(banTimes[i]))) {
+        if (due(e.banLatch, banTimes[i])) {
             const QString call = callsign();
             if (!call.isEmpty()) sendThroughChat({".disconnect " + call, ".ban add " + call});
         }
-        if (e.unbanLatch.fire(due(unbanTimes[i]))) {
+        if (due(e.unbanLatch, unbanTimes[i])) {
             const QString call = callsign();
             if (!call.isEmpty()) sendThroughChat({".ban delete " + call});
         }

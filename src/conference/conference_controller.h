@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <optional>
 #include <utility>
 
 // Numbered text boxes that share a prefix and start at a given number (Text4, Text5, ...).
@@ -321,6 +322,8 @@ private:
     // Key-down limit.
     void Timer4_Timer();
     void Timer5_Timer();
+    // What the minutes box and the seconds label read after Timer4's last reload.
+    std::optional<std::pair<QString, QString>> reloaded_;
     void BeaconPeriod2_Change();
     // Moderation buttons.
     void wireModeration();

@@ -31,8 +31,15 @@ void Form6::Timer4_Timer() {
     Steps steps(Steps::SkipEach);
     steps([&] { suite().pumpEvents(); });
     // Every break in the internet audio gives the talking station its full period again.
+    // The label stands at the full period until the count or the minutes box moves it, so the
+    // period is read and written again only then, not every 16 ms.
     steps([&] {
-        if (PTT->caption() != kTxOn) keyDownLimit.reload();
+        if (PTT->caption() == kTxOn) return;
+        const QString minutes = BeaconPeriod2->text();
+        if (reloaded_ && reloaded_->first == minutes && reloaded_->second == BeaconSeconds2->caption())
+            return;
+        keyDownLimit.reload();
+        reloaded_.emplace(minutes, BeaconSeconds2->caption());
     });
 }
 

@@ -187,21 +187,24 @@ void Form13::Beacon4_Timer() {
     QString timeA, timeB;
     skipFailing([&] { timeA = Hour->text() + ":" + Mins->text() + ":00"; });
     skipFailing([&] { timeB = Hourx->text() + ":" + Minsx->text() + ":00"; });
-    const int day = WeekdaySchedule::weekdayNumber(clock.now().date());
     const std::array<Ctl<CheckBox>*, 7> daysA{&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat};
     const std::array<Ctl<CheckBox>*, 7> daysB{&Sunx, &Monx, &Tuex, &Wedx, &Thurx, &Frix, &Satx};
+    auto due = [&](SecondLatch& latch, const std::array<Ctl<CheckBox>*, 7>& days, const QString& time) {
+        return latch.fire(clock, [&](const QString& timeText, const QDate& date) {
+            return timeText == time &&
+                   (*days[size_t(WeekdaySchedule::weekdayNumber(date) - 1)])->value() == 1;
+        });
+    };
 
     skipFailing([&] {
-        const bool due = (*daysA[size_t(day - 1)])->value() == 1 && clock.timeText() == timeA;
-        if (latchA_.fire(due)) pendingA_ = true;
+        if (due(latchA_, daysA, timeA)) pendingA_ = true;
         if (pendingA_ && !TransferRunning) {
             pendingA_ = false;
             GetURL2();
         }
     });
     skipFailing([&] {
-        const bool due = (*daysB[size_t(day - 1)])->value() == 1 && clock.timeText() == timeB;
-        if (latchB_.fire(due)) pendingB_ = true;
+        if (due(latchB_, daysB, timeB)) pendingB_ = true;
         if (pendingB_ && !TransferRunning) {
             pendingB_ = false;
             GetURL();

@@ -289,8 +289,7 @@ void Form24::setEngineVolume() {
     // engine's volume as it is, and a number is brought into the engine's range.
     const QString text = VolSet->text();
     if (!vb::isNumeric(text)) return;
-    const double v = std::clamp(vb::toDouble(text), double(kQuietest), double(kLoudest));
-    suite().form1().V1->setValue(int(vb::roundHalfEven(v)));
+    suite().form1().V1->setValue(vb::sliderValue(text, kLoudest, kQuietest, kLoudest));
 }
 
 std::optional<QTime> Form24::warningTime(const NewsFile& f) {
@@ -322,8 +321,10 @@ void Form24::Timer2_Timer() {
 
     for (std::size_t k = 0; k < 3; ++k) {
         NewsFile& f = files_[k];
-        const bool warningNow = warningText[k] && clock.timeText() == *warningText[k];
-        if (f.warningLatch.fire(warningNow) && (*f.days[std::size_t(warningDay[k] - 1)])->value() == 1 &&
+        const bool warningDue = f.warningLatch.fire(clock, [&](const QString& timeText, const QDate&) {
+            return warningText[k] && timeText == *warningText[k];
+        });
+        if (warningDue && (*f.days[std::size_t(warningDay[k] - 1)])->value() == 1 &&
             DisconnectAll->value() == 1 && WarnCheck->value() == 1) {
             EchoLink->SendChatText(clock.timeText() + kWarningText);
             startFile(kWarnNewsFile);

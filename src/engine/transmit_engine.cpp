@@ -193,15 +193,8 @@ void Form1::onLoad() {
 
     // The sliders take the saved values; a value that is no number, or one that the slider
     // cannot hold, gives the default or the nearest end of the slider.
-    auto sliderValue = [](const QString& text, int def, int lo, int hi) {
-        if (!vb::isNumeric(text)) return def;
-        const double v = vb::toDouble(text);
-        if (v <= lo) return lo;
-        if (v >= hi) return hi;
-        return int(vb::roundHalfEven(v));
-    };
-    V1->setValue(sliderValue(VolSet->text(), -1540, -3000, 0));
-    V2->setValue(sliderValue(SpeedSet->text(), 100, 10, 200));
+    V1->setValue(vb::sliderValue(VolSet->text(), -1540, -3000, 0));
+    V2->setValue(vb::sliderValue(SpeedSet->text(), 100, 10, 200));
     // The boxes show what the sliders took, so a stored value they could not take is neither
     // played with nor saved back. A slider that kept its value ran no change to say so.
     VolSet->setText(vb::str(V1->value()));
@@ -391,13 +384,17 @@ void Form1::V2_Change() {
 }
 
 void Form1::Timer1_Timer() {
-    skipFailing([&] { Label1->setCaption(vb::str(graph().duration() - graph().currentPosition())); });
-    skipFailing([&] { Label2->setCaption(vb::str(graph().currentPosition())); });
-    skipFailing([&] { H1->setValue(int(vb::roundHalfEven(graph().currentPosition()))); });
-    skipFailing([&] {
-        Text1->setText(FormatPlayTime(graph().duration() - graph().currentPosition()));
-        Text2->setText(FormatPlayTime(graph().currentPosition()));
-    });
+    // Without a file each of these steps fails at once and changes nothing: skipped, not thrown
+    // sixty times a second.
+    if (player_) {
+        skipFailing([&] { Label1->setCaption(vb::str(graph().duration() - graph().currentPosition())); });
+        skipFailing([&] { Label2->setCaption(vb::str(graph().currentPosition())); });
+        skipFailing([&] { H1->setValue(int(vb::roundHalfEven(graph().currentPosition()))); });
+        skipFailing([&] {
+            Text1->setText(FormatPlayTime(graph().duration() - graph().currentPosition()));
+            Text2->setText(FormatPlayTime(graph().currentPosition()));
+        });
+    }
     suite().pumpEvents();
     skipFailing([&] {
         if (!isZero(Label1->caption())) return;

@@ -43,8 +43,24 @@ std::vector<int> WeekdaySchedule::dueNow(const Clock& clock) const {
 
 std::vector<int> WeekdaySchedule::dueOnce(const Clock& clock) {
     std::vector<int> due;
-    const bool today = todayTicked(clock);
-    for (int i = 0; i < timeCount(); ++i)
-        if (latches_[std::size_t(i)].fire(today && timeMatches(clock, i))) due.push_back(i);
+    for (int i = 0; i < timeCount(); ++i) {
+        const Time& t = times_[std::size_t(i)];
+        const QString wanted = (*t.hour)->text() + ":" + (*t.minutes)->text() + ":" + seconds_;
+        const auto matches = [&](const QString& timeText, const QDate& date) {
+            return timeText == wanted && (!day_ || day_(weekdayNumber(date))->value() == 1);
+        };
+        if (latches_[std::size_t(i)].fire(clock, matches)) due.push_back(i);
+    }
     return due;
+}
+
+std::vector<QDateTime> SecondLatch::skippedSeconds(const QDateTime& previous, const QDateTime& now) {
+    std::vector<QDateTime> seconds;
+    if (!previous.isValid() || !now.isValid() || previous >= now) return seconds;
+    const auto wholeSecond = [](const QDateTime& t) { return t.addMSecs(-t.time().msec()); };
+    const QDateTime last = wholeSecond(now);
+    QDateTime second = std::max(wholeSecond(previous).addSecs(1), last.addSecs(-kCatchUpSeconds));
+    for (; second < last; second = second.addSecs(1))
+        if (second.msecsTo(now) <= kCatchUpSeconds * 1000) seconds.push_back(second);
+    return seconds;
 }

@@ -6,7 +6,8 @@
 // boxes' default) or a 12-hour format with an AM/PM marker never matches, so a schedule stays
 // off until it is set in the right form. Every tick inside the matching second sees it (dueNow);
 // dueOnce lets each time act once per matching second, however often the owner's timer ticks
-// in it. A second that no tick falls in is not caught up.
+// in it. A matching second that the ticks skipped (a tick held up on a loaded machine) is still
+// acted on, once, by the first tick no more than five seconds after it.
 #include "runtime/clock.h"
 #include "runtime/tool_window.h"
 
@@ -14,26 +15,45 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
-// Lets a scheduled time act once while it matches: fire() is true on the first call whose
-// time matches, then false until a call whose time no longer matches clears it.
+// Lets a scheduled time act once for its matching second. fire(clock, matches) asks
+// matches(timeText, date) of the clock's second now, its time text in the clock's format: the
+// first call in a matching second is true, later calls in it false, and the first call in a
+// second that does not match clears the latch. Where the ticks skipped seconds since the previous
+// call, the matching one among them still fires, late, if it lies no more than five seconds
+// back; a time is never acted on twice, nor later than that. A clock set by hand skips nothing.
 class SecondLatch {
 public:
-    bool fire(bool matchesNow) {
-        if (!matchesNow) {
-            set_ = false;
-            return false;
+    static constexpr int kCatchUpSeconds = 5;
+
+    template <class Matches> bool fire(const Clock& clock, const Matches& matches) {
+        const QDateTime now = clock.now();
+        const QDateTime previous = std::exchange(previous_, now);
+        const bool sameClock = std::exchange(clockSets_, clock.timesSet()) == clock.timesSet();
+        if (matches(clock.timeText(now.time()), now.date())) {
+            if (set_) return false;
+            set_ = true;
+            return true;
         }
-        if (set_) return false;
-        set_ = true;
-        return true;
+        set_ = false;
+        if (!sameClock) return false;
+        for (const QDateTime& second : skippedSeconds(previous, now))
+            if (matches(clock.timeText(second.time()), second.date())) return true;
+        return false;
     }
     void reset() { set_ = false; }
     bool isSet() const { return set_; }
 
+    // The whole seconds after the one `previous` fell in and before the one `now` falls in, that
+    // lie no more than kCatchUpSeconds before now, oldest first.
+    static std::vector<QDateTime> skippedSeconds(const QDateTime& previous, const QDateTime& now);
+
 private:
     bool set_ = false;
+    QDateTime previous_;
+    int clockSets_ = 0;
 };
 
 class WeekdaySchedule {
@@ -67,7 +87,8 @@ public:
     std::vector<int> dueNow(const Clock& clock) const;
     // Like dueNow, but a time is returned only by the first call of its matching second; the
     // first call in which it no longer matches (another second, another day, its day box
-    // cleared, its boxes edited) lets it act again.
+    // cleared, its boxes edited) lets it act again. A matching second the calls skipped is
+    // returned late, as SecondLatch says, with the box of the day that second fell on.
     std::vector<int> dueOnce(const Clock& clock);
 
     int timeCount() const { return int(times_.size()); }

@@ -90,14 +90,17 @@ void Form30::SaveData() {
 // The times are compared as text with the clock as the system writes it, so the boxes must be
 // typed the way the time format writes hours and minutes.
 void Form30::Timer1_Timer() {
-    ShowTime->setCaption(suite().clock().timeText());
-    const QString now = ShowTime->caption();
-    const bool disconnectDue = Hour->text() + ":" + Mins->text() + kSeconds == now && Check2->value() == 1;
-    if (disconnectLatch_.fire(disconnectDue)) EchoLink->DisconnectAllStations();
-    const bool connectDue = Hour00->text() + ":" + Mins00->text() + kSeconds == now && Check5->value() == 1 &&
-                            !Text1->text().isEmpty();
-    if (connectLatch_.fire(connectDue))
-        skipFailing([this] { EchoLink->ConnectStation(Text1->text(), true); });
+    const Clock& clock = suite().clock();
+    ShowTime->setCaption(clock.timeText());
+    const bool disconnectDue = disconnectLatch_.fire(clock, [&](const QString& timeText, const QDate&) {
+        return Hour->text() + ":" + Mins->text() + kSeconds == timeText && Check2->value() == 1;
+    });
+    if (disconnectDue) EchoLink->DisconnectAllStations();
+    const bool connectDue = connectLatch_.fire(clock, [&](const QString& timeText, const QDate&) {
+        return Hour00->text() + ":" + Mins00->text() + kSeconds == timeText && Check5->value() == 1 &&
+               !Text1->text().isEmpty();
+    });
+    if (connectDue) skipFailing([this] { EchoLink->ConnectStation(Text1->text(), true); });
 }
 
 // The period ran out: every station goes unless the home station is the only one linked, and

@@ -72,9 +72,7 @@ void Form23::onLoad() {
     // Only a file edited by hand holds a volume that is no whole number of the slider's range:
     // no number gives full volume, a number is rounded and brought into the range. Either way
     // the box then holds what the slider holds, so that is what plays and what is saved.
-    double v = vb::isNumeric(VolSet->text()) ? std::nearbyint(vb::toDouble(VolSet->text())) : 0;
-    if (!std::isfinite(v)) v = 0;
-    V1->setValue(int(std::clamp(v, double(V1->min()), double(V1->max()))));
+    V1->setValue(vb::sliderValue(VolSet->text(), 0, V1->min(), V1->max()));
     VolSet->setText(QString::number(V1->value()));
     Hide();
 }

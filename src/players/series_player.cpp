@@ -315,17 +315,19 @@ void SeriesPlayer::Timer2_Timer() {
     Clock& clock = suite().clock();
     ShowTime->setCaption(clock.timeText());
     EndNox->setCaption(EndNo->text());
-    // The fixed minutes, each 15 seconds past its minute; the time is read anew for each test.
-    auto at = [&](std::initializer_list<const char*> endings) {
-        const QString now = clock.timeText().right(5);
-        for (const char* e : endings)
-            if (now == QLatin1String(e)) return true;
-        return false;
+    // The fixed minutes, each 15 seconds past its minute; the time is read anew for each test. A
+    // tick that falls twice into one matching second plays once.
+    auto at = [&](SecondLatch& latch, std::initializer_list<const char*> endings, Ctl<CheckBox>& use) {
+        return latch.fire(clock, [&](const QString& timeText, const QDate&) {
+            const QString ending = timeText.right(5);
+            for (const char* e : endings)
+                if (ending == QLatin1String(e)) return use->value() == 1;
+            return false;
+        });
     };
-    // A tick that falls twice into one matching second plays once.
-    if (fixedMinutes_[0].fire(at({"00:15"}) && InfoHourly->value() == 1)) qq0zz();
-    if (fixedMinutes_[1].fire(at({"45:15", "15:15"}) && InfoQuarter->value() == 1)) qq0zz();
-    if (fixedMinutes_[2].fire(at({"30:15"}) && InfoHalf->value() == 1)) qq0zz();
+    if (at(fixedMinutes_[0], {"00:15"}, InfoHourly)) qq0zz();
+    if (at(fixedMinutes_[1], {"45:15", "15:15"}, InfoQuarter)) qq0zz();
+    if (at(fixedMinutes_[2], {"30:15"}, InfoHalf)) qq0zz();
     if (engineIdle()) {
         paintPtt(kPttOff, kIdleGreen);
         Beacon8->setEnabled(false);
@@ -345,13 +347,16 @@ void SeriesPlayer::Timer4_Timer() {
 
 void SeriesPlayer::TimerPTT_Timer() {
     suite().pumpEvents();
-    if (EchoLink->IsPttOn())
-        paintPtt(kPttOnText, kOnRed);
-    else
-        paintPtt(kPttOff, kOffGreen);
+    const bool keyed = EchoLink->IsPttOn();
+    // An idle engine paints over the transmitter's state; the label gets only the last of the two
+    // paints, not a flicker between two greens every tick.
     if (engineIdle()) {
         paintPtt(kPttOff, kIdleGreen);
         EchoLink->SetBusy(false);
+    } else if (keyed) {
+        paintPtt(kPttOnText, kOnRed);
+    } else {
+        paintPtt(kPttOff, kOffGreen);
     }
     Text4->setText(FileNumber->caption());
 }

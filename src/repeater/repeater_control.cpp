@@ -35,15 +35,6 @@ std::optional<int> intervalFrom(const QString& text) {
     return int(v);
 }
 
-// The courtesy volume the slider can take from a stored text.
-int volumeFrom(const QString& text) {
-    if (!vb::isNumeric(text)) return kDefaultVolume.toInt();
-    const double v = vb::toDouble(text);
-    if (v <= -3000) return -3000;
-    if (v >= 0) return 0;
-    return int(vb::roundHalfEven(v));
-}
-
 // The long CW ident is due: compared as numbers where both are numbers, so "10" means every tenth
 // ident; as texts otherwise, so an empty count text means every ident.
 bool longIdentDue(int count, const QString& every) {
@@ -387,7 +378,7 @@ void Form22::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), "   Kindrel"));
     readSettings(kFile, settings());
-    V1->setValue(volumeFrom(VolSet->text()));
+    V1->setValue(vb::sliderValue(VolSet->text(), kDefaultVolume.toInt(), -3000, 0));
     // The box keeps what the slider holds, so a stored value the slider could not take is not
     // handed to the engine by the courtesies.
     VolSet->setText(vb::str(V1->value()));

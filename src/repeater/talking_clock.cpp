@@ -308,10 +308,7 @@ std::vector<Setting> Form20::settings() {
     // A stored volume the slider cannot hold is brought to the nearest end of its range, as the
     // engine's is; only a text that is no number takes the key's default.
     Setting volume = textSetting("VOLSET", "0", VolSet);
-    volume.set = [this](const QString& v) {
-        const double number = vb::isNumeric(v) ? vb::toDouble(v) : 0;
-        VolSet->setText(vb::str(double(vb::roundHalfEven(std::clamp(number, -3000.0, 0.0)))));
-    };
+    volume.set = [this](const QString& v) { VolSet->setText(vb::str(vb::sliderValue(v, 0, -3000, 0))); };
     return {checkSetting("STOPCLOCK3", "0", StopClock3),
             textSetting("BEACONPERIOD3", "15", BeaconPeriod3),
             textSetting("FILELOCATION", kVoice1Folder, FileLocation),
@@ -764,28 +761,35 @@ void Form20::Timer3_Timer() {
     const QString now = clock.timeText();
     ShowTheTime->setCaption(now);
     ShowTheTime2->setCaption(now);
-    if (!ChannelIdle(*EchoLink) || PTT6->caption() == kPttOn) return;
-    fillWorkBoxes();
-    if (EchoLink->IsCarrierDetected()) return;
+    bool open = ChannelIdle(*EchoLink) && PTT6->caption() != kPttOn;
+    if (open) {
+        fillWorkBoxes();
+        open = !EchoLink->IsCarrierDetected();
+    }
 
-    // A second is acted on once, however many ticks fall into it.
-    const QString second = clock.timeText();
-    if (second == lastActed_) return;
+    // Every announcement's latch sees every tick: a matching second is acted on once however many
+    // ticks fall into it, a second the ticks skipped is still acted on, late, and a second that
+    // went by while the channel was busy is let go.
     struct Entry {
         QStringList ends;
         Ctl<CheckBox>& box;
         bool speaks;
     };
-    const Entry entries[] = {
+    const Entry entries[kAnnouncements] = {
         {{"00:20"}, OnHour2, false}, {{"15:20", "45:20"}, QuarterHour2, false}, {{"30:20"}, HalfHour2, false},
         {{"00:00"}, OnHour, true},   {{"15:00", "45:00"}, QuarterHour, true},   {{"30:00"}, HalfHour, true},
     };
+    bool due[kAnnouncements];
+    for (int i = 0; i < kAnnouncements; ++i) {
+        const Entry& e = entries[i];
+        due[i] = announcementLatches_[std::size_t(i)].fire(clock, [&](const QString& timeText, const QDate&) {
+            return open && e.box->value() == 1 && e.ends.contains(timeText.right(5));
+        });
+    }
     bool speaking = false;
-    for (const Entry& e : entries) {
-        const QString last5 = clock.timeText().right(5);
-        if (!e.ends.contains(last5) || e.box->value() != 1) continue;
-        lastActed_ = second;
-        if (e.speaks) {
+    for (int i = 0; i < kAnnouncements; ++i) {
+        if (!due[i]) continue;
+        if (entries[i].speaks) {
             speaking = true;
             skipFailing([&] { SayAudioTime(); });
         } else if (speaking) {

@@ -5,7 +5,9 @@
 #include "audio/word_players.h"
 #include "host/countdown_beacon.h"
 #include "host/host_window.h"
+#include "host/weekday_schedule.h"
 
+#include <array>
 #include <memory>
 
 class Form20 : public HostWindow {
@@ -221,6 +223,7 @@ private:
     bool prepareDue_ = false;
     CountdownBeacon beacon_;
     // The time text the schedule last acted on: a second is acted on once.
-    QString lastActed_;
+    static constexpr int kAnnouncements = 6;
+    std::array<SecondLatch, kAnnouncements> announcementLatches_;
     char fanLine_ = 0;
 };

@@ -190,7 +190,8 @@ void Control::scriptClick() {
 
 void Control::raise(const char* event, const std::function<void()>& handler) {
     if (!handler || owner_.building()) return;
-    owner_.dispatch(fullName() + "_" + event, handler);
+    const auto where = [&] { return fullName() + "_" + event; };
+    owner_.dispatch(HandlerName::lazy(where), handler);
 }
 
 // ---- Label ---------------------------------------------------------------------------------

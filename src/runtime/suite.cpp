@@ -21,7 +21,7 @@ std::vector<ToolWindow*> Suite::createdWindows() const {
     return out;
 }
 
-void Suite::dispatch(const QString& where, const std::function<void()>& handler) {
+void Suite::dispatch(HandlerName where, const std::function<void()>& handler) {
     if (ended_) return;
     struct Depth {
         int& depth;
@@ -32,7 +32,7 @@ void Suite::dispatch(const QString& where, const std::function<void()>& handler)
     } catch (const ProgramEnded&) {
         throw;
     } catch (const std::exception& e) {
-        reportFailure(where, QString::fromUtf8(e.what()));
+        reportFailure(where.text(), QString::fromUtf8(e.what()));
     }
     if (dispatchDepth_ == 1 && !notWritten_.empty()) tellSettingsNotWritten(false);
 }

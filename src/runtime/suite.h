@@ -58,6 +58,29 @@ struct Services {
     Paths paths;
 };
 
+// The name of a handler ("Form1.Timer1_Timer"), as a failure report gives it. Most handlers never
+// fail, and timers run hundreds of them a second, so the text is put together only when a
+// failure is reported. A name refers to what it was made from: pass it on, never keep it.
+class HandlerName {
+public:
+    HandlerName(const QString& text) : build_(&fromQString), source_(&text) {}
+    HandlerName(const char* text) : build_(&fromUtf8), source_(text) {}
+    // A name built by fn() when it is asked for.
+    template <class Fn> static HandlerName lazy(const Fn& fn) {
+        return HandlerName(
+            +[](const void* f) -> QString { return (*static_cast<const Fn*>(f))(); }, &fn);
+    }
+    QString text() const { return build_(source_); }
+
+private:
+    using Build = QString (*)(const void*);
+    HandlerName(Build build, const void* source) : build_(build), source_(source) {}
+    static QString fromQString(const void* s) { return *static_cast<const QString*>(s); }
+    static QString fromUtf8(const void* s) { return QString::fromUtf8(static_cast<const char*>(s)); }
+    Build build_;
+    const void* source_;
+};
+
 // The automation layer's wait settings (server-busy and request-pending time-outs in ms and
 // whether server-busy errors are raised): kept as state that handlers set and tests read.
 struct OleWaits {
@@ -137,7 +160,7 @@ public:
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
     // and abandons the handler; the program keeps running. After the program has ended nothing
     // runs.
-    void dispatch(const QString& where, const std::function<void()>& handler);
+    void dispatch(HandlerName where, const std::function<void()>& handler);
     // Ends the program at once: no later event, tick, close or unload handler runs. A refusal to
     // run or a failure says so in the exit status; so does an end that loses settings.
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean);

@@ -23,39 +23,176 @@ void TimerHandle::setEnabled(bool on) {
         halt();
 }
 
-void TimerHandle::fire() {
-    if (inTick_ || !running()) return;
-    inTick_ = true;
+namespace {
+
+// Runs a timer's tick unless that timer is already inside one. The flag lives with the service's
+// record of the timer, not the handle, since the tick may destroy the handle.
+template <class Record> void fireOnce(Record& r) {
+    if (r.inTick) return;
+    r.inTick = true;
     struct Reset {
         bool& flag;
         ~Reset() { flag = false; }
-    } reset{inTick_};
-    tick_();
+    } reset{r.inTick};
+    r.tick();
 }
+
+} // namespace
 
 // ---- Qt event loop -------------------------------------------------------------------------
 
 namespace {
+// A tick may come up to this early by the millisecond clock's rounding and still run what is due.
+constexpr qint64 kToleranceMs = 2;
+} // namespace
+
+// Times on the service's clock, in ms. A tick's time is its place on the 16 ms grid, not the
+// moment it happened to run: timers due on one tick keep doing so whatever the tick's jitter, so
+// a 16 ms timer runs on every tick and one armed inside a tick counts from that tick.
+
+struct QtTimerService::Slot {
+    explicit Slot(std::function<void()> fn) : tick(std::move(fn)) {}
+    std::function<void()> tick;
+    bool running = false;
+    bool listed = false; // in slots_
+    bool inTick = false;
+    int period = kTimerFloorMs;
+    qint64 due = 0; // on the service's clock
+    quint64 armed = 0;
+};
 
 class QtTimerHandle : public TimerHandle {
 public:
-    explicit QtTimerHandle(std::function<void()> tick) : TimerHandle(std::move(tick)) {
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
-    }
+    QtTimerHandle(QtTimerService& service, std::function<void()> tick)
+        : service_(service), slot_(std::make_shared<QtTimerService::Slot>(std::move(tick))) {}
+    ~QtTimerHandle() override { service_.disarm(*slot_); }
 
 protected:
-    void restart() override { timer_.start(effectiveInterval()); }
-    void halt() override { timer_.stop(); }
+    void restart() override { service_.arm(slot_, effectiveInterval()); }
+    void halt() override { service_.disarm(*slot_); }
 
 private:
-    QTimer timer_;
+    QtTimerService& service_;
+    std::shared_ptr<QtTimerService::Slot> slot_;
 };
 
-} // namespace
+QtTimerService::QtTimerService() {
+    clock_.start();
+}
+
+QtTimerService::~QtTimerService() = default;
 
 std::unique_ptr<TimerHandle> QtTimerService::create(std::function<void()> tick) {
-    return std::make_unique<QtTimerHandle>(std::move(tick));
+    return std::make_unique<QtTimerHandle>(*this, std::move(tick));
+}
+
+QTimer& QtTimerService::tickTimer(int depth) {
+    while (int(timers_.size()) <= depth) {
+        auto t = std::make_unique<QTimer>();
+        t->setTimerType(Qt::PreciseTimer);
+        const bool stepsTheGrid = timers_.empty();
+        QObject::connect(t.get(), &QTimer::timeout, [this, stepsTheGrid] { tick(stepsTheGrid); });
+        timers_.push_back(std::move(t));
+    }
+    return *timers_[std::size_t(depth)];
+}
+
+void QtTimerService::arm(const std::shared_ptr<Slot>& slot, int period) {
+    slot->running = true;
+    slot->period = period;
+    slot->due = (depth_ > 0 ? tickAt_ : nowMs()) + period;
+    slot->armed = ++sequence_;
+    if (slot->listed) {
+        dirty_ = true; // its place moves to the end at the next tick
+    } else {
+        slot->listed = true;
+        slots_.push_back(slot);
+    }
+    schedule();
+}
+
+void QtTimerService::disarm(Slot& slot) {
+    if (!slot.running) return;
+    slot.running = false;
+    dirty_ = true;
+    schedule();
+}
+
+// Drops stopped timers and puts the rest in arming order. Only between ticks: a tick under way
+// walks the list by index and holds its timers by address.
+void QtTimerService::compact() {
+    if (!dirty_ || depth_ > 0) return;
+    dirty_ = false;
+    std::erase_if(slots_, [](const std::shared_ptr<Slot>& s) {
+        if (s->running) return false;
+        s->listed = false;
+        return true;
+    });
+    std::stable_sort(
+        slots_.begin(), slots_.end(),
+        [](const std::shared_ptr<Slot>& a, const std::shared_ptr<Slot>& b) { return a->armed < b->armed; });
+}
+
+void QtTimerService::tick(bool onTheGrid) {
+    const qint64 measured = nowMs();
+    qint64 now = measured;
+    if (onTheGrid && timers_[0]->interval() == kTimerFloorMs) {
+        // Qt keeps a repeating tick on its phase unless it comes a whole interval late.
+        gridAt_ += kTimerFloorMs;
+        if (measured - gridAt_ >= kTimerFloorMs) gridAt_ = measured;
+        now = gridAt_;
+    }
+    const qint64 outerTick = std::exchange(tickAt_, now);
+    compact();
+    ++depth_;
+    // A handler that holds the loop (a pump, a message box) keeps Qt from running this tick's
+    // timer again until it returns: a stand-in ticks for the others meanwhile. Stopped at once
+    // when the tick ends, it never wakes the suite on its own.
+    QTimer& standIn = tickTimer(depth_);
+    standIn.start(kTimerFloorMs);
+    struct Leave {
+        QtTimerService& s;
+        QTimer& standIn;
+        qint64 outerTick;
+        ~Leave() {
+            standIn.stop();
+            s.tickAt_ = outerTick;
+            if (--s.depth_ == 0) s.schedule();
+        }
+    } leave{*this, standIn, outerTick};
+
+    // By index: handlers may arm timers (appended) or stop and destroy them (kept until compact,
+    // so the address stays good).
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot* s = slots_[i].get();
+        if (!s->running || s->inTick || s->due > now + kToleranceMs) continue;
+        // The next tick counts from this one's due time, so long intervals keep to the wall clock;
+        // a timer held up past its next turn skips it rather than running twice.
+        s->due += s->period;
+        if (s->due <= now) s->due = now + s->period;
+        fireOnce(*s);
+    }
+}
+
+// Sets the tick to wake when the first timer is due: every 16 ms while a timer that short runs,
+// else once for the next due timer; stopped when no timer runs.
+void QtTimerService::schedule() {
+    if (depth_ > 0) return; // the tick under way schedules as it ends
+    compact();
+    qint64 next = -1;
+    for (const auto& s : slots_)
+        if (s->running && (next < 0 || s->due < next)) next = s->due;
+    if (next < 0) {
+        if (!timers_.empty()) timers_[0]->stop();
+        return;
+    }
+    QTimer& t = tickTimer(0);
+    const qint64 wait = next - nowMs();
+    const int interval = wait <= kTimerFloorMs ? kTimerFloorMs : int(std::min<qint64>(wait, 1 << 30));
+    // A running 16 ms tick keeps its phase, so the timers on it stay evenly spaced.
+    if (t.isActive() && t.interval() == interval) return;
+    t.start(interval);
+    gridAt_ = nowMs();
 }
 
 void QtTimerService::singleShot(int ms, std::function<void()> fn) {
@@ -70,35 +207,32 @@ void QtTimerService::pumpEvents() {
 
 struct VirtualTime::Entry {
     qint64 due = 0;
-    qint64 order = 0;
+    qint64 order = 0; // arming order
+    int period = 0;   // 0 for a single shot
     bool armed = false;
-    bool oneShot = false;
-    std::function<void()> run; // ticks a handle, or runs a single shot
+    bool inTick = false;
+    std::function<void()> tick;
 };
 
 class VirtualTimerHandle : public TimerHandle {
 public:
     VirtualTimerHandle(VirtualTime& time, std::function<void()> tick)
-        : TimerHandle(std::move(tick)), time_(time), entry_(std::make_shared<VirtualTime::Entry>()) {
-        entry_->order = time_.sequence_++;
-        entry_->run = [this] {
-            rearm(); // the next tick counts from this one, so a pump inside the tick skips it
-            fire();
-        };
+        : time_(time), entry_(std::make_shared<VirtualTime::Entry>()) {
+        entry_->tick = std::move(tick);
         time_.entries_.push_back(entry_);
     }
     ~VirtualTimerHandle() override {
+        // The entry itself stays with a pass that is running it.
         entry_->armed = false;
-        entry_->run = nullptr;
-        auto& v = time_.entries_;
-        v.erase(std::remove(v.begin(), v.end(), entry_), v.end());
+        std::erase(time_.entries_, entry_);
     }
-    void rearm() { entry_->due += effectiveInterval(); }
 
 protected:
     void restart() override {
         entry_->armed = true;
-        entry_->due = time_.elapsed_ + effectiveInterval();
+        entry_->period = effectiveInterval();
+        entry_->due = time_.elapsed_ + entry_->period;
+        entry_->order = time_.sequence_++;
     }
     void halt() override { entry_->armed = false; }
 
@@ -112,6 +246,7 @@ VirtualTime::~VirtualTime() = default;
 
 void VirtualTime::setNow(const QDateTime& when) {
     now_ = when;
+    noteTimeSet();
 }
 
 std::size_t VirtualTime::timerCount() const {
@@ -128,8 +263,7 @@ void VirtualTime::singleShot(int ms, std::function<void()> fn) {
     e->due = elapsed_ + std::max(ms, 0);
     e->order = sequence_++;
     e->armed = true;
-    e->oneShot = true;
-    e->run = std::move(fn);
+    e->tick = std::move(fn);
     entries_.push_back(e);
 }
 
@@ -146,30 +280,31 @@ void VirtualTime::runDue() {
     // Each entry runs at most once per pass, so a pump inside a tick cannot spin.
     std::vector<std::shared_ptr<Entry>> ran;
     for (;;) {
-        Entry* e = nullptr;
+        std::shared_ptr<Entry> e;
         for (auto& cand : entries_) {
             if (!cand->armed || cand->due > elapsed_) continue;
             if (std::find(ran.begin(), ran.end(), cand) != ran.end()) continue;
-            if (!e || cand->due < e->due || (cand->due == e->due && cand->order < e->order)) e = cand.get();
+            if (!e || cand->due < e->due || (cand->due == e->due && cand->order < e->order)) e = cand;
         }
         if (!e) return;
-        std::shared_ptr<Entry> keep;
-        for (auto& cand : entries_)
-            if (cand.get() == e) keep = cand;
-        ran.push_back(keep);
-        if (keep->oneShot) {
-            keep->armed = false;
-            auto fn = std::move(keep->run);
-            entries_.erase(std::remove(entries_.begin(), entries_.end(), keep), entries_.end());
+        ran.push_back(e);
+        if (e->period == 0) {
+            e->armed = false;
+            auto fn = std::move(e->tick);
+            std::erase(entries_, e);
             if (fn) fn();
-        } else if (keep->run) {
-            auto run = keep->run;
-            run();
+        } else {
+            // The next tick counts from this one, so a pump inside the tick skips it; a timer
+            // held up past its next turn skips that turn rather than running twice.
+            e->due += e->period;
+            if (e->due <= elapsed_) e->due = elapsed_ + e->period;
+            fireOnce(*e);
         }
     }
 }
 
 void VirtualTime::advance(qint64 ms) {
+    // A tick that advances the clock itself may have taken it past this call's end already.
     const qint64 target = elapsed_ + std::max<qint64>(ms, 0);
     for (;;) {
         Entry* e = nextDue(target);
@@ -180,6 +315,14 @@ void VirtualTime::advance(qint64 ms) {
         }
         runDue();
     }
-    now_ = now_.addMSecs(target - elapsed_);
-    elapsed_ = target;
+    if (target > elapsed_) {
+        now_ = now_.addMSecs(target - elapsed_);
+        elapsed_ = target;
+    }
+}
+
+void VirtualTime::stall(qint64 ms) {
+    if (ms <= 0) return;
+    now_ = now_.addMSecs(ms);
+    elapsed_ += ms;
 }

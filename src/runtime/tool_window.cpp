@@ -180,8 +180,9 @@ Control* ToolWindow::findControl(const QString& name, int index) {
     return nullptr;
 }
 
-void ToolWindow::dispatch(const QString& handler, const std::function<void()>& fn) {
-    suite_.dispatch(name_ + "." + handler, fn);
+void ToolWindow::dispatch(HandlerName handler, const std::function<void()>& fn) {
+    const auto where = [&] { return name_ + "." + handler.text(); };
+    suite_.dispatch(HandlerName::lazy(where), fn);
 }
 
 QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, const QString& gap,
@@ -240,19 +241,6 @@ Setting ToolWindow::numberSetting(const QString& key, const QString& def, Ctl<Te
         if (!vb::isNumeric(v)) return std::nullopt;
         const double n = vb::toDouble(v);
         return n >= lo && n <= hi ? std::optional(v) : std::nullopt;
-    };
-    return s;
-}
-
-Setting ToolWindow::clampedNumberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
-                                         double hi) {
-    Setting s = textSetting(key, def, box);
-    s.check = [lo, hi](const QString& v) -> std::optional<QString> {
-        if (!vb::isNumeric(v)) return std::nullopt;
-        const double n = vb::toDouble(v);
-        if (n < lo) return vb::str(lo);
-        if (n > hi) return vb::str(hi);
-        return v;
     };
     return s;
 }

@@ -150,7 +150,7 @@ public:
     QWidget* form() const;
 
     // Runs an entry point of this window through the suite's dispatch.
-    void dispatch(const QString& handler, const std::function<void()>& fn);
+    void dispatch(HandlerName handler, const std::function<void()>& fn);
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean) { suite_.endProgram(status); }
 
     // Building state: controls do not raise events while the window builds itself.
@@ -220,10 +220,6 @@ protected:
     // A box whose handlers need a number from lo to hi. A stored text that is no such number
     // loads the key's default, with one line in the log naming the file and the key.
     Setting numberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo, double hi);
-    // As numberSetting, but a number outside lo..hi is brought to the nearer end; only a text
-    // that is no number takes the key's default.
-    Setting clampedNumberSetting(const QString& key, const QString& def, Ctl<TextBox>& box, double lo,
-                                 double hi);
 
     // A Yes/No question titled "Exit Program"; true for Yes.
     bool quitPrompt(const QString& question);

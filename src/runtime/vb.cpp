@@ -147,6 +147,14 @@ int toInt(double value) {
     return int(n);
 }
 
+int sliderValue(const QString& text, int def, int lo, int hi) {
+    if (!isNumeric(text)) return def;
+    const double v = toDouble(text);
+    if (v <= lo) return lo;
+    if (v >= hi) return hi;
+    return int(roundHalfEven(v));
+}
+
 long long toLong(const QString& text) {
     return roundHalfEven(toDouble(text));
 }

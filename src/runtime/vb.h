@@ -58,6 +58,9 @@ long long roundHalfEven(double value);
 // The whole number an integer property takes from a number: rounded half to even, as an
 // assignment does; OverflowError beyond the range of int.
 int toInt(double value);
+// The value a slider takes from a stored text: a number is rounded half to even and brought to
+// the nearer end of lo..hi; a text that is no number gives def.
+int sliderValue(const QString& text, int def, int lo, int hi);
 
 // A truth value as stored by option buttons: "True"/"False" (any case) or a number, non-zero
 // being true. Throws ConversionError for other texts.

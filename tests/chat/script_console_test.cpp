@@ -24,14 +24,18 @@ TEST(ChatScript, VersionRequestIsAnsweredByTheChatTool) {
 }
 
 TEST(ChatScript, ConnectGetsTheGreetingAfterTheDelay) {
-    const QStringList out =
-        runLines("time 2026-12-14 09:05:00\nconnect K1ABC-R Bob\nwait 1500\nget Form10.BeaconSecondsDelay\n"
-                 "wait 2500\nquit\n");
+    // Polled for four seconds, well past the three-second delay, so a loaded machine's slow
+    // timers cannot fail it.
+    QString script = "time 2026-12-14 09:05:00\nconnect K1ABC-R Bob\n";
+    for (int i = 0; i < 16; ++i)
+        script += "wait 250\nget Form10.BeaconSecondsDelay\n";
+    const QStringList out = runLines(script + "quit\n");
     const QStringList greetings = out.filter("op Form10 SendChatText");
     ASSERT_EQ(greetings.size(), 1) << out.join('\n').toStdString();
     EXPECT_EQ(greetings[0], "op Form10 SendChatText (09:05) K1ABC-R Bob Connected");
-    // Half way through the delay the greeting has not gone out yet.
-    const int halfway = int(out.indexOf(QRegularExpression("^value Form10.BeaconSecondsDelay [12]$")));
-    EXPECT_GE(halfway, 0) << out.join('\n').toStdString();
-    EXPECT_LT(halfway, int(out.indexOf(greetings[0])));
+    // The delay counts down before the greeting goes out, and stands at its period after.
+    const int counting = int(out.indexOf(QRegularExpression("^value Form10.BeaconSecondsDelay [12]$")));
+    EXPECT_GE(counting, 0) << out.join('\n').toStdString();
+    EXPECT_LT(counting, int(out.indexOf(greetings[0])));
+    EXPECT_EQ(out.filter("value Form10.BeaconSecondsDelay").last(), "value Form10.BeaconSecondsDelay 3");
 }

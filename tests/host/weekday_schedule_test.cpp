@@ -16,10 +16,12 @@ public:
         Fri{this, "Fri"}, Sat{this, "Sat"};
     Ctl<TextBox> Hour{this, "Hour"}, Mins{this, "Mins"}, Hour00{this, "Hour00"}, Mins00{this, "Mins00"};
     Ctl<Timer> Timer2{this, "Timer2"};
+    Ctl<Timer> Timer3{this, "Timer3"};
 
     WeekdaySchedule schedule{
         {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Hour00, &Mins00}}, "15"};
-    QStringList journal; // "time index @ clock text" for each time found due by the timer
+    QStringList journal;     // "time index @ clock text" for each time found due by the timer
+    QStringList onceJournal; // the same, for each time that Timer3 found due once
 
     void tickDay(int day, int value) {
         Ctl<CheckBox>* boxes[] = {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat};
@@ -45,6 +47,13 @@ protected:
         t.onTimer = [this] {
             for (int i : schedule.dueNow(suite().clock()))
                 journal << QString("%1 @ %2").arg(i).arg(suite().clock().timeText());
+        };
+        auto& once = Timer3.make(0, 0, 0, 0);
+        once.setInterval(1000);
+        once.setEnabled(true);
+        once.onTimer = [this] {
+            for (int i : schedule.dueOnce(suite().clock()))
+                onceJournal << QString("%1 @ %2").arg(i).arg(suite().clock().timeText());
         };
     }
     void onLoad() override { createHostObject(); }
@@ -183,4 +192,82 @@ TEST_F(ScheduleFixture, DueOnceActsOncePerMatchingSecond) {
     EXPECT_TRUE(w.schedule.dueOnce(clock).empty());
     w.tickDay(2, 1);
     EXPECT_EQ(w.schedule.dueOnce(clock), (std::vector<int>{0, 1}));
+}
+
+// A tick held up past the matching second (a loaded machine) still acts, once, up to five
+// seconds late. Each step moves the clock on as time passing (or sets it, a jump) and asks.
+TEST_F(ScheduleFixture, DueOnceCatchesUpASkippedSecondUpToFiveSecondsLate) {
+    w.Timer3->setEnabled(false);
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    w.tickDay(2, 1);
+    const Clock& clock = ts.suite->clock();
+    struct Step {
+        QTime when;
+        bool due;
+        bool setClock = false; // set by hand rather than reached
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"skipped, acted on late, then never again",
+         {{{9, 5, 14, 500}, false}, {{9, 5, 17, 500}, true}, {{9, 5, 18, 500}, false}, {{9, 5, 20}, false}}},
+        {"five seconds late is still in time", {{{9, 5, 14}, false}, {{9, 5, 20}, true}}},
+        {"more than five seconds late is not",
+         {{{9, 5, 14}, false}, {{9, 5, 20, 1}, false}, {{9, 5, 21}, false}}},
+        {"seen in its second, not again after a skip", {{{9, 5, 15, 200}, true}, {{9, 5, 18}, false}}},
+        {"a clock set past the second skips nothing",
+         {{{9, 5, 14}, false}, {{9, 5, 17}, false, true}, {{9, 5, 18}, false}}},
+        {"a clock set back sees the second anew", {{{9, 5, 16}, false}, {{9, 5, 15}, true, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        at({9, 0, 0});
+        w.schedule.dueOnce(clock); // clears the latches and the last call's time
+        at({9, 4, 0});
+        for (const auto& step : c.steps) {
+            const QDateTime when(monday, step.when);
+            if (step.setClock)
+                at(step.when);
+            else
+                ts.time.stall(clock.now().msecsTo(when));
+            EXPECT_EQ(w.schedule.dueOnce(clock), step.due ? std::vector<int>{0} : std::vector<int>{})
+                << step.when.toString("HH:mm:ss.zzz").toStdString();
+        }
+    }
+}
+
+TEST_F(ScheduleFixture, ASecondSkippedAcrossMidnightCountsForItsOwnDay) {
+    w.Hour->setText("23");
+    w.Mins->setText("59");
+    WeekdaySchedule lateEvening({&w.Sun, &w.Mon, &w.Tue, &w.Wed, &w.Thur, &w.Fri, &w.Sat},
+                                {{&w.Hour, &w.Mins}}, "58");
+    const Clock& clock = ts.suite->clock();
+    struct Case {
+        int mondayBox, tuesdayBox;
+        bool due;
+    };
+    for (const Case c : {Case{1, 0, true}, Case{0, 1, false}}) {
+        SCOPED_TRACE(QString("Monday %1 Tuesday %2").arg(c.mondayBox).arg(c.tuesdayBox).toStdString());
+        w.tickDay(2, c.mondayBox);
+        w.tickDay(3, c.tuesdayBox);
+        at({23, 59, 57, 500}, monday);
+        EXPECT_TRUE(lateEvening.dueOnce(clock).empty());
+        ts.time.stall(3500); // Tuesday 00:00:01
+        EXPECT_EQ(lateEvening.dueOnce(clock), c.due ? std::vector<int>{0} : std::vector<int>{});
+    }
+}
+
+TEST_F(ScheduleFixture, AWindowTimerHeldUpOverTheSecondActsOnceLate) {
+    w.Hour->setText("09");
+    w.Mins->setText("05");
+    w.tickDay(2, 1);
+    at({9, 5, 13, 500});
+    ts.advance(1000); // a tick at 09:05:14.5
+    ts.time.stall(2500);
+    ts.advance(0); // the held-up tick, at 09:05:17
+    ts.advance(10000);
+    EXPECT_EQ(w.onceJournal, QStringList{"0 @ 09:05:17"});
 }

@@ -526,19 +526,39 @@ TEST_F(ClockTest, ScheduleActsOncePerSecondAndNeverWithAnAmPmFormat) {
     at(15, 0, 0);
     spokenWords();
     ts.advance(1000);
-    EXPECT_FALSE(spokenWords().isEmpty());
-    ts.advance(12000);
-    EXPECT_EQ(spokenWords().last(), "PM.wav");
-    // The clock stepped back into the same second (a tick twice in it): nothing again.
-    at(15, 0, 0);
+    // A second tick in the same second (the clock stepped back a little): nothing again.
+    ts.time.setNow(ts.time.now().addMSecs(-900));
     ts.advance(1000);
-    EXPECT_EQ(spokenWords(), QStringList());
+    ts.advance(12000);
+    const QStringList words = spokenWords();
+    EXPECT_EQ(words.count("DingDong.wav"), 1);
+    EXPECT_EQ(words.last(), "PM.wav");
 
     ts.time.timeFormat = "h:mm:ss AP";
     at(15, 30, 0);
     ts.advance(1000);
     EXPECT_EQ(spokenWords(), QStringList());
     EXPECT_EQ(c.ShowTheTime->caption(), ts.time.timeText());
+}
+
+TEST_F(ClockTest, AnAnnouncementSecondTheTicksSkippedIsSpokenOnceLateWithinFiveSeconds) {
+    struct Case {
+        int stallMs; // the loop held up from the tick at 14:59:59.5
+        bool speaks;
+    };
+    for (const Case cs : {Case{2000, true}, Case{5000, true}, Case{7000, false}}) {
+        SCOPED_TRACE(cs.stallMs);
+        ts.advance(15000);
+        at(14, 59, 59);
+        ts.advance(1000);
+        spokenWords();
+        ts.time.stall(cs.stallMs);
+        ts.advance(0); // the late tick
+        ts.advance(15000);
+        EXPECT_EQ(!spokenWords().isEmpty(), cs.speaks);
+        ts.advance(60000);
+        EXPECT_EQ(spokenWords(), QStringList()); // never a second time
+    }
 }
 
 TEST_F(ClockTest, PeriodicBeacon) {

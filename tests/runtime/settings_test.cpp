@@ -355,46 +355,36 @@ TEST(SettingsConversions, SaveWritesEveryKeyInTheReadOrder) {
 
 namespace {
 
-// Two boxes whose handlers need numbers: a count that takes its key's default for anything out
-// of range, and a volume brought to the nearer end of its range.
+// A box whose handlers need a number: a count that takes its key's default for anything out of
+// range.
 class Numbers : public ToolWindow {
 public:
     explicit Numbers(Suite& s) : ToolWindow(s, "Numbers") {}
     Ctl<TextBox> Period{this, "Period"};
-    Ctl<TextBox> Volume{this, "Volume"};
-    void load() {
-        readSettings("numbers.ini", {numberSetting("PERIOD", "15", Period, 0, 1000),
-                                     clampedNumberSetting("VOLUME", "-1540", Volume, -3000, 0)});
-    }
+    void load() { readSettings("numbers.ini", {numberSetting("PERIOD", "15", Period, 0, 1000)}); }
 
 protected:
-    void build() override {
-        Period.make(0, 0, 100, 100);
-        Volume.make(0, 0, 100, 100);
-    }
+    void build() override { Period.make(0, 0, 100, 100); }
 };
 
 } // namespace
 
-TEST(SettingsConversions, ANumberBoxTakesItsDefaultOrTheNearerEndOfItsRange) {
+TEST(SettingsConversions, ANumberBoxTakesItsDefaultForANumberOutOfItsRange) {
     struct Case {
         const char* stored;
         const char* period;
-        const char* volume;
     } cases[] = {
-        {"500", "500", "0"},    {"-3500", "15", "-3000"},     {"1e400", "15", "-1540"},
-        {"abc", "15", "-1540"}, {"-1540.5", "15", "-1540.5"}, {"1000", "1000", "0"},
-        {"1000.01", "15", "0"},
+        {"500", "500"},    {"-3500", "15"},  {"1e400", "15"},   {"abc", "15"},
+        {"-1540.5", "15"}, {"1000", "1000"}, {"1000.01", "15"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         TestSuite ts;
-        ts.writeSettings("numbers.ini", QString("[SETTINGS]\nPERIOD=%1\nVOLUME=%1\n").arg(c.stored));
+        ts.writeSettings("numbers.ini", QString("[SETTINGS]\nPERIOD=%1\n").arg(c.stored));
         auto& w = ts.suite->window<Numbers>();
         w.Hide();
         w.load();
         EXPECT_EQ(w.Period->text(), c.period);
-        EXPECT_EQ(w.Volume->text(), c.volume);
     }
 }
 

@@ -48,6 +48,16 @@ TEST(NumberText, RoundsHalfToEven) {
         EXPECT_EQ(vb::toLong(text), n) << text;
 }
 
+TEST(NumberText, ASliderTakesTheNearerEndOfItsRangeAndItsDefaultForNoNumber) {
+    const std::pair<const char*, int> cases[] = {
+        {"500", 0},         {"-3500", -3000}, {"1e400", -1540},
+        {"abc", -1540},     {"", -1540},      {"-1540.5", -1540},
+        {"-1541.5", -1542}, {"1000.01", 0},   {"-8888888888888888888888880", -3000},
+    };
+    for (auto [text, n] : cases)
+        EXPECT_EQ(vb::sliderValue(text, -1540, -3000, 0), n) << text;
+}
+
 TEST(NumberText, ReadsTruthValuesOfOptionButtons) {
     const std::pair<const char*, bool> cases[] = {{"True", true}, {"False", false}, {"1", true}, {"0", false},
                                                   {"-1", true},   {"true", true},   {"2", true}};
