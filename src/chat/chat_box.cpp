@@ -96,8 +96,8 @@ void RichTextBox::append(const std::vector<Run>& runs) {
 
 void RichTextBox::keepLastLines() {
     QTextDocument* doc = view_->document();
+    if (doc->blockCount() <= kKeptLines + kKeptLinesSlack) return;
     const int excess = doc->blockCount() - kKeptLines;
-    if (excess <= 0) return;
     // The first block kept starts right after the excess-th paragraph mark.
     const int cut = doc->findBlockByNumber(excess).position();
     QTextCursor c(doc);

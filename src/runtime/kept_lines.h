@@ -5,6 +5,9 @@
 #include <QString>
 
 inline constexpr int kKeptLines = 5000;
+// A box is cut back to kKeptLines once it holds this many lines more. Cutting the top of a box
+// lays out all that follows, so a cut at every new line would cost a whole layout a line.
+inline constexpr int kKeptLinesSlack = kKeptLines / 10;
 
 // Cuts `text` to its last `lines` lines (a line ends at "\n"); true when something was cut.
 inline bool keepLastLines(QString& text, int lines = kKeptLines) {

@@ -129,8 +129,9 @@ TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
     RichTextBox& box = *m.RTB;
     box.clear();
     // Lines of bold names and plain texts, a picture in every third, a lone CR in every fifth:
-    // what drops off the top drops from the record of runs, pictures and odd breaks alike.
-    const int total = kKeptLines + 7;
+    // what drops off the top drops from the record of runs, pictures and odd breaks alike. The
+    // boxes are cut back to their last lines once they hold the slack more; then seven lines come.
+    const int total = kKeptLines + kKeptLinesSlack + 7;
     std::vector<std::vector<BoxRun>> lines;
     for (int i = 0; i < total; ++i) {
         std::vector<BoxRun> line{{"N" + QString::number(i) + ": ", true, vbcolor::Blue, -1}};
@@ -139,9 +140,11 @@ TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
         lines.push_back(line);
         box.append(line);
         m.Text3->append(QString("private %1\r\n").arg(i));
+        ASSERT_LE(static_cast<QTextEdit*>(box.widget())->document()->blockCount(),
+                  kKeptLines + kKeptLinesSlack);
     }
-    // The last line break leaves an empty last line: the boxes hold the lines before it.
-    const int first = total - (kKeptLines - 1);
+    // The last line break leaves an empty last line: at the cut the boxes kept the lines before it.
+    const int first = total - (kKeptLines - 1) - 7;
     std::vector<BoxRun> kept;
     std::vector<int> pictures;
     QString privateText;
@@ -155,7 +158,7 @@ TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
     EXPECT_EQ(box.text(), joined(kept));
     EXPECT_TRUE(sameRuns(box.runs(), kept));
     EXPECT_EQ(box.pictures(), pictures);
-    EXPECT_EQ(static_cast<QTextEdit*>(box.widget())->document()->blockCount(), kKeptLines);
+    EXPECT_EQ(static_cast<QTextEdit*>(box.widget())->document()->blockCount(), kKeptLines + 7);
     EXPECT_EQ(m.Text3->text(), privateText);
     EXPECT_EQ(static_cast<QPlainTextEdit*>(m.Text3->widget())->toPlainText(),
               QString(privateText).replace("\r\n", "\n"));

@@ -492,7 +492,7 @@ private:
     // pass of the event loop, so a connect in the moment of a tick comes before its count.
     void greeting(qint64 t, const QString& call, const QString& name) {
         const auto match = endsWith(call + " " + name + " Connected");
-        if (greetPending_ && t < greetAt_) {
+        if (greetPending_ && t <= greetAt_) {
             ledger_.cancel(greetId_);
             // The next tick at or after the connect: a tick lets the moment's events run first.
             const qint64 ticks = std::max<qint64>(1, (t - greetPhase_ + kSecond - 1) / kSecond);
