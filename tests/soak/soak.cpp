@@ -27,6 +27,21 @@
 #include <queue>
 #include <set>
 
+// Under AddressSanitizer the resident memory holds the freed blocks it keeps in quarantine and its
+// shadow, and malloc's own figures are not kept: there the sanitizer's count of the bytes in use
+// is the heap, and the heap alone is held to the bound.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOAK_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOAK_UNDER_ASAN 1
+#endif
+#endif
+#ifdef SOAK_UNDER_ASAN
+// The sanitizers' allocator interface (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace soak {
 
 namespace {
@@ -1026,7 +1041,6 @@ private:
     bool pttWasOn_ = false;
     bool clockHolds_ = false;
     qint64 lastPttOff_ = -1, fanExpected_ = 0, fanAmbiguous_ = 0, dtrRaised_ = 0;
-
 };
 
 // ---- what the suite keeps ---------------------------------------------------------------------
@@ -1043,8 +1057,12 @@ SoakMark measure(TestSuite& ts, qint64 minute) {
     SoakMark m;
     m.minute = minute;
     m.rssKb = rssKb();
+#ifdef SOAK_UNDER_ASAN
+    m.heapKb = qint64(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
     const struct mallinfo2 heap = mallinfo2();
     m.heapKb = qint64((heap.uordblks + heap.hblkhd) / 1024);
+#endif
     m.timers = qint64(ts.time.timerCount());
     for (const auto& p : static_cast<FakeAudioSystem&>(*ts.audio).players())
         if (!p->released) ++m.players;
@@ -1189,8 +1207,12 @@ SoakResult runSoak(const SoakOptions& options) {
     if (result.marks.size() >= 2) {
         const SoakMark& a = result.marks.front();
         const SoakMark& b = result.marks.back();
+#ifndef SOAK_UNDER_ASAN
         if (b.rssKb > a.rssKb * SoakGrowthBound::kRssFactor + SoakGrowthBound::kRssSlackKb)
             result.problems << QString("memory grew from %1 to %2 kB").arg(a.rssKb).arg(b.rssKb);
+#endif
+        if (b.heapKb > a.heapKb * SoakGrowthBound::kRssFactor + SoakGrowthBound::kRssSlackKb)
+            result.problems << QString("heap in use grew from %1 to %2 kB").arg(a.heapKb).arg(b.heapKb);
         if (b.timers != a.timers)
             result.problems << QString("timers alive: %1, then %2").arg(a.timers).arg(b.timers);
         if (b.players > a.players + 1)

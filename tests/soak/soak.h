@@ -67,7 +67,7 @@ QString formatSoak(const SoakResult& result);
 
 // The bound within which the last mark's figures must equal the first's.
 struct SoakGrowthBound {
-    static constexpr double kRssFactor = 1.10; // last RSS <= first x 1.10 + 8 MB
+    static constexpr double kRssFactor = 1.10; // last RSS and heap <= first x 1.10 + 8 MB
     static constexpr qint64 kRssSlackKb = 8 * 1024;
     static constexpr double kSizeFactor = 1.10; // each box: last <= first x 1.10 + 2048
     static constexpr qint64 kSizeSlack = 2048;
