@@ -23,6 +23,8 @@
 namespace {
 
 // Ticks of one timer: the worst delay of a tick past its nominal interval since the previous one.
+// Timers run on the suite's shared 16 ms tick, so a timer's first turn comes on the tick after its
+// interval and may fall up to one tick after it: lateness is measured from the first turn on.
 struct LatenessProbe {
     LatenessProbe(TimerService& timers, int intervalMs) : interval(intervalMs) {
         handle = timers.create([this] {
@@ -35,7 +37,7 @@ struct LatenessProbe {
     }
     void start() {
         clock.start();
-        last = 0; // the first tick is due one interval after the start
+        last = -1; // the first turn only starts the measure
         worstMs = 0;
         ticks = 0;
         handle->setEnabled(true);
@@ -166,9 +168,9 @@ int main(int argc, char** argv) {
             f.cpuPerGb.push_back((cpuSeconds(RUSAGE_SELF) - cpu) * 1e9 / double(size));
             f.preempted.push_back((preemptions() - preemptedBefore) / seconds);
             std::printf("round %d, window %s: %s, %.1f MB/s against curl's %.1f MB/s (%.2fx); worst "
-                        "lateness 16 ms timer %.1f ms (%d ticks), 1000 ms timer %.1f ms\n",
+                        "lateness 16 ms timer %.1f ms (%d ticks), 1000 ms timer %.1f ms (%d ticks)\n",
                         round + 1, show ? "shown " : "hidden", ok ? "true" : "false", rate, curlRate,
-                        rate / curlRate, fast.worstMs, fast.ticks, slow.worstMs);
+                        rate / curlRate, fast.worstMs, fast.ticks, slow.worstMs, slow.ticks);
         }
     }
     server.closeWriteChannel();
