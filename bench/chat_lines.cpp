@@ -1,7 +1,8 @@
 // The chat box over a long run: 20,000 received chat lines through the suite on the simulated
 // node, with the chat window shown. Prints the time of the first and of the last 1,000 lines and
-// their ratio, the peak memory, and the time to show one line of many icon codes.
-//   chat_lines [lines] [codes]
+// their ratio, the peak memory, and the time to show one line of many icon codes; then the same
+// for 10,000 messages left for the sysop (the sysop's message box, which only grows).
+//   chat_lines [lines] [codes] [messages]
 #include "app/all_windows.h"
 #include "audio/audio_system.h"
 #include "host/sim_node.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::max(0, atoi(argv[1])) : 20000;
     const int codes = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
+    const int messages = argc > 3 ? std::max(0, atoi(argv[3])) : 10000;
     constexpr int kBatch = 1000;
 
     QTemporaryDir settings, data;
@@ -75,34 +78,37 @@ int main(int argc, char** argv) {
     chat.Show();
     app.processEvents();
 
-    const long startKiB = peakKiB();
-    std::vector<double> batchMs, batchWallMs;
+    // Sends `count` chat lines made by `line` and prints the CPU time of each thousand.
     QElapsedTimer timer;
-    timer.start();
-    double cpuStart = cpuMs();
-    for (int i = 0; i < lines; ++i) {
-        sim.chat(
-            QStringLiteral("K1XYZ>line %1 of an ordinary evening net, nothing special to report").arg(i));
-        app.processEvents();
-        if ((i + 1) % kBatch == 0) {
-            batchMs.push_back(cpuMs() - cpuStart);
-            batchWallMs.push_back(timer.nsecsElapsed() / 1e6);
-            cpuStart = cpuMs();
-            timer.restart();
+    auto run = [&](const char* what, int count, const std::function<QString(int)>& line) {
+        const long startKiB = peakKiB();
+        std::vector<double> batchMs, batchWallMs;
+        timer.start();
+        double cpuStart = cpuMs();
+        for (int i = 0; i < count; ++i) {
+            sim.chat(line(i));
+            app.processEvents();
+            if ((i + 1) % kBatch == 0) {
+                batchMs.push_back(cpuMs() - cpuStart);
+                batchWallMs.push_back(timer.nsecsElapsed() / 1e6);
+                cpuStart = cpuMs();
+                timer.restart();
+            }
         }
-    }
-    if (batchMs.size() >= 2) {
+        if (batchMs.size() < 2) return;
         const double first = batchMs.front(), last = batchMs.back();
         std::printf(
-            "%d lines, CPU time: first %d %.1f ms, last %d %.1f ms, ratio %.2f (wall %.1f and %.1f ms)\n",
-            lines, kBatch, first, kBatch, last, last / first, batchWallMs.front(), batchWallMs.back());
-        std::printf("CPU ms per 1,000 lines:");
+            "%d %s, CPU time: first %d %.1f ms, last %d %.1f ms, ratio %.2f (wall %.1f and %.1f ms)\n", count,
+            what, kBatch, first, kBatch, last, last / first, batchWallMs.front(), batchWallMs.back());
+        std::printf("CPU ms per 1,000:");
         for (double ms : batchMs)
             std::printf(" %.0f", ms);
         std::printf("\n");
-        std::printf("peak memory %.1f MiB (%.1f MiB before the lines)\n", peakKiB() / 1024.0,
-                    startKiB / 1024.0);
-    }
+        std::printf("peak memory %.1f MiB (%.1f MiB before)\n", peakKiB() / 1024.0, startKiB / 1024.0);
+    };
+    run("lines", lines, [](int i) {
+        return QStringLiteral("K1XYZ>line %1 of an ordinary evening net, nothing special to report").arg(i);
+    });
 
     chat.RTB->clear();
     app.processEvents();
@@ -117,5 +123,10 @@ int main(int argc, char** argv) {
         "one line of %d icon codes (%lld characters): CPU %.1f ms (wall %.1f ms), %zu pictures shown\n",
         codes, qint64(icons.size()), cpuMs() - cpuIcons, timer.nsecsElapsed() / 1e6,
         chat.RTB->pictures().size());
+
+    chat.RTB->clear();
+    run("messages for the sysop", messages, [](int i) {
+        return QStringLiteral("K1XYZ>**W1AW** message %1, please call me back tonight").arg(i);
+    });
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/node_panel.h"
 
 #include "runtime/failures.h"
+#include "runtime/kept_lines.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,8 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The log keeps the last lines only, so a suite running for weeks cannot fill the memory.
-constexpr int kLogLines = 5000;
 
 QLabel* makeLamp(const QString& name, QHBoxLayout* row) {
     auto* lamp = new QLabel;
@@ -146,7 +145,7 @@ NodePanel::NodePanel(SimNode& node) : node_(node) {
     log_ = new QPlainTextEdit;
     log_->setObjectName("log");
     log_->setReadOnly(true);
-    log_->setMaximumBlockCount(kLogLines);
+    log_->setMaximumBlockCount(kKeptLines);
     log_->setMinimumWidth(420);
     right->addWidget(log_, 1);
 

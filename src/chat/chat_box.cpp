@@ -1,12 +1,16 @@
 #include "chat/chat_box.h"
 
 #include "chat/chat_icons.h"
+#include "runtime/kept_lines.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 QString resourceName(int picture) {
@@ -87,6 +91,33 @@ void RichTextBox::append(const std::vector<Run>& runs) {
         spans_.push_back({length_, r.color, -1, r.bold});
     }
     c.endEditBlock();
+    keepLastLines();
+}
+
+void RichTextBox::keepLastLines() {
+    QTextDocument* doc = view_->document();
+    if (doc->blockCount() <= kKeptLines + kKeptLinesSlack) return;
+    const int excess = doc->blockCount() - kKeptLines;
+    // The first block kept starts right after the excess-th paragraph mark.
+    const int cut = doc->findBlockByNumber(excess).position();
+    QTextCursor c(doc);
+    c.setPosition(cut, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    // The record follows: in text() a paragraph mark was CR LF, or what was written in its
+    // place where that was one other character.
+    int odd = 0;
+    while (odd < int(oddBreaks_.size()) && oddBreaks_[std::size_t(odd)].ordinal < excess)
+        ++odd;
+    oddBreaks_.erase(oddBreaks_.begin(), oddBreaks_.begin() + odd);
+    for (OddBreak& b : oddBreaks_)
+        b.ordinal -= excess;
+    const int removed = cut + excess - odd;
+    length_ -= removed;
+    breaks_ -= excess;
+    selStart_ = std::max(0, selStart_ - removed);
+    std::erase_if(spans_, [removed](const Span& s) { return s.end <= removed; });
+    for (Span& s : spans_)
+        s.end -= removed;
 }
 
 void RichTextBox::clear() {

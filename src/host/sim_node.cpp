@@ -12,6 +12,7 @@ QString b(bool v) {
 SimNode::SimNode(TimerService& timers, QString callsign) : callsign(std::move(callsign)), timers_(timers) {}
 
 void SimNode::raise(const HostEvent& e) {
+    if (onEvent) onEvent(e);
     if (hub_) hub_->raise(e);
 }
 

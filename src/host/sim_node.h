@@ -47,6 +47,8 @@ public:
     std::vector<Operation> log; // kept while keepLog is set (tests); onOperation sees every one
     bool keepLog = true;
     std::function<void(const Operation&)> onOperation;
+    // Told of every event the node raises, before the suite hears it.
+    std::function<void(const HostEvent&)> onEvent;
     // Operations (by name, such as "SetPtt" or "attach") that throw HostError from now on.
     QSet<QString> failing;
     // Operations that fail for one window only, as "Window.Operation" ("Messages.SendChatText").

@@ -1,5 +1,7 @@
 #include "runtime/controls.h"
 
+#include "runtime/kept_lines.h"
+
 #include "runtime/failures.h"
 #include "runtime/tool_window.h"
 #include "runtime/vb.h"
@@ -318,6 +320,7 @@ void TextBox::show() {
 void TextBox::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    breaks_ = -1;
     show();
     // A text set by code shows its beginning; a handler may then place the caret elsewhere.
     setSelStart(0);
@@ -330,7 +333,11 @@ void TextBox::append(const QString& more) {
     // whole text, so that box is shown anew.
     const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
     text_ += more;
-    if (line_ || splitBreak) {
+    // A box that only grows keeps its last lines; a cut shows the box anew.
+    breaks_ = breaks_ < 0 ? text_.count(u'\n') : breaks_ + more.count(u'\n');
+    const bool cut = breaks_ >= kKeptLines + kKeptLinesSlack && keepLastLines(text_);
+    if (cut) breaks_ = kKeptLines - 1;
+    if (line_ || splitBreak || cut) {
         show();
     } else {
         updating_ = true;
@@ -381,6 +388,7 @@ void TextBox::userEdit(const QString& edited) {
         return;
     }
     text_ = result;
+    breaks_ = -1;
     if (multi_) {
         runs_.reset(text_);
         runs_.apply(multi_);

@@ -200,6 +200,7 @@ private:
     bool upperCase_ = false;
     bool updating_ = false;
     int selStart_ = 0;
+    qsizetype breaks_ = -1; // line breaks in text_, -1 until counted
     LongRunWatch runs_;
 };
 

@@ -211,6 +211,7 @@ struct VirtualTime::Entry {
     int period = 0;   // 0 for a single shot
     bool armed = false;
     bool inTick = false;
+    bool oneShot = false; // a single shot, owned by no timer
     std::function<void()> tick;
 };
 
@@ -249,6 +250,11 @@ void VirtualTime::setNow(const QDateTime& when) {
     noteTimeSet();
 }
 
+std::size_t VirtualTime::timerCount() const {
+    return std::size_t(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->oneShot; }));
+}
+
 std::unique_ptr<TimerHandle> VirtualTime::create(std::function<void()> tick) {
     return std::make_unique<VirtualTimerHandle>(*this, std::move(tick));
 }
@@ -258,6 +264,7 @@ void VirtualTime::singleShot(int ms, std::function<void()> fn) {
     e->due = elapsed_ + std::max(ms, 0);
     e->order = sequence_++;
     e->armed = true;
+    e->oneShot = true;
     e->tick = std::move(fn);
     entries_.push_back(e);
 }

@@ -108,6 +108,8 @@ public:
     // meanwhile, and what fell due runs once, late, at the next advance or pump.
     void stall(qint64 ms);
     qint64 elapsedMs() const { return elapsed_; }
+    // Timers alive, single shots aside (what a long run keeps).
+    std::size_t timerCount() const;
 
     struct Entry;
 

@@ -2,6 +2,8 @@
 // in one edit.
 #include "chat_fixture.h"
 
+#include "runtime/kept_lines.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -120,6 +122,46 @@ TEST_F(ChatFixture, PrivatePanelAppendsShowWhatTheTextHolds) {
         EXPECT_EQ(view->toPlainText(), s.shown);
         EXPECT_EQ(changes, expectedChanges);
     }
+}
+
+TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
+    Messages& m = loaded();
+    RichTextBox& box = *m.RTB;
+    box.clear();
+    // Lines of bold names and plain texts, a picture in every third, a lone CR in every fifth:
+    // what drops off the top drops from the record of runs, pictures and odd breaks alike. The
+    // boxes are cut back to their last lines once they hold the slack more; then seven lines come.
+    const int total = kKeptLines + kKeptLinesSlack + 7;
+    std::vector<std::vector<BoxRun>> lines;
+    for (int i = 0; i < total; ++i) {
+        std::vector<BoxRun> line{{"N" + QString::number(i) + ": ", true, vbcolor::Blue, -1}};
+        if (i % 3 == 0) line.push_back(picture(i % 40));
+        line.push_back(plain(QString("line %1").arg(i) + (i % 5 == 0 ? "\r" : "\r\n")));
+        lines.push_back(line);
+        box.append(line);
+        m.Text3->append(QString("private %1\r\n").arg(i));
+        ASSERT_LE(static_cast<QTextEdit*>(box.widget())->document()->blockCount(),
+                  kKeptLines + kKeptLinesSlack);
+    }
+    // The last line break leaves an empty last line: at the cut the boxes kept the lines before it.
+    const int first = total - (kKeptLines - 1) - 7;
+    std::vector<BoxRun> kept;
+    std::vector<int> pictures;
+    QString privateText;
+    for (int i = first; i < total; ++i) {
+        for (const BoxRun& r : lines[std::size_t(i)]) {
+            kept.push_back(r);
+            if (r.picture >= 0) pictures.push_back(r.picture);
+        }
+        privateText += QString("private %1\r\n").arg(i);
+    }
+    EXPECT_EQ(box.text(), joined(kept));
+    EXPECT_TRUE(sameRuns(box.runs(), kept));
+    EXPECT_EQ(box.pictures(), pictures);
+    EXPECT_EQ(static_cast<QTextEdit*>(box.widget())->document()->blockCount(), kKeptLines + 7);
+    EXPECT_EQ(m.Text3->text(), privateText);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(m.Text3->widget())->toPlainText(),
+              QString(privateText).replace("\r\n", "\n"));
 }
 
 TEST_F(ChatFixture, ALongUnbrokenLineIsKeptWholeAndTheBoxWrapsAtWordsAgainOnceCleared) {

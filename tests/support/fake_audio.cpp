@@ -33,8 +33,9 @@ bool wavLength(const QByteArray& data, double& seconds) {
 
 class FakePlayer : public AudioFilePlayer {
 public:
-    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state, std::shared_ptr<int> runsSoFar)
-        : time_(time), s_(std::move(state)), runsSoFar_(std::move(runsSoFar)) {}
+    FakePlayer(VirtualTime& time, std::shared_ptr<FakePlayerState> state, std::shared_ptr<int> runsSoFar,
+               const std::function<void(const FakePlayerState&)>& onRender)
+        : time_(time), s_(std::move(state)), runsSoFar_(std::move(runsSoFar)), onRender_(onRender) {}
     ~FakePlayer() override {
         s_->released = true;
         s_->running = false;
@@ -46,20 +47,21 @@ public:
         s_->path = localPath;
         s_->rendered = true;
         s_->running = false;
-        position_ = 0;
+        s_->position = 0;
+        if (onRender_) onRender_(*s_);
     }
     void run() override {
         need();
         if (s_->runs++ == 0) s_->firstRun = ++*runsSoFar_;
         if (s_->running) return;
-        position_ = now();
+        s_->position = now();
         s_->running = true;
-        since_ = time_.elapsedMs();
+        s_->since = time_.elapsedMs();
     }
     void stop() override {
         need();
         ++s_->stops;
-        position_ = now();
+        s_->position = now();
         s_->running = false;
     }
     double currentPosition() override {
@@ -68,8 +70,8 @@ public:
     }
     void setCurrentPosition(double seconds) override {
         need();
-        position_ = std::clamp(seconds, 0.0, s_->length);
-        since_ = time_.elapsedMs();
+        s_->position = std::clamp(seconds, 0.0, s_->length);
+        s_->since = time_.elapsedMs();
     }
     double duration() override {
         need();
@@ -82,8 +84,8 @@ public:
     void setRate(double r) override {
         need();
         if (!(r > 0)) throw AudioError("rate must be positive");
-        position_ = now();
-        since_ = time_.elapsedMs();
+        s_->position = now();
+        s_->since = time_.elapsedMs();
         s_->rate = r;
     }
     void setBalance(int b) override {
@@ -95,24 +97,29 @@ private:
     void need() const {
         if (!s_->rendered) throw AudioError("no file loaded");
     }
-    double now() const {
-        if (!s_->running) return position_;
-        return std::min(s_->length, position_ + (time_.elapsedMs() - since_) / 1000.0 * s_->rate);
-    }
+    double now() const { return s_->positionAt(time_.elapsedMs()); }
 
     VirtualTime& time_;
     std::shared_ptr<FakePlayerState> s_;
     std::shared_ptr<int> runsSoFar_;
-    double position_ = 0;
-    qint64 since_ = 0;
+    const std::function<void(const FakePlayerState&)>& onRender_;
 };
 
 } // namespace
 
+double FakePlayerState::positionAt(qint64 elapsedMs) const {
+    if (!running) return position;
+    return std::min(length, position + (elapsedMs - since) / 1000.0 * rate);
+}
+
 std::unique_ptr<AudioFilePlayer> FakeAudioSystem::createPlayer() {
     auto state = std::make_shared<FakePlayerState>();
     players_.push_back(state);
-    return std::make_unique<FakePlayer>(time_, state, runsSoFar_);
+    return std::make_unique<FakePlayer>(time_, state, runsSoFar_, onRender);
+}
+
+void FakeAudioSystem::forgetReleased() {
+    std::erase_if(players_, [](const auto& p) { return p->released; });
 }
 
 double FakeAudioSystem::lengthOf(const QString& localPath) {

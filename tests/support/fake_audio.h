@@ -9,6 +9,7 @@
 #include "runtime/timers.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,18 @@ struct FakePlayerState {
     double rate = 1.0; // last rate set
     int balance = 0;
     double length = 0;
+    // Where the play stood when it last started, stopped or moved, and when (virtual ms).
+    double position = 0;
+    qint64 since = 0;
+
+    // The position at a moment of virtual time (elapsed ms).
+    double positionAt(qint64 elapsedMs) const;
+    // Rendered, not released, and short of its end: what the engine counts as a file in hand.
+    bool unfinishedAt(qint64 elapsedMs) const {
+        return rendered && !released && positionAt(elapsedMs) < length;
+    }
+    // Running and short of its end: something is on the air.
+    bool soundingAt(qint64 elapsedMs) const { return running && unfinishedAt(elapsedMs); }
 };
 
 class FakeAudioSystem : public AudioSystem {
@@ -36,6 +49,10 @@ public:
     const std::vector<std::shared_ptr<FakePlayerState>>& players() const { return players_; }
     // The newest player, or null.
     std::shared_ptr<FakePlayerState> last() const { return players_.empty() ? nullptr : players_.back(); }
+    // Told of every file a player renders, as it renders it.
+    std::function<void(const FakePlayerState&)> onRender;
+    // Drops the records of released players, so a long run keeps only the live ones.
+    void forgetReleased();
 
     // The length of a playable file; throws AudioError otherwise.
     static double lengthOf(const QString& localPath);
