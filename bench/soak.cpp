@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--trace-to"))
             options.traceTo = v * 1000;
         else {
-            std::fprintf(stderr, "usage: soak [--days N | --minutes N] [--seed N] [--mark-minutes N] [--trace-from S --trace-to S]\n");
+            std::fprintf(stderr, "usage: soak [--days N | --minutes N] [--seed N] [--mark-minutes N] "
+                                 "[--trace-from S --trace-to S]\n");
             return 2;
         }
     }
