@@ -1261,6 +1261,27 @@ QString formatSoak(const SoakResult& r) {
             out += " " + name + "=" + QString::number(size);
         out += "\n";
     }
+    if (r.marks.size() >= 2) {
+        // Every box and list the run filled or emptied, the first mark against the last.
+        const SoakMark& a = r.marks.front();
+        const SoakMark& b = r.marks.back();
+        std::map<QString, std::pair<qint64, qint64>> both;
+        for (const auto& [name, size] : a.sizes)
+            both[name].first = size;
+        for (const auto& [name, size] : b.sizes)
+            both[name].second = size;
+        out += QString("\nboxes and lists that changed, minute %1 -> minute %2 (characters or items):\n")
+                   .arg(a.minute)
+                   .arg(b.minute);
+        int same = 0;
+        for (const auto& [name, sizes] : both) {
+            if (sizes.first == sizes.second)
+                ++same;
+            else
+                out += QString("  %1 %2 -> %3\n").arg(name, -24).arg(sizes.first).arg(sizes.second);
+        }
+        out += QString("  (%1 others the same at both)\n").arg(same);
+    }
     for (const QString& g : r.growth)
         out += "bounded: " + g + "\n";
     out += QString("\n%1 script events; CPU %2 s\n").arg(r.events).arg(r.cpuSeconds, 0, 'f', 1);
