@@ -222,7 +222,7 @@ private:
     // A word went on the air: the next one is to be prepared once it sounds.
     bool prepareDue_ = false;
     CountdownBeacon beacon_;
-    // The time text the schedule last acted on: a second is acted on once.
+    // One latch per announcement of the schedule, so each acts once on its second.
     static constexpr int kAnnouncements = 6;
     std::array<SecondLatch, kAnnouncements> announcementLatches_;
     char fanLine_ = 0;
