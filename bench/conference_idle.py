@@ -7,9 +7,10 @@ suite with no profile selected and nothing linked, the floor of every window's t
 """
 import argparse
 import os
-import subprocess
 import tempfile
 import time
+
+import console_suite
 
 
 def cpu_seconds(pid):
@@ -19,28 +20,16 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks
 
 
-def idle_cpu(binary, idle, ini, script):
+def idle_cpu(binary, idle, ini, commands):
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
         with open(os.path.join(settings, "wardulo.ini"), "w") as f:
             f.write(ini)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        proc = subprocess.Popen(
-            [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-        proc.stdin.write(script + "caption Form6\n")
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line or line.startswith("caption Form6"):
-                break
+        proc, _ = console_suite.start(binary, settings, data, commands=commands, form="Form6")
         time.sleep(1.0)
         before = cpu_seconds(proc.pid)
         time.sleep(idle)
         used = cpu_seconds(proc.pid) - before
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+        console_suite.stop(proc)
     return used
 
 
@@ -53,8 +42,8 @@ def main():
 
     names = "".join(f"CONFERENCE{'' if n == 1 else n}=*CONF{n}*\n" for n in range(1, 5))
     linked = idle_cpu(args.binary, args.idle, "[SETTINGS]\n" + names + "OPTION1=1\n",
-                      "".join(f"connect *CONF{n}*\n" for n in range(1, 5)))
-    floor = idle_cpu(args.binary, args.idle, "[SETTINGS]\nOPTION1=0\n", "")
+                      [f"connect *CONF{n}*" for n in range(1, 5)])
+    floor = idle_cpu(args.binary, args.idle, "[SETTINGS]\nOPTION1=0\n", [])
     for label, used in (("four conferences linked and polled", linked), ("nothing linked, no profile", floor)):
         print(f"{label}: {used:.2f} s CPU in {args.idle:.0f} s ({100 * used / args.idle:.1f} % of one core)")
 

@@ -8,9 +8,10 @@ hang time 500 ms, anti-kerchunk time 5000 ms, audio courtesies).
 import argparse
 import os
 import statistics
-import subprocess
 import tempfile
 import time
+
+import console_suite
 
 
 def main():
@@ -21,42 +22,17 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        proc = subprocess.Popen(
-            [args.binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-
-        def send(line):
-            proc.stdin.write(line + "\n")
-            proc.stdin.flush()
-
-        def wait_for(prefix):
-            while True:
-                line = proc.stdout.readline()
-                if not line or line.startswith(prefix):
-                    return line
-
-        send("caption Form5")
-        wait_for("caption Form5")
+        proc, _ = console_suite.start(args.binary, settings, data)
         gaps = []
         for _ in range(args.runs):
-            send("carrier on")
-            send("wait 5600")
-            send("caption Form22")
-            wait_for("caption Form22")
+            console_suite.ask(proc, "carrier on\nwait 5600\ncaption Form22", "caption Form22")
             dropped = time.monotonic()
-            send("carrier off")
-            if not wait_for("op Form1 SetPtt true"):
+            if not console_suite.ask(proc, "carrier off", "op Form1 SetPtt true"):
                 break
             gaps.append(time.monotonic() - dropped)
             # Let the courtesy end before the next over.
-            send("wait 3000")
-            send("caption Form22")
-            wait_for("caption Form22")
-        send("quit")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+            console_suite.ask(proc, "wait 3000\ncaption Form22", "caption Form22")
+        console_suite.stop(proc)
 
     if gaps:
         ms = [g * 1000 for g in gaps]

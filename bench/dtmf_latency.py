@@ -8,9 +8,10 @@ controller's ".mute" line appears on the console.
 import argparse
 import os
 import statistics
-import subprocess
 import tempfile
 import time
+
+import console_suite
 
 
 def main():
@@ -21,32 +22,15 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        proc = subprocess.Popen(
-            [args.binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-
-        def until(prefix):
-            while True:
-                line = proc.stdout.readline()
-                if not line or line.startswith(prefix):
-                    return line
-
-        proc.stdin.write("set Form6.Text4 K1ABC\nset Form6.Text9 456\ncaption Form6\n")
-        proc.stdin.flush()
-        until("caption Form6")
+        proc, _ = console_suite.start(args.binary, settings, data,
+                                      commands=["set Form6.Text4 K1ABC", "set Form6.Text9 456"], form="Form6")
         times = []
         for _ in range(args.runs):
             start = time.monotonic()
-            proc.stdin.write("dtmf 456\n")
-            proc.stdin.flush()
-            until("op Form6 SendChatText .mute K1ABC")
+            console_suite.ask(proc, "dtmf 456", "op Form6 SendChatText .mute K1ABC")
             times.append((time.monotonic() - start) * 1000)
             time.sleep(0.05)
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+        console_suite.stop(proc)
 
     times.sort()
     print(f"DTMF to first chat line over {args.runs} runs: median {statistics.median(times):.2f} ms, "

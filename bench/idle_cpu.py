@@ -17,6 +17,8 @@ import subprocess
 import tempfile
 import time
 
+import console_suite
+
 
 def cpu_seconds(pid):
     # The scheduler's nanoseconds on a CPU, over every thread; the clock-tick counts of
@@ -46,28 +48,14 @@ def context_switches(pid):
 
 def one_round(binary, floor, seconds, settle):
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QTWEBENGINE_DISABLE_SANDBOX="1")
-        suite = subprocess.Popen(
-            [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
-            bufsize=1)
-        # The console answers only once the start-up has finished.
-        suite.stdin.write("caption Form5\n")
-        suite.stdin.flush()
-        while True:
-            line = suite.stdout.readline()
-            if not line or line.startswith("caption Form5"):
-                break
+        suite, _ = console_suite.start(binary, settings, data, quiet=True)
         time.sleep(settle)
         cpu0, switches0 = cpu_seconds(suite.pid), context_switches(suite.pid)
         floor_run = subprocess.Popen([floor, str(int(seconds))], stdout=subprocess.PIPE, text=True)
         time.sleep(seconds)
         cpu1, switches1 = cpu_seconds(suite.pid), context_switches(suite.pid)
         floor_out = floor_run.communicate()[0].split()
-        suite.stdin.write("quit\n")
-        suite.stdin.close()
-        suite.wait(timeout=30)
+        console_suite.stop(suite)
     floor_fields = dict(zip(floor_out[::2], floor_out[1::2]))
     return {
         "suite_pct": 100 * (cpu1 - cpu0) / seconds,

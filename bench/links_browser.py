@@ -14,6 +14,8 @@ import subprocess
 import tempfile
 import time
 
+import console_suite
+
 
 def children(pid):
     out = []
@@ -75,44 +77,23 @@ def spread(values, unit):
 
 def one_round(binary, settings, data, port, page, show):
     """Start-up in ms, the figures with the links window hidden, and after it is shown (or None)."""
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TARVELO_STATS_SERVER=f"127.0.0.1:{port}")
-    # The program settles the browser engine's sandbox itself, as root too.
-    env.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
-    start = time.monotonic()
-    proc = subprocess.Popen(
-        [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-         "--data-dir", data, "--audio-sink", "fakesink"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
-        bufsize=1)
-
-    def ask(command, prefix):
-        proc.stdin.write(command + "\n")
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line or line.startswith(prefix):
-                return line
-
-    ask("caption Form5", "caption Form5")
-    startup = (time.monotonic() - start) * 1000
+    # No sandbox setting of ours: the program settles the browser engine's sandbox itself, as root too.
+    proc, seconds = console_suite.start(
+        binary, settings, data, quiet=True,
+        env={"TARVELO_STATS_SERVER": f"127.0.0.1:{port}", "QTWEBENGINE_DISABLE_SANDBOX": None})
+    startup = seconds * 1000
     time.sleep(2)
     hidden = measure(proc.pid)
     shown = None
     if show:
         # A local page, so the benchmark sends nothing off this machine.
-        proc.stdin.write(f"set Form99.Text2 file://{page}\nclick Form99.Command6\nshow Form99\n")
-        proc.stdin.flush()
-        if ask("get Form99.WebBrowser1", "value Form99.WebBrowser1"):
+        console_suite.send(proc, f"set Form99.Text2 file://{page}\nclick Form99.Command6\nshow Form99")
+        if console_suite.ask(proc, "get Form99.WebBrowser1", "value Form99.WebBrowser1"):
             time.sleep(5)
             shown = measure(proc.pid)
         else:
             shown = {"ended": proc.wait(timeout=30)}
-    try:
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-    except BrokenPipeError:
-        pass
-    proc.wait(timeout=30)
+    console_suite.stop(proc)
     return startup, hidden, shown
 
 

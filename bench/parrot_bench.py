@@ -9,10 +9,11 @@ import argparse
 import os
 import queue
 import statistics
-import subprocess
 import tempfile
 import threading
 import time
+
+import console_suite
 
 
 def rss_kib(pid):
@@ -33,13 +34,10 @@ def main():
 
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data, \
             tempfile.TemporaryDirectory() as cache:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=cache)
-        proc = subprocess.Popen(
-            [args.binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink", "--audio-source", "audiotestsrc"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
+        proc, _ = console_suite.start(args.binary, settings, data, args=["--audio-source", "audiotestsrc"],
+                                      env={"XDG_CACHE_HOME": cache})
 
-        # The program's output is read all the time, so a full pipe never holds it up.
+        # From here on the program's output is read all the time, so a full pipe never holds it up.
         lines = queue.Queue()
 
         def drain():
@@ -49,15 +47,14 @@ def main():
 
         threading.Thread(target=drain, daemon=True).start()
 
-        def send(line):
-            proc.stdin.write(line + "\n")
-            proc.stdin.flush()
-
         def wait_for(prefix):
             while True:
                 line = lines.get()
                 if not line or line.startswith(prefix):
                     return line
+
+        def send(command):
+            console_suite.send(proc, command)
 
         def sync():
             send("caption Form22")
@@ -88,9 +85,7 @@ def main():
             time.sleep(min(10, args.over))
             samples.append(rss_kib(proc.pid))
         send("carrier off")
-        send("quit")
-        proc.stdin.close()
-        proc.wait(timeout=60)
+        console_suite.stop(proc, timeout=60, read_rest=False)
 
     if gaps:
         ms = [g * 1000 for g in gaps]

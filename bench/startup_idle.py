@@ -9,9 +9,10 @@ folders (the first start, which places the suite's sound files) and again on the
 import argparse
 import os
 import statistics
-import subprocess
 import tempfile
 import time
+
+import console_suite
 
 
 def cpu_seconds(pid):
@@ -27,31 +28,6 @@ def peak_memory_kib(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return 0
-
-
-def start(binary, settings, data):
-    """Starts the suite; returns the process and the seconds until its start-up has finished."""
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    begin = time.monotonic()
-    proc = subprocess.Popen(
-        [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-         "--data-dir", data, "--audio-sink", "fakesink"],
-        stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True, bufsize=1)
-    # The console answers only once the start-up (the main window's load) has finished.
-    proc.stdin.write("caption Form5\n")
-    proc.stdin.flush()
-    while True:
-        line = proc.stdout.readline()
-        if not line or line.startswith("caption Form5"):
-            break
-    return proc, time.monotonic() - begin
-
-
-def stop(proc):
-    proc.stdin.write("quit\n")
-    proc.stdin.close()
-    proc.stdout.read()
-    proc.wait(timeout=30)
 
 
 def spread(seconds):
@@ -72,22 +48,22 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         for n in range(args.rounds):
             settings, data = os.path.join(scratch, f"settings{n}"), os.path.join(scratch, f"data{n}")
-            proc, first = start(args.binary, settings, data)
-            stop(proc)
-            proc, second = start(args.binary, settings, data)
-            stop(proc)
+            proc, first = console_suite.start(args.binary, settings, data)
+            console_suite.stop(proc)
+            proc, second = console_suite.start(args.binary, settings, data)
+            console_suite.stop(proc)
             firsts.append(first)
             seconds.append(second)
             ratios.append(first / second)
 
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        stop(start(args.binary, settings, data)[0])
-        proc, startup = start(args.binary, settings, data)
+        console_suite.stop(console_suite.start(args.binary, settings, data)[0])
+        proc, startup = console_suite.start(args.binary, settings, data)
         cpu_before = cpu_seconds(proc.pid)
         time.sleep(args.idle)
         cpu_idle = cpu_seconds(proc.pid) - cpu_before
         peak = peak_memory_kib(proc.pid)
-        stop(proc)
+        console_suite.stop(proc)
 
     print(f"first start (empty folders), min / median / max of {args.rounds}: {spread(firsts)}")
     print(f"second start (same folders): {spread(seconds)}")

@@ -9,10 +9,10 @@ import argparse
 import os
 import socket
 import statistics
-import subprocess
 import tempfile
 import threading
-import time
+
+import console_suite
 
 
 def silent_server():
@@ -44,25 +44,10 @@ def silent_server():
 
 def start_up(binary, stats_server):
     with tempfile.TemporaryDirectory() as settings, tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TARVELO_STATS_SERVER=stats_server)
-        start = time.monotonic()
-        proc = subprocess.Popen(
-            [binary, "--node", "script", "--callsign", "W1AW-L", "--settings-dir", settings,
-             "--data-dir", data, "--audio-sink", "fakesink"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True,
-            bufsize=1)
-        # The console answers only once the start-up (the main window's load, the post included)
-        # has finished.
-        proc.stdin.write("caption Form5\n")
-        proc.stdin.flush()
-        while True:
-            line = proc.stdout.readline()
-            if not line or line.startswith("caption Form5"):
-                break
-        elapsed = time.monotonic() - start
-        proc.stdin.write("quit\n")
-        proc.stdin.close()
-        proc.wait(timeout=30)
+        # The start-up counts to the main window shown, the post included.
+        proc, elapsed = console_suite.start(binary, settings, data, env={"TARVELO_STATS_SERVER": stats_server},
+                                            quiet=True)
+        console_suite.stop(proc)
         return elapsed
 
 
