@@ -34,9 +34,8 @@ def idle_cpu(binary, idle, ini, commands):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--idle", type=float, default=10.0)
     args = parser.parse_args()
 

@@ -9,6 +9,9 @@ import os
 import subprocess
 import time
 
+# The program of the build tree beside this folder, the benchmarks' default.
+DEFAULT_BINARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "src", "app", "tarvelo")
+
 
 def start(binary, settings, data, args=(), env=None, commands=(), form="Form5", quiet=False):
     """Starts the suite on the script console with the given settings and data folders, extra

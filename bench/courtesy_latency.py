@@ -6,7 +6,6 @@ hang time 500 ms, anti-kerchunk time 5000 ms, audio courtesies).
     bench/courtesy_latency.py [path/to/tarvelo] [--runs N]
 """
 import argparse
-import os
 import statistics
 import tempfile
 import time
@@ -15,9 +14,8 @@ import console_suite
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
 

@@ -100,7 +100,7 @@ def one_round(binary, settings, data, port, page, show):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
 

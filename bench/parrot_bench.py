@@ -6,7 +6,6 @@ carrier's drop to the transmitter keyed for the playback.
     bench/parrot_bench.py [path/to/tarvelo] [--over SECONDS] [--runs N]
 """
 import argparse
-import os
 import queue
 import statistics
 import tempfile
@@ -25,9 +24,8 @@ def rss_kib(pid):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--over", type=float, default=600.0, help="length of the long over in seconds")
     parser.add_argument("--runs", type=int, default=5, help="short overs timed for the keying")
     args = parser.parse_args()

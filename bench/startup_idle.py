@@ -36,9 +36,8 @@ def spread(seconds):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--rounds", type=int, default=5, help="first and second starts to time")
     args = parser.parse_args()

@@ -6,7 +6,6 @@ several runs, beside the same start-up with nothing posted.
     bench/startup_silent_post.py [path/to/tarvelo] [--runs N]
 """
 import argparse
-import os
 import socket
 import statistics
 import tempfile
@@ -52,9 +51,8 @@ def start_up(binary, stats_server):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=os.path.join(here, "..", "build", "src", "app", "tarvelo"))
+    parser.add_argument("binary", nargs="?", default=console_suite.DEFAULT_BINARY)
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
 
