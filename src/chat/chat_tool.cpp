@@ -310,8 +310,21 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
     // Any station can send these lines, so no step's failure may cost the sysop the program or
     // the steps after it.
     const Steps step(Steps::SkipEach);
-    const QString version = Suite::version();
+    obeySlashCommands(step, line);
+    fileMessageForSysop(step, line);
+    takeAdminLogOnReply(step, line);
+    letWaitingEventsRun(step);
+    refreshPrivateAddresses(step);
+    catchPrivateMessage(step, line);
+    if (stoppedByUseChatOrFilter(step, line)) return;
+    const SenderAndText received = splitAtSender(line);
+    const int mode = listingMode(step);
+    if (routedToStationListing(step, mode, received.text)) return;
+    showInChatBox(step, received, mode);
+}
 
+void Messages::obeySlashCommands(const Steps& step, const QString& line) {
+    const QString version = Suite::version();
     step([&] {
         if (line.contains("/chat/")) EchoLink->SendChatText("Chat-QB v" + version);
     });
@@ -337,8 +350,10 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
     step([&] {
         if (line.contains("/timeout4/")) suite().form6().BeaconPeriod2->setText("4");
     });
+}
 
-    // A message left for this node's sysop.
+// A message left for this node's sysop is filed for them and acknowledged; the line goes on.
+void Messages::fileMessageForSysop(const Steps& step, const QString& line) {
     bool redBox = false;
     step([&] {
         const QString own = ownCallsign();
@@ -349,19 +364,20 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
         for (const auto& p : patterns)
             if (upper.contains(p)) redBox = true;
     });
-    if (redBox) {
-        step([&] {
-            Clock& clock = suite().clock();
-            auto& box = suite().form126().Text1;
-            box->append(clock.dateText() + " at " + clock.timeText() + " " + line + "\r\n\r\n");
-        });
-        step([&] { suite().form126().Show(); });
-        step([&] {
-            EchoLink->SendChatText(" Message has been received and left for the " + ownCallsign() +
-                                   "'s Sysop");
-        });
-    }
+    if (!redBox) return;
+    step([&] {
+        Clock& clock = suite().clock();
+        auto& box = suite().form126().Text1;
+        box->append(clock.dateText() + " at " + clock.timeText() + " " + line + "\r\n\r\n");
+    });
+    step([&] { suite().form126().Show(); });
+    step([&] {
+        EchoLink->SendChatText(" Message has been received and left for the " + ownCallsign() + "'s Sysop");
+    });
+}
 
+// A conference server's reply to the admin log-on, from whichever sender.
+void Messages::takeAdminLogOnReply(const Steps& step, const QString& line) {
     step([&] {
         if (line.contains("Your wish is my command") || line.contains("By your command")) {
             Form6& controller = suite().form6();
@@ -369,69 +385,88 @@ void Messages::EchoLink_ChatTextReceived(const QString& line) {
             controller.Text36->setText("Admin Enabled");
         }
     });
+}
 
+// What is due runs now: a line that arrives meanwhile is handled, and shown, before this one.
+void Messages::letWaitingEventsRun(const Steps& step) {
     step([&] { suite().setOleWaitSettings(); });
     step([&] { suite().pumpEvents(); });
+}
 
+// The addresses a private message to this node may carry, as the boxes hold them now.
+void Messages::refreshPrivateAddresses(const Steps& step) {
     step([&] {
         if (ExtraCall->text().size() < 3) ExtraCall->setText(PrivateTag.mid(1, PrivateTag.size() - 2));
     });
     step([&] { ExtraCall->setText(ExtraCall->text().toUpper()); });
     step([&] { PrivateTag2 = ":" + ownCallsign() + ">:" + Text1->text().toUpper() + "~"; });
+}
 
-    // A private message to this node.
+// A private message to this node goes into the private log, opened, and is acknowledged; the
+// line goes on as received.
+void Messages::catchPrivateMessage(const Steps& step, const QString& line) {
     bool isPrivate = false;
     step([&] {
         isPrivate = foundAfterFirst(line, ":" + ExtraCall->text() + "~") ||
                     (!PrivateTag.isEmpty() && foundAfterFirst(line, PrivateTag)) ||
                     (!PrivateTag2.isEmpty() && foundAfterFirst(line, PrivateTag2));
     });
-    if (isPrivate) {
-        const int cut = line.indexOf('~');
-        const QString head = line.left(cut + 1);
-        const QString body = line.mid(cut + 1);
-        step([&] { Text1->setText(""); });
-        step([&] {
-            Text3->append("Message From <- " + QString(head).replace(PrivateTag, " ") + body + "\r\n");
-        });
-        step([&] { Show(); });
-        step([&] { openPrivatePanel(); });
-        // An acknowledgement ends with "~" and is never acknowledged itself.
-        step([&] {
-            if (!body.endsWith('~')) {
-                const int gt = line.indexOf('>');
-                const QString sender = gt < 0 ? QString() : line.left(gt);
-                EchoLink->SendChatText(":" + sender + "~" + " Message Received~");
-            }
-        });
-        step([&] { openPrivatePanel(); });
-        step([&] { Text3->setSelStart(int(Text3->text().size())); });
-    }
+    if (!isPrivate) return;
+    const int cut = line.indexOf('~');
+    const QString head = line.left(cut + 1);
+    const QString body = line.mid(cut + 1);
+    step([&] { Text1->setText(""); });
+    step([&] { Text3->append("Message From <- " + QString(head).replace(PrivateTag, " ") + body + "\r\n"); });
+    step([&] { Show(); });
+    step([&] { openPrivatePanel(); });
+    // An acknowledgement ends with "~" and is never acknowledged itself.
+    step([&] {
+        if (!body.endsWith('~')) {
+            const int gt = line.indexOf('>');
+            const QString sender = gt < 0 ? QString() : line.left(gt);
+            EchoLink->SendChatText(":" + sender + "~" + " Message Received~");
+        }
+    });
+    step([&] { openPrivatePanel(); });
+    step([&] { Text3->setSelStart(int(Text3->text().size())); });
+}
 
+bool Messages::stoppedByUseChatOrFilter(const Steps& step, const QString& line) {
     bool stopped = false;
     step([&] { stopped = !Option1->value(); });
-    if (stopped) return;
+    if (stopped) return true;
     step([&] { stopped = filtered(line); });
-    if (stopped) return;
+    return stopped;
+}
 
-    const int gt = line.indexOf('>');
-    const QString name = gt < 0 ? QString() : line.left(gt + 1);
-    const QString text = QString(gt < 0 ? line : line.mid(gt + 1)).replace("\r", "\r\n");
-    QString stamped;
-    step([&] { stamped = ChatTimeStamp(suite().clock()) + text; });
-
+int Messages::listingMode(const Steps& step) {
     int mode = ListingMode::None;
     step([&] { mode = suite().form6().qq0zz; });
-    if (mode == ListingMode::UserList) {
-        step([&] {
-            suite().form6().Text2->setText("Updated " + suite().clock().timeText() + "\r\n" + text + "\r\n");
-        });
-        step([&] { suite().form6().qq0zz = ListingMode::None; });
-        step([&] { suite().form6().Frame5->setCaption("Connected"); });
-        step([&] { suite().form6().Text2->setSelStart(250); });
-        return;
-    }
-    step([&] { AddLine(name, Check2->value() != 0 ? stamped : text); });
+    return mode;
+}
+
+Messages::SenderAndText Messages::splitAtSender(const QString& line) {
+    const int gt = line.indexOf('>');
+    return {gt < 0 ? QString() : line.left(gt + 1),
+            QString(gt < 0 ? line : line.mid(gt + 1)).replace("\r", "\r\n")};
+}
+
+bool Messages::routedToStationListing(const Steps& step, int mode, const QString& text) {
+    if (mode != ListingMode::UserList) return false;
+    step([&] {
+        suite().form6().Text2->setText("Updated " + suite().clock().timeText() + "\r\n" + text + "\r\n");
+    });
+    step([&] { suite().form6().qq0zz = ListingMode::None; });
+    step([&] { suite().form6().Frame5->setCaption("Connected"); });
+    step([&] { suite().form6().Text2->setSelStart(250); });
+    return true;
+}
+
+void Messages::showInChatBox(const Steps& step, const SenderAndText& received, int mode) {
+    QString stamped;
+    step([&] { stamped = ChatTimeStamp(suite().clock()) + received.text; });
+    step([&] { AddLine(received.name, Check2->value() != 0 ? stamped : received.text); });
+    // The reply the sysop asked for has come.
     if (mode == ListingMode::Reply) step([&] { suite().form6().qq0zz = ListingMode::None; });
     step([&] { RTB->scrollToEnd(); });
 }

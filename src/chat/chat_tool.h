@@ -7,6 +7,7 @@
 #include <vector>
 
 class Clock;
+class Steps;
 
 // "(HH:MM) ": the prefix of greetings, notices and stamped chat lines.
 QString ChatTimeStamp(const Clock& clock);
@@ -85,6 +86,27 @@ private:
     // own callsign while the box holds fewer than 3 characters.
     QString extraCallsign(const QString& own);
     bool filtered(const QString& line);
+
+    // The steps of a received line, in the order EchoLink_ChatTextReceived runs them.
+    void obeySlashCommands(const Steps& step, const QString& line);
+    void fileMessageForSysop(const Steps& step, const QString& line);
+    void takeAdminLogOnReply(const Steps& step, const QString& line);
+    void letWaitingEventsRun(const Steps& step);
+    void refreshPrivateAddresses(const Steps& step);
+    void catchPrivateMessage(const Steps& step, const QString& line);
+    // True when "Stop Chat" is chosen or a filter word matches: the line goes no further.
+    bool stoppedByUseChatOrFilter(const Steps& step, const QString& line);
+    int listingMode(const Steps& step);
+    // A received line cut at its first ">": the sender's name with the ">", and the text after
+    // it with each CR made a line break.
+    struct SenderAndText {
+        QString name;
+        QString text;
+    };
+    static SenderAndText splitAtSender(const QString& line);
+    // True when the conference controller awaits a station listing: the line went there instead.
+    bool routedToStationListing(const Steps& step, int mode, const QString& text);
+    void showInChatBox(const Steps& step, const SenderAndText& received, int mode);
 
     QString PrivateTag;
     QString PrivateTag2;
