@@ -16,6 +16,8 @@
 ScriptConsole::ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print)
     : suite_(suite), node_(node), dialogs_(dialogs), print_(std::move(print)) {}
 
+ScriptConsole::~ScriptConsole() = default;
+
 QString ScriptConsole::escape(const QString& text) {
     QString t = text;
     t.replace('\r', "\\r");
@@ -52,6 +54,17 @@ const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
 }
 
 void ScriptConsole::startReadingStdin() {
+    // A timer of the suite's own, armed after the main window's: the timers keep their arming
+    // order, so its first tick comes after that window's first tick, never before.
+    holding_ = true;
+    const Timer* mainTimer = suite_.form5().Timer1.peek();
+    firstTick_ = suite_.timers().create([this] {
+        firstTick_->setEnabled(false);
+        holding_ = false;
+        runQueued();
+    });
+    firstTick_->setInterval(mainTimer ? mainTimer->interval() : kTimerFloorMs);
+    firstTick_->setEnabled(true);
     std::thread([this] {
         std::string line;
         while (std::getline(std::cin, line)) {
@@ -76,7 +89,7 @@ void ScriptConsole::feedEnd() {
 }
 
 void ScriptConsole::runQueued() {
-    if (running_ || waiting_) return;
+    if (running_ || waiting_ || holding_) return;
     running_ = true;
     while (!queue_.empty() && !waiting_) {
         QString line = queue_.front();
