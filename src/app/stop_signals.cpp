@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -30,14 +32,27 @@ void onStopSignal(int signal) {
     errno = saved;
 }
 
-void handle(void (*handler)(int)) {
+// Which of the signals this program handles: one it was started to ignore (by nohup, or as a
+// shell's background job) stays ignored, as the one who started it asked.
+bool handled[std::size(kStopSignals)] = {};
+
+void install() {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = &onStopSignal;
     sigemptyset(&action.sa_mask);
     // A read that the signal interrupts (the console's standard input) carries on.
     action.sa_flags = SA_RESTART;
-    for (int signal : kStopSignals)
-        sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+        struct sigaction before = {};
+        sigaction(kStopSignals[i], nullptr, &before);
+        handled[i] = before.sa_handler != SIG_IGN;
+        if (handled[i]) sigaction(kStopSignals[i], &action, nullptr);
+    }
+}
+
+void restore() {
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        if (std::exchange(handled[i], false)) std::signal(kStopSignals[i], SIG_DFL);
 }
 
 } // namespace
@@ -50,12 +65,12 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
     stopping = 0;
     notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { woken(); });
-    handle(&onStopSignal);
+    install();
 }
 
 StopSignals::~StopSignals() {
     if (wakeRead < 0) return;
-    handle(SIG_DFL);
+    restore();
     notifier_.reset();
     close(wakeRead);
     close(wakeWrite);

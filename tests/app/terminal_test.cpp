@@ -105,7 +105,7 @@ TEST(Terminal, WithoutADisplayTheProgramRunsItsConsoleAfterOneLine) {
         // Piped at once: the first command already finds the clock shown.
         const Started s = start(mode, kNoDisplay, "get Form5.Label2\nquit\n");
         EXPECT_EQ(s.exitCode, 0) << s.transcript().toStdString();
-        EXPECT_TRUE(s.out.filter(QRegularExpression(R"(^value Form5\.Label2 \d\d:\d\d:\d\d$)")).size() == 1)
+        EXPECT_EQ(s.out.filter(QRegularExpression(R"(^value Form5\.Label2 \d\d:\d\d:\d\d$)")).size(), 1)
             << s.transcript().toStdString();
         EXPECT_EQ(s.out.value(s.out.size() - 1), "ended");
         // The console asked for needs no word; the fallback says what it does, in one line.
