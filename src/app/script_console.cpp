@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 ScriptConsole::ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print)
     : suite_(suite), node_(node), dialogs_(dialogs), print_(std::move(print)) {}
@@ -66,6 +68,7 @@ void ScriptConsole::startReadingStdin() {
     firstTick_->setInterval(mainTimer ? mainTimer->interval() : kTimerFloorMs);
     firstTick_->setEnabled(true);
     std::thread([this] {
+        const bool terminal = isatty(STDIN_FILENO);
         std::string line;
         while (std::getline(std::cin, line)) {
             QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
@@ -73,6 +76,10 @@ void ScriptConsole::startReadingStdin() {
             QMetaObject::invokeMethod(
                 this, [this, text] { feed(text); }, Qt::QueuedConnection);
         }
+        // A terminal that closed (no longer a terminal to ask) also sends SIGHUP, which ends the
+        // suite as the node program quitting does and so saves what the end of the input would
+        // not: that road is given a moment to come first.
+        if (terminal && !isatty(STDIN_FILENO)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         QMetaObject::invokeMethod(
             this, [this] { feedEnd(); }, Qt::QueuedConnection);
     }).detach();
