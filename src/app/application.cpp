@@ -3,6 +3,7 @@
 #include "app/logging.h"
 #include "app/node_panel.h"
 #include "app/script_console.h"
+#include "app/stop_signals.h"
 #include "audio/audio_system.h"
 #include "engine/program_files.h"
 #include "host/sim_node.h"
@@ -16,31 +17,34 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
+#include <csignal>
 #include <cstdio>
 #include <future>
+#include <optional>
 
 namespace {
 
-// The script console's shell: addresses are reported, not opened.
-class PrintingShell : public Shell {
-public:
-    explicit PrintingShell(std::function<void(const QString&)> print) : print_(std::move(print)) {}
-    bool open(const QString& address) override {
-        print_("open " + ScriptConsole::escape(address));
-        return true;
-    }
-
-private:
-    std::function<void(const QString&)> print_;
+// The options, read and checked before anything needs a display.
+struct Options {
+    bool script = false; // the script console on standard input, or the node panel
+    QString callsign;
+    QString settingsDir;
+    QString dataDir;
+    QString audioSink;
+    QString audioSource;
+    QString timeFormat;
+    bool verbose = false;
 };
 
-// The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
-// folder; a copy run from its build folder takes them from there.
-QString installedSounds() {
-    if (!qEnvironmentVariableIsEmpty("TARVELO_ASSET_DIR")) return QString();
-    QDir dir(QCoreApplication::applicationDirPath() + "/../share/tarvelo/sounds");
-    return dir.exists() ? dir.absolutePath() : QString();
-}
+// What the command line ends in: options to run with, or an exit code (the help, the version,
+// an argument that cannot be used).
+struct CommandLine {
+    std::optional<Options> options;
+    int exitCode = 0;
+};
+
+// Options that cannot be used end the program before anything starts, whatever the display.
+constexpr int kUsageExitCode = 2;
 
 void printLine(const QString& line) {
     std::fputs(line.toUtf8().constData(), stdout);
@@ -48,39 +52,23 @@ void printLine(const QString& line) {
     std::fflush(stdout);
 }
 
-} // namespace
+CommandLine usageError(const QString& why) {
+    std::fprintf(stderr, "tarvelo: %s\nUsage: tarvelo [options] (tarvelo --help lists them)\n",
+                 why.toLocal8Bit().constData());
+    return {std::nullopt, kUsageExitCode};
+}
 
-int runTarvelo(int argc, char** argv) {
-    bool headless = false;
-    for (int i = 1; i < argc; ++i) {
-        QString a = argv[i];
-        if ((a == "--node" && i + 1 < argc && QString(argv[i + 1]) == "script") || a == "--node=script" ||
-            a == "--help" || a == "-h" || a == "--version" || a == "-v")
-            headless = true;
-    }
-    // The script console, the help and the version need no display.
-    if (headless && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    // Before any library starts: some read their switches only once.
-    if (!verboseLoggingAsked(argc, argv)) quietLibraryChatter();
-
-    // The web views share one GL context; this must be said before the application object.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("tarvelo");
-    QApplication::setApplicationVersion(Suite::version());
-    QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(QIcon(":/tarvelo/tarvelo.svg"));
-    QGuiApplication::setDesktopFileName("tarvelo");
-
+CommandLine readCommandLine(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Tarvelo: sysop tools for an EchoLink node.");
-    parser.addHelpOption();
-    parser.addVersionOption();
+    // Our own help and version options: Qt's would also offer its own options, which it is never
+    // given (see makeApplication).
+    QCommandLineOption help({"h", "help"}, "Shows these options.");
+    QCommandLineOption version({"v", "version"}, "Shows the version.");
     QCommandLineOption node("node", "The node to drive: sim (a node panel) or script (standard input).",
                             "sim|script", "sim");
     QCommandLineOption callsign("callsign", "The simulated node's own callsign.", "CALL", "N0CALL-L");
-    Paths standard = Paths::standard();
+    const Paths standard = Paths::standard();
     QCommandLineOption settingsDir("settings-dir", "Folder of the settings files.", "DIR",
                                    standard.settingsDir());
     QCommandLineOption dataDir("data-dir", "Folder of the data files (the drive C:\\ is its drive_c).", "DIR",
@@ -94,110 +82,219 @@ int runTarvelo(int argc, char** argv) {
                                    "NAME|FILE.wav", "");
     QCommandLineOption verbose(
         "verbose", "Show the libraries' messages on standard error too (or set TARVELO_VERBOSE=1).");
-    parser.addOptions({node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat, verbose});
-    parser.process(app);
+    parser.addOptions(
+        {help, version, node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat, verbose});
 
-    const QString mode = parser.value(node);
-    if (mode != "sim" && mode != "script") {
-        std::fprintf(stderr, "tarvelo: --node must be sim or script\n");
-        return 2;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        // The usage line names the program as it was started.
+        QString text = parser.helpText();
+        text.replace("<executable_name>", arguments.value(0, "tarvelo"));
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return {std::nullopt, 0};
     }
-    const bool script = mode == "script";
+    if (parser.isSet(version)) {
+        std::printf("tarvelo %s\n", Suite::version().toLatin1().constData());
+        return {std::nullopt, 0};
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError("Unexpected argument '" + parser.positionalArguments().first() + "'.");
+    const QString mode = parser.value(node);
+    if (mode != "sim" && mode != "script") return usageError("--node must be sim or script.");
+
+    Options options;
+    options.script = mode == "script";
+    options.callsign = parser.value(callsign);
+    options.settingsDir = parser.value(settingsDir);
+    options.dataDir = parser.value(dataDir);
+    options.audioSink = parser.value(audioSink);
+    options.audioSource = parser.value(audioSource);
+    options.timeFormat = parser.value(timeFormat);
+    options.verbose = parser.isSet(verbose);
+    return {options, 0};
+}
+
+// Without a display the node panel cannot be shown, and Qt would abort: the script console runs
+// on the terminal instead, after one line that says so. A platform named in QT_QPA_PLATFORM is
+// the user's own choice and is kept. The console never needs a display: it runs on Qt's
+// offscreen platform, so that no window appears on a desktop either.
+void settleTheDisplay(Options& options) {
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!options.script && !platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("tarvelo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the script "
+                   "console on this terminal; type help for its commands, quit to end.\n",
+                   stderr);
+        options.script = true;
+    }
+    if (options.script && !platformChosen) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Qt is given none of the arguments: they are all ours, and were checked above.
+std::unique_ptr<QApplication> makeApplication(char** argv) {
+    static int qtArgc = 1;
+    // The web views share one GL context; this must be said before the application object.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto app = std::make_unique<QApplication>(qtArgc, argv);
+    QApplication::setApplicationName("tarvelo");
+    QApplication::setApplicationVersion(Suite::version());
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(":/tarvelo/tarvelo.svg"));
+    QGuiApplication::setDesktopFileName("tarvelo");
+    return app;
+}
+
+// The script console's shell: addresses are reported, not opened.
+class PrintingShell : public Shell {
+public:
+    bool open(const QString& address) override {
+        printLine("open " + ScriptConsole::escape(address));
+        return true;
+    }
+};
+
+// The services the suite runs on: the desktop's dialogs and shell, or on the console their
+// scripted and printing stand-ins.
+struct Platform {
+    explicit Platform(const Options& options)
+        : sim(timers, options.callsign), hub(sim), instance(options.settingsDir),
+          audio(createAudioSystem(options.audioSink)), script(options.script),
+          paths(options.settingsDir, options.dataDir) {
+        clock.timeFormat = options.timeFormat;
+        sim.keepLog = false;
+        sim.setHub(&hub);
+        audio->recordingSource = options.audioSource;
+        if (script) programEnd.beforeExit = [] { printLine("ended"); };
+    }
+
+    Services services() {
+        Services s;
+        s.clock = &clock;
+        s.timers = &timers;
+        s.dialogs = script ? static_cast<Dialogs*>(&scriptedDialogs) : &realDialogs;
+        s.shell = script ? static_cast<Shell*>(&printing) : &desktop;
+        s.programEnd = &programEnd;
+        s.instance = &instance;
+        s.registry = &registry;
+        s.hub = &hub;
+        s.audio = audio.get();
+        s.network = &network;
+        s.paths = paths;
+        return s;
+    }
 
     SystemClock clock;
-    clock.timeFormat = parser.value(timeFormat);
     QtTimerService timers;
-    SimNode sim(timers, parser.value(callsign));
-    sim.keepLog = false;
-    HostHub hub(sim);
-    sim.setHub(&hub);
-
+    SimNode sim;
+    HostHub hub;
     QtDialogs realDialogs;
     ScriptedDialogs scriptedDialogs;
     DesktopShell desktop;
-    PrintingShell printing(printLine);
+    PrintingShell printing;
     ProcessEnd programEnd;
-    if (script) programEnd.beforeExit = [] { printLine("ended"); };
-    FileInstanceLock instance(parser.value(settingsDir));
+    FileInstanceLock instance;
     MapRegistry registry;
-    auto audio = createAudioSystem(parser.value(audioSink));
-    audio->recordingSource = parser.value(audioSource);
+    std::unique_ptr<AudioSystem> audio;
     CurlNetwork network;
+    bool script;
+    Paths paths;
+};
 
-    Services services;
-    services.clock = &clock;
-    services.timers = &timers;
-    services.dialogs = script ? static_cast<Dialogs*>(&scriptedDialogs) : &realDialogs;
-    services.shell = script ? static_cast<Shell*>(&printing) : &desktop;
-    services.programEnd = &programEnd;
-    services.instance = &instance;
-    services.registry = &registry;
-    services.hub = &hub;
-    services.audio = audio.get();
-    services.network = &network;
-    services.paths = Paths(parser.value(settingsDir), parser.value(dataDir));
-    Suite suite(services);
-
-    // The console reports what the suite does on standard output; the desktop shows it in the
-    // node panel's log.
-    if (script)
-        sim.onOperation = [](const SimNode::Operation& op) {
-            if (op.acted)
-                printLine("op " + op.window + " " + op.op + (op.args.isEmpty() ? "" : " ") +
-                          ScriptConsole::escape(op.args.join(' ')));
-        };
-    scriptedDialogs.onShown = [](const ScriptedDialogs::Shown& s) {
-        switch (s.kind) {
-        case ScriptedDialogs::Shown::Message:
-            printLine("msgbox " + ScriptConsole::escape(s.title) + " | " + ScriptConsole::escape(s.text));
-            break;
-        case ScriptedDialogs::Shown::Input:
-            printLine("inputbox " + ScriptConsole::escape(s.title) + " | " + ScriptConsole::escape(s.text));
-            break;
-        case ScriptedDialogs::Shown::File:
-            printLine("filedialog " + ScriptConsole::escape(s.title) + " | " + ScriptConsole::escape(s.text));
-            break;
-        }
+// The console reports what the suite does on standard output, one fact a line; the desktop
+// shows the node's operations in the node panel's log instead.
+void reportOnTheConsole(Platform& platform, Suite& suite) {
+    // A reader of the reports that went away (the output piped into a program that has ended)
+    // must not end the suite before its release: the write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    platform.sim.onOperation = [](const SimNode::Operation& op) {
+        if (op.acted)
+            printLine("op " + op.window + " " + op.op + (op.args.isEmpty() ? "" : " ") +
+                      ScriptConsole::escape(op.args.join(' ')));
     };
-    if (script)
-        suite.failureListeners.push_back([](const QString& where, const QString& what) {
-            printLine("failed " + where + " " + ScriptConsole::escape(what));
-        });
+    platform.scriptedDialogs.onShown = [](const ScriptedDialogs::Shown& s) {
+        static const char* const kinds[] = {"msgbox ", "inputbox ", "filedialog "};
+        printLine(kinds[s.kind] + ScriptConsole::escape(s.title) + " | " + ScriptConsole::escape(s.text));
+    };
+    suite.failureListeners.push_back([](const QString& where, const QString& what) {
+        printLine("failed " + where + " " + ScriptConsole::escape(what));
+    });
+}
 
-    // A settings folder that cannot be used ends the program here, before anything is touched.
-    suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
+// A stop signal ends the suite as the node program quitting does: every window hears it (the
+// main window unkeys and saves its settings), then every release step runs and the lock goes.
+void endOnStopSignal(Suite& suite, HostHub& hub) {
+    suite.dispatch("stop signal", [&] { hub.raise(HostEvent{HostEvent::Closing}); });
+    if (!suite.ended()) suite.endProgram();
+}
 
-    // A fresh machine has no program folder yet: the suite's own sound files go there first, on
-    // a thread of their own while the windows load (which open no file). They are all in place,
-    // synced and named, before the first command or click can want one.
+// The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
+// folder; a copy run from its build folder takes them from there.
+QString installedSounds() {
+    if (!qEnvironmentVariableIsEmpty("TARVELO_ASSET_DIR")) return QString();
+    QDir dir(QCoreApplication::applicationDirPath() + "/../share/tarvelo/sounds");
+    return dir.exists() ? dir.absolutePath() : QString();
+}
+
+// A fresh machine has no program folder yet: the suite's own sound files go there first, on a
+// thread of their own while the windows load (which open no file). They are all in place,
+// synced and named, before the first command or click can want one.
+std::future<ProgramFiles::Placed> placeSoundFiles(const Paths& paths) {
     const QString installed = installedSounds();
     std::vector<ProgramFiles::Placement> soundFiles = ProgramFiles::placements(installed);
     for (auto& p : ClockVoices::toPlace(installed.isEmpty() ? QString() : installed + "/voices"))
         soundFiles.push_back(std::move(p));
-    auto placing = std::async(std::launch::async, [paths = services.paths, soundFiles] {
+    return std::async(std::launch::async, [paths, soundFiles] {
         return ProgramFiles::place(paths, soundFiles, ProgramFiles::Sync::AtTheEnd);
     });
+}
 
-    // The node panel logs from the start-up's first operation on.
-    std::unique_ptr<NodePanel> panel;
-    if (!script) panel = std::make_unique<NodePanel>(sim);
-
-    // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
+// The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
+void startTheSuite(Suite& suite) {
     suite.dispatch("startup", [&] { suite.form5().ensureLoaded(); });
     if (!suite.form5().startsInTray()) suite.form5().Show();
+}
 
-    // A folder that could not be filled (a full disk) is told once; the suite runs all the same.
-    const ProgramFiles::Placed placed = placing.get();
-    if (!placed.folders.isEmpty())
-        suite.dispatch("startup", [&] {
-            suite.dialogs().messageBox(placed.message(), Suite::kProductName, MsgButtons::Ok,
-                                       MsgIcon::Exclamation, 1);
-        });
+// A folder that could not be filled (a full disk) is told once; the suite runs all the same.
+void tellUnfilledFolders(Suite& suite, const ProgramFiles::Placed& placed) {
+    if (placed.folders.isEmpty()) return;
+    suite.dispatch("startup", [&] {
+        suite.dialogs().messageBox(placed.message(), Suite::kProductName, MsgButtons::Ok,
+                                   MsgIcon::Exclamation, 1);
+    });
+}
 
-    ScriptConsole console(suite, sim, scriptedDialogs, printLine);
-    if (script)
+} // namespace
+
+int runTarvelo(int argc, char** argv) {
+    const CommandLine commandLine = readCommandLine(argc, argv);
+    if (!commandLine.options) return commandLine.exitCode;
+    Options options = *commandLine.options;
+    settleTheDisplay(options);
+    // Before any library starts: some read their switches only once.
+    if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
+    const std::unique_ptr<QApplication> app = makeApplication(argv);
+
+    Platform platform(options);
+    Suite suite(platform.services());
+    if (options.script) reportOnTheConsole(platform, suite);
+    const StopSignals stopSignals([&] { endOnStopSignal(suite, platform.hub); });
+
+    // A settings folder that cannot be used ends the program here, before anything is touched.
+    suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
+    std::future<ProgramFiles::Placed> placing = placeSoundFiles(suite.paths());
+    // The node panel logs from the start-up's first operation on.
+    std::unique_ptr<NodePanel> panel;
+    if (!options.script) panel = std::make_unique<NodePanel>(platform.sim);
+    startTheSuite(suite);
+    tellUnfilledFolders(suite, placing.get());
+
+    ScriptConsole console(suite, platform.sim, platform.scriptedDialogs, printLine);
+    if (options.script)
         console.startReadingStdin();
     else
         panel->show();
-    return app.exec();
+    return app->exec();
 }

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
-#include <cstring>
 #include <dlfcn.h>
 
 namespace {
@@ -21,6 +20,8 @@ constexpr const char* kChatter[] = {
     "WebEngineContext used before QtWebEngineCore::initialize()",
     "Qt WebEngine seems to be initialized from a plugin.",
     "No suitable graphics backend found",
+    // A desktop with nothing to open the help page: the suite's own box says where the page is.
+    "Unable to detect a launcher for",
 };
 
 QtMessageHandler passOn = nullptr;
@@ -54,9 +55,8 @@ void quietAlsa() {
 
 } // namespace
 
-bool verboseLoggingAsked(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--verbose") == 0) return true;
+bool verboseLoggingAsked(bool verboseOption) {
+    if (verboseOption) return true;
     const QByteArray variable = qgetenv("TARVELO_VERBOSE");
     return !variable.isEmpty() && variable != "0";
 }

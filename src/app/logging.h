@@ -4,9 +4,9 @@
 // engine's settings dump, the display's runtime folder) says nothing to a sysop and is left out,
 // unless everything is asked for with --verbose or TARVELO_VERBOSE=1.
 
-// Whether everything is asked for: --verbose among the arguments, or TARVELO_VERBOSE set to
-// anything but "" or "0".
-bool verboseLoggingAsked(int argc, char** argv);
+// Whether everything is asked for: the option --verbose, or TARVELO_VERBOSE set to anything but
+// "" or "0".
+bool verboseLoggingAsked(bool verboseOption);
 
 // Leaves the libraries' chatter out. Called first thing, before the application object and
 // before any library starts, since some libraries read their switches only once.

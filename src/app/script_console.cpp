@@ -9,12 +9,16 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <thread>
+#include <unistd.h>
 
 ScriptConsole::ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print)
     : suite_(suite), node_(node), dialogs_(dialogs), print_(std::move(print)) {}
+
+ScriptConsole::~ScriptConsole() = default;
 
 QString ScriptConsole::escape(const QString& text) {
     QString t = text;
@@ -52,7 +56,19 @@ const std::vector<ScriptConsole::Command>& ScriptConsole::commands() {
 }
 
 void ScriptConsole::startReadingStdin() {
+    // A timer of the suite's own, armed after the main window's: the timers keep their arming
+    // order, so its first tick comes after that window's first tick, never before.
+    holding_ = true;
+    const Timer* mainTimer = suite_.form5().Timer1.peek();
+    firstTick_ = suite_.timers().create([this] {
+        firstTick_->setEnabled(false);
+        holding_ = false;
+        runQueued();
+    });
+    firstTick_->setInterval(mainTimer ? mainTimer->interval() : kTimerFloorMs);
+    firstTick_->setEnabled(true);
     std::thread([this] {
+        const bool terminal = isatty(STDIN_FILENO);
         std::string line;
         while (std::getline(std::cin, line)) {
             QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
@@ -60,6 +76,10 @@ void ScriptConsole::startReadingStdin() {
             QMetaObject::invokeMethod(
                 this, [this, text] { feed(text); }, Qt::QueuedConnection);
         }
+        // A terminal that closed (no longer a terminal to ask) also sends SIGHUP, which ends the
+        // suite as the node program quitting does and so saves what the end of the input would
+        // not: that road is given a moment to come first.
+        if (terminal && !isatty(STDIN_FILENO)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         QMetaObject::invokeMethod(
             this, [this] { feedEnd(); }, Qt::QueuedConnection);
     }).detach();
@@ -76,7 +96,7 @@ void ScriptConsole::feedEnd() {
 }
 
 void ScriptConsole::runQueued() {
-    if (running_ || waiting_) return;
+    if (running_ || waiting_ || holding_) return;
     running_ = true;
     while (!queue_.empty() && !waiting_) {
         QString line = queue_.front();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Suite;
@@ -14,13 +15,17 @@ class SimNode;
 class ScriptedDialogs;
 class Control;
 class ToolWindow;
+class TimerHandle;
 
 class ScriptConsole : public QObject {
 public:
     using Print = std::function<void(const QString&)>;
     ScriptConsole(Suite& suite, SimNode& node, ScriptedDialogs& dialogs, Print print);
+    ~ScriptConsole() override;
 
-    // Reads standard input on a thread of its own and runs each line on the event loop.
+    // Reads standard input on a thread of its own and runs each line on the event loop. The first
+    // command runs once the main window's timer has ticked, so that it finds the suite as a sysop
+    // first sees it (the clock shown), however fast the commands come.
     void startReadingStdin();
     // Queues one input line (or the end of the input with an empty optional).
     void feed(const QString& line);
@@ -54,4 +59,6 @@ private:
     bool inputEnded_ = false;
     bool waiting_ = false;
     bool running_ = false;
+    bool holding_ = false;
+    std::unique_ptr<TimerHandle> firstTick_;
 };

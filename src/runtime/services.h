@@ -35,8 +35,8 @@ public:
     bool opens = true; // false: a desktop with nothing to open an address
 };
 
-// How the program ended, as its exit status tells whoever started it (options that cannot be
-// used end it with 1 or 2 before anything starts).
+// How the program ended, as its exit status tells whoever started it (arguments that cannot be
+// used end it with 2 before anything starts).
 enum class ExitStatus { Clean = 0, Failed = 1, Refused = 3 };
 
 // Ends the process. The production side never returns; the test side records the end.

@@ -8,8 +8,11 @@
 #include "app/script_console.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +25,87 @@ QStringList keying(const SimNode& node) {
     return out;
 }
 
+// The program on its console with standard input left open, as a service or a terminal keeps
+// it: the script runs, and once the line `when` is reported the signal is sent.
+struct Signalled {
+    QStringList lines;
+    bool sent = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exit = QProcess::CrashExit;
+    QString transcript() const { return lines.join('\n'); }
+};
+
+Signalled signalWhen(const QString& script, const QString& when, int signal, const QString& settings) {
+    QTemporaryDir data;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(TARVELO_BINARY, {"--node", "script", "--callsign", "W1AW-L", "--audio-sink", "fakesink",
+                             "--settings-dir", settings, "--data-dir", data.path()});
+    Signalled run;
+    if (!p.waitForStarted(10000)) return run;
+    p.write(script.toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray pending;
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        p.waitForReadyRead(50);
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+            run.lines << QString::fromUtf8(pending.left(nl));
+        if (!run.sent && run.lines.contains(when)) {
+            run.sent = true;
+            ::kill(pid_t(p.processId()), signal);
+        }
+    }
+    if (p.state() != QProcess::NotRunning) p.kill();
+    p.waitForFinished(5000);
+    run.exitCode = p.exitCode();
+    run.exit = p.exitStatus();
+    return run;
+}
+
 } // namespace
+
+TEST(ProgramEnd, AStopSignalEndsAsTheNodeQuittingDoes) {
+    struct Keying {
+        const char* name;
+        const char* script;
+        const char* keyed;    // the report after which the signal goes
+        const char* released; // the report of its release
+    };
+    const Keying keyings[] = {
+        {"the talking clock keyed", "dtmf 123\n", "op Form20 SetPtt true", "op Form5 SetPtt false"},
+        {"the repeater raised RTS", "click Form22.Option6\ncarrier on\n", "op Form22 SetRts true",
+         "op Form22 SetRts false"},
+    };
+    const std::pair<const char*, int> stopSignals[] = {
+        {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const Keying& k : keyings)
+        for (const auto& [signalName, signal] : stopSignals) {
+            SCOPED_TRACE(std::string(k.name) + ", " + signalName);
+            QTemporaryDir dir;
+            const QString settings = dir.filePath("settings");
+            const Signalled r = signalWhen(k.script, k.keyed, signal, settings);
+            ASSERT_TRUE(r.sent) << r.transcript().toStdString();
+            EXPECT_EQ(r.exit, QProcess::NormalExit);
+            EXPECT_EQ(r.exitCode, 0) << r.transcript().toStdString();
+            // The release comes after the keying, and each line the suite drives ends low.
+            EXPECT_GT(r.lines.lastIndexOf(k.released), r.lines.indexOf(k.keyed))
+                << r.transcript().toStdString();
+            for (const QString op : {" SetPtt ", " SetRts ", " SetDtr "}) {
+                const QStringList calls = r.lines.filter(op);
+                if (!calls.isEmpty()) {
+                    EXPECT_TRUE(calls.last().endsWith(" false")) << r.transcript().toStdString();
+                }
+            }
+            EXPECT_EQ(r.lines.value(r.lines.size() - 1), "ended");
+            // The node program quitting saves the main window's settings; the lock goes.
+            EXPECT_TRUE(QFileInfo::exists(settings + "/quobrin.ini"));
+            EXPECT_FALSE(QFileInfo::exists(settings + "/tarvelo.lock"));
+        }
+}
 
 TEST(ProgramEnd, EveryRoadUnkeysATransmitterThatAWindowKeyed) {
     struct Road {
