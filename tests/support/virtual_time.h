@@ -9,9 +9,9 @@
 #include <vector>
 
 // A clock that stands still until advanced, and timers that fire, in order of due time (arming
-// order on ties), as the clock passes them. Each timer fires at its
-// exact due time rather than on a 16 ms tick, so that advancing by an interval sees its tick;
-// what falls due together runs in the same order as on the shared tick.
+// order on ties), as the clock passes them. Each timer fires at its exact due time rather than on
+// a 16 ms tick, so that advancing by an interval sees its tick; what falls due together runs in
+// the same order as on the shared tick.
 class VirtualTime : public Clock, public TimerService {
 public:
     explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
