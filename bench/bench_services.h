@@ -1,11 +1,12 @@
 #pragma once
 // The services a benchmark runs the suite on: real time, real timers, the real network and
-// GStreamer through a fake sink, the simulated node without its log, and dialogs that answer
-// with their defaults.
+// GStreamer through a fake sink, the simulated node without its log, dialogs that answer with
+// their defaults, and the tests' recording shell and program end (tests/support).
 #include "audio/audio_system.h"
 #include "host/sim_node.h"
 #include "net/network.h"
 #include "runtime/suite.h"
+#include "support/test_services.h"
 
 #include <memory>
 

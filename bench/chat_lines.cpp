@@ -8,6 +8,7 @@
 #include "host/sim_node.h"
 #include "net/network.h"
 #include "runtime/suite.h"
+#include "support/test_services.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -46,19 +46,6 @@ void paint(QWidget* w, uint32_t fore, uint32_t back, bool setBack) {
 }
 } // namespace
 
-QString MapPropertyBag::readProperty(const QString& key, const QString& def) {
-    reads << key;
-    return values.value(key, def);
-}
-
-void MapPropertyBag::writeProperty(const QString& key, const QString& value, const QString& def) {
-    writes << key;
-    if (value == def)
-        values.remove(key);
-    else
-        values[key] = value;
-}
-
 ftpControl::ftpControl(Suite& suite, QWidget* parent)
     : QWidget(parent), suite_(suite), back_(vbcolor::ButtonFace), statusFore_(vbcolor::ButtonText),
       label1Fore_(vbcolor::ButtonText) {

@@ -1,9 +1,7 @@
 #pragma once
 // A self-contained FTP transfer control for any window that places it: one file down or up per
 // call, with a status line, a progress bar and a status frame. No window of the suite places it.
-#include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -20,16 +18,6 @@ public:
     virtual ~PropertyBag() = default;
     virtual QString readProperty(const QString& key, const QString& def) = 0;
     virtual void writeProperty(const QString& key, const QString& value, const QString& def) = 0;
-};
-
-// A property bag in memory that keeps only values that differ from their defaults, and the
-// order in which keys were read and written.
-class MapPropertyBag : public PropertyBag {
-public:
-    QString readProperty(const QString& key, const QString& def) override;
-    void writeProperty(const QString& key, const QString& value, const QString& def) override;
-    QMap<QString, QString> values;
-    QStringList reads, writes;
 };
 
 class ftpControl : public QWidget {

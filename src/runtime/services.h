@@ -1,5 +1,6 @@
 #pragma once
-// The small platform services the suite is built on, each with a production and a test side.
+// The small platform services the suite is built on. Their test sides (a shell and a program end
+// that record, a lock of fixed answer) live with the tests, in tests/support/test_services.h.
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -23,18 +24,6 @@ public:
     bool open(const QString& address) override;
 };
 
-class RecordingShell : public Shell {
-public:
-    bool open(const QString& address) override {
-        opened.push_back(address);
-        if (onOpen) onOpen(address);
-        return opens;
-    }
-    QStringList opened;
-    std::function<void(const QString&)> onOpen;
-    bool opens = true; // false: a desktop with nothing to open an address
-};
-
 // How the program ended, as its exit status tells whoever started it (arguments that cannot be
 // used end it with 2 before anything starts).
 enum class ExitStatus { Clean = 0, Failed = 1, Refused = 3 };
@@ -50,16 +39,6 @@ class ProcessEnd : public ProgramEnd {
 public:
     std::function<void()> beforeExit; // last words (the script console prints "ended")
     [[noreturn]] void end(ExitStatus status) override;
-};
-
-class RecordingEnd : public ProgramEnd {
-public:
-    void end(ExitStatus s) override {
-        ++count;
-        status = s;
-    }
-    int count = 0;
-    ExitStatus status = ExitStatus::Clean;
 };
 
 // The single-instance lock: one copy of the program per settings folder. Only a lock held by a
@@ -78,17 +57,6 @@ public:
     // another copy holds is never touched.
     virtual void release() {}
     bool otherInstanceRunning() { return claim() == Claim::OtherInstance; }
-};
-
-class FixedInstanceLock : public InstanceLock {
-public:
-    explicit FixedInstanceLock(bool other = false) : other(other) {}
-    Claim claim() override {
-        return !why.isEmpty() ? Claim::Failed : other ? Claim::OtherInstance : Claim::Ours;
-    }
-    QString failure() const override { return why; }
-    bool other;
-    QString why; // not empty: the lock fails for this reason
 };
 
 // The lock as a file "tarvelo.lock" in the settings folder, held while the process lives.

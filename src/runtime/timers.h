@@ -36,6 +36,19 @@ private:
     bool enabled_ = false;
 };
 
+// Runs a timer's tick unless that timer is already inside one; every timer service runs its
+// ticks through it. The flag lives with the service's record of the timer, not the handle, since
+// the tick may destroy the handle.
+template <class Record> void fireOnce(Record& r) {
+    if (r.inTick) return;
+    r.inTick = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{r.inTick};
+    r.tick();
+}
+
 class TimerService {
 public:
     virtual ~TimerService() = default;
@@ -84,42 +97,4 @@ private:
     qint64 tickAt_ = 0;  // the time of the innermost tick under way
     int depth_ = 0;      // ticks under way
     bool dirty_ = false; // slots_ holds stopped timers, or some out of arming order
-};
-
-// Virtual time for tests: a clock that stands still until advanced, and timers that fire, in
-// order of due time (arming order on ties), as the clock passes them. Each timer fires at its
-// exact due time rather than on a 16 ms tick, so that advancing by an interval sees its tick;
-// what falls due together runs in the same order as on the shared tick.
-class VirtualTime : public Clock, public TimerService {
-public:
-    explicit VirtualTime(QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(9, 0, 0)));
-    ~VirtualTime() override;
-
-    QDateTime now() const override { return now_; }
-    void setNow(const QDateTime& when) override;
-
-    std::unique_ptr<TimerHandle> create(std::function<void()> tick) override;
-    void singleShot(int ms, std::function<void()> fn) override;
-    void pumpEvents() override { runDue(); }
-
-    // Moves the clock forward, firing every tick and single shot that falls due on the way.
-    void advance(qint64 ms);
-    // Moves the clock forward as a loop held up by a long handler would see it: nothing runs
-    // meanwhile, and what fell due runs once, late, at the next advance or pump.
-    void stall(qint64 ms);
-    qint64 elapsedMs() const { return elapsed_; }
-    // Timers alive, single shots aside (what a long run keeps).
-    std::size_t timerCount() const;
-
-    struct Entry;
-
-private:
-    friend class VirtualTimerHandle;
-    void runDue();
-    Entry* nextDue(qint64 limit);
-
-    QDateTime now_;
-    qint64 elapsed_ = 0; // virtual milliseconds since the start; due times count in these
-    qint64 sequence_ = 0;
-    std::vector<std::shared_ptr<Entry>> entries_;
 };

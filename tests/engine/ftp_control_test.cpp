@@ -3,6 +3,7 @@
 #include "support/fixture.h"
 
 #include "engine/ftp_control.h"
+#include "support/map_property_bag.h"
 
 #include <QDir>
 #include <QFile>

@@ -200,6 +200,28 @@ TEST_F(NetworkTest, ATransferEndsAtItsSizeOrTimeLimit) {
     EXPECT_EQ(r.data, pattern(400000));
 }
 
+// The bounds every transfer keeps unless its owner lowers them (the program's network, and with
+// it the news window's transfer, is made with no settings): 512 MiB of body and 30 minutes.
+TEST_F(NetworkTest, ANetworkMadeWithNoSettingsBoundsEveryTransferAt512MiBAnd30Minutes) {
+    constexpr qint64 k512MiB = 512LL * 1024 * 1024;
+    EXPECT_EQ(net.bodyLimitBytes, k512MiB);
+    EXPECT_EQ(net.transferLimitMs, 30 * 60 * 1000);
+    // The body bound acts without being set: an answer announcing one byte past it fails before
+    // its body, one announcing exactly that much opens.
+    for (const qint64 announced : {k512MiB + 1, k512MiB}) {
+        SCOPED_TRACE(announced);
+        QString error;
+        auto reader =
+            net.open(http->base() + QStringLiteral("/cut?length=%1&send=100").arg(announced), &error);
+        if (reader) {
+            const Read r = readAll(*reader);
+            error = r.outcome.error;
+            EXPECT_EQ(r.outcome.contentLength == announced, announced == k512MiB);
+        }
+        EXPECT_EQ(error.contains("Maximum file size exceeded"), announced > k512MiB) << error.toStdString();
+    }
+}
+
 TEST_F(NetworkTest, APostEndsAtItsTimeLimitWhateverTheServerDoes) {
     // Silent, or never silent for long: the limit counts the whole exchange, not the silence.
     for (const QString path : {"/silent", "/trickle?delay=200&n=100"}) {

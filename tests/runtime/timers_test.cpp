@@ -1,5 +1,6 @@
 // The timer rules every window relies on.
 #include "runtime/timers.h"
+#include "support/virtual_time.h"
 
 #include "support/fixture.h"
 #include "support/qt_printers.h"

@@ -6,7 +6,7 @@
 // states; a text file "fake-audio <seconds>" gives that many seconds; anything else cannot
 // be played (renderFile throws AudioError, as for an undecodable file).
 #include "audio/audio_system.h"
-#include "runtime/timers.h"
+#include "support/virtual_time.h"
 
 #include <QString>
 #include <functional>

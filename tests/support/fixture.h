@@ -7,6 +7,8 @@
 #include "runtime/tool_window.h"
 #include "support/fake_network.h"
 #include "support/qt_printers.h"
+#include "support/test_services.h"
+#include "support/virtual_time.h"
 
 #include <QTemporaryDir>
 #include <functional>

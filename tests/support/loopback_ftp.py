@@ -30,6 +30,9 @@ authorizer.add_user("sysop", "secret", root, perm="elradfmw")
 handler = FTPHandler
 handler.authorizer = authorizer
 handler.permit_foreign_addresses = False
+# A refused login is answered at once, not after the server's default pause of 3 s against
+# password guessing: the tests refuse logins on purpose and wait on nothing.
+handler.auth_failed_timeout = 0
 if rate > 0:
     ThrottledDTPHandler.write_limit = rate
     handler.dtp_handler = ThrottledDTPHandler
