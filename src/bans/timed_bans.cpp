@@ -139,32 +139,13 @@ bool Form321::anySlotCounting() {
 
 std::vector<Setting> Form321::settings() {
     // The second entry comes first in the file.
-    return {textSetting("TEXT2", "", Text2),
-            checkSetting("SUN2", "0", Sun2),
-            checkSetting("MON2", "0", Mon2),
-            checkSetting("TUE2", "0", Tue2),
-            checkSetting("WED2", "0", Wed2),
-            checkSetting("THUR2", "0", Thur2),
-            checkSetting("FRI2", "0", Fri2),
-            checkSetting("SAT2", "0", Sat2),
-            textSetting("HOUR2", "24", Hour2),
-            textSetting("MINS2", "00", Mins2),
-            textSetting("HOUR22", "24", Hour22),
-            textSetting("MINS22", "00", Mins22),
-            textSetting("TEXT1", "", Text1),
-            checkSetting("SUN", "0", Sun),
-            checkSetting("MON", "0", Mon),
-            checkSetting("TUE", "0", Tue),
-            checkSetting("WED", "0", Wed),
-            checkSetting("THUR", "0", Thur),
-            checkSetting("FRI", "0", Fri),
-            checkSetting("SAT", "0", Sat),
-            textSetting("HOUR", "24", Hour),
-            textSetting("MINS", "00", Mins),
-            textSetting("HOUR00", "24", Hour00),
-            textSetting("MINS00", "00", Mins00),
-            leftSetting(),
-            topSetting()};
+    std::vector<Setting> t = {textSetting("TEXT2", "", Text2)};
+    addWeekdaySettings(t, {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
+                       {{&Hour2, &Mins2}, {&Hour22, &Mins22}});
+    t.push_back(textSetting("TEXT1", "", Text1));
+    addWeekdaySettings(t, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Hour00, &Mins00}});
+    t.insert(t.end(), {leftSetting(), topSetting()});
+    return t;
 }
 
 bool Form321::weeklyBanArmed(const Paths& paths) {

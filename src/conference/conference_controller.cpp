@@ -506,18 +506,9 @@ std::vector<Setting> Form6::settings() {
     t.push_back(optionSetting("OPTION3", "0", Option3));
     t.push_back(optionSetting("OPTION9", "0", Option9));
     check("CHECK4", "0", Check4);
-    for (Ctl<CheckBox>* day : {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2})
-        check(day->name().toUpper(), "0", *day);
-    text("HOUR2", "24", Hour2);
-    text("MINS2", "00", Mins2);
-    text("HOUR22", "24", Hour22);
-    text("MINS22", "00", Mins22);
-    for (Ctl<CheckBox>* day : {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat})
-        check(day->name().toUpper(), "0", *day);
-    text("HOUR", "24", Hour);
-    text("MINS", "00", Mins);
-    text("HOUR00", "24", Hour00);
-    text("MINS00", "00", Mins00);
+    addWeekdaySettings(t, {&Sun2, &Mon2, &Tue2, &Wed2, &Thur2, &Fri2, &Sat2},
+                       {{&Hour2, &Mins2}, {&Hour22, &Mins22}});
+    addWeekdaySettings(t, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Hour00, &Mins00}});
     t.push_back(leftSetting());
     t.push_back(topSetting());
     return t;

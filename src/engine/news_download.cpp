@@ -127,34 +127,21 @@ void Form13::build() {
 }
 
 std::vector<Setting> Form13::settings() {
-    return {checkSetting("SUNx", "0", Sunx),
-            checkSetting("MONx", "0", Monx),
-            checkSetting("TUEx", "0", Tuex),
-            checkSetting("WEDx", "0", Wedx),
-            checkSetting("THURx", "0", Thurx),
-            checkSetting("FRIx", "0", Frix),
-            checkSetting("SATx", "0", Satx),
-            textSetting("HOURx", "24", Hourx),
-            textSetting("MINSx", "00", Minsx),
-            checkSetting("SUN", "0", Sun),
-            checkSetting("MON", "0", Mon),
-            checkSetting("TUE", "0", Tue),
-            checkSetting("WED", "0", Wed),
-            checkSetting("THUR", "0", Thur),
-            checkSetting("FRI", "0", Fri),
-            checkSetting("SAT", "0", Sat),
-            textSetting("HOUR", "24", Hour),
-            textSetting("MINS", "00", Mins),
-            textSetting("TXTURL11", kDefaultUrl11, txtURL11),
-            textSetting("TXTURL22", "Enter Your URL here", txtURL22),
-            textSetting("TXTURL33", kDefaultUrl33, txtURL33),
-            checkSetting("CHECK1", "0", Check1),
-            checkSetting("CHECK2", "0", Check2),
-            checkSetting("CHECK3", "0", Check3),
-            checkSetting("CHECK4", "0", Check4),
-            textSetting("TEXT1", kDefaultText1, Text1),
-            leftSetting(),
-            topSetting()};
+    std::vector<Setting> t;
+    addWeekdaySettings(t, {&Sunx, &Monx, &Tuex, &Wedx, &Thurx, &Frix, &Satx}, {{&Hourx, &Minsx}}, "x");
+    addWeekdaySettings(t, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}});
+    const std::vector<Setting> rest = {textSetting("TXTURL11", kDefaultUrl11, txtURL11),
+                                       textSetting("TXTURL22", "Enter Your URL here", txtURL22),
+                                       textSetting("TXTURL33", kDefaultUrl33, txtURL33),
+                                       checkSetting("CHECK1", "0", Check1),
+                                       checkSetting("CHECK2", "0", Check2),
+                                       checkSetting("CHECK3", "0", Check3),
+                                       checkSetting("CHECK4", "0", Check4),
+                                       textSetting("TEXT1", kDefaultText1, Text1),
+                                       leftSetting(),
+                                       topSetting()};
+    t.insert(t.end(), rest.begin(), rest.end());
+    return t;
 }
 
 void Form13::onLoad() {

@@ -221,14 +221,8 @@ std::vector<Setting> Form24::settings() {
                             {&Hour00, &Mins00, "DTMFInfo", "CC"}};
     for (int k = 0; k < 3; ++k) {
         NewsFile& f = files_[std::size_t(k)];
-        auto key = [](const Ctl<TextBox>* box) { return box->name().toUpper(); };
-        t.push_back(textSetting(key(f.file), "", *f.file));
-        for (Ctl<CheckBox>* day : f.days)
-            t.push_back(checkSetting(day->name().toUpper(), "0", *day));
-        t.push_back(textSetting(key(f.hour1), "24", *f.hour1));
-        t.push_back(textSetting(key(f.mins1), "00", *f.mins1));
-        t.push_back(textSetting(key(times[k].hour2), "24", *times[k].hour2));
-        t.push_back(textSetting(key(times[k].mins2), "00", *times[k].mins2));
+        t.push_back(textSetting(f.file->name().toUpper(), "", *f.file));
+        addWeekdaySettings(t, f.days, {{f.hour1, f.mins1}, {times[k].hour2, times[k].mins2}});
         Setting code = textSetting(times[k].codeKey, times[k].codeDefault, *f.code);
         code.writeKey = code.key.toUpper();
         t.push_back(code);

@@ -19,6 +19,20 @@ void HostWindow::createHostObject() {
                            [&hub = suite().hub()] { hub.releaseTransmitter(); });
 }
 
+void HostWindow::addWeekdaySettings(std::vector<Setting>& table, const std::array<Ctl<CheckBox>*, 7>& days,
+                                    const std::vector<WeekdaySchedule::Time>& times, const QString& suffix) {
+    const auto key = [&](const QString& name) {
+        if (suffix.isEmpty() || !name.endsWith(suffix)) return name.toUpper();
+        return name.chopped(suffix.size()).toUpper() + suffix;
+    };
+    for (Ctl<CheckBox>* day : days)
+        table.push_back(checkSetting(key(day->name()), "0", *day));
+    for (const WeekdaySchedule::Time& t : times) {
+        table.push_back(textSetting(key(t.hour->name()), "24", *t.hour));
+        table.push_back(textSetting(key(t.minutes->name()), "00", *t.minutes));
+    }
+}
+
 void HostWindow::deliver(const HostEvent& e) {
     switch (e.kind) {
     case HostEvent::Closing:

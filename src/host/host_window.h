@@ -3,7 +3,11 @@
 // The host object is created by the window's load and survives an unload, so an unloaded window
 // still hears events; its handlers' first touch of a control loads it again, with a new object.
 #include "host/host_link.h"
+#include "host/weekday_schedule.h"
 #include "runtime/tool_window.h"
+
+#include <array>
+#include <vector>
 
 // A window's host object. Until the window's load has made it (or when making it failed), every
 // operation on it fails with HostError, reported like any failing host call, never a crash.
@@ -40,6 +44,14 @@ public:
 protected:
     // Creates (or replaces) the window's host object.
     void createHostObject();
+
+    // Adds a weekly schedule's settings to a table, in the order the files keep them: the seven
+    // day boxes, Sunday first, unticked by default, then each time's hour and minutes, "24" and
+    // "00" by default (an hour the clock never shows). Each key is its box's name in capitals,
+    // but for `suffix`, the ending that tells a second block's boxes apart, kept as it stands
+    // ("SUNx", "HOURx" for the boxes Sunx and Hourx).
+    void addWeekdaySettings(std::vector<Setting>& table, const std::array<Ctl<CheckBox>*, 7>& days,
+                            const std::vector<WeekdaySchedule::Time>& times, const QString& suffix = {});
 
     virtual void EchoLink_Closing() {}
     virtual void EchoLink_DTMFString(const QString& digits) {}

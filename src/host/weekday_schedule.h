@@ -7,7 +7,8 @@
 // off until it is set in the right form. Every tick inside the matching second sees it (dueNow);
 // dueOnce lets each time act once per matching second, however often the owner's timer ticks
 // in it. A matching second that the ticks skipped (a tick held up on a loaded machine) is still
-// acted on, once, by the first tick no more than five seconds after it.
+// acted on, once, by the first tick no more than five seconds after it; a clock set back over a
+// second already acted on does not act on it again.
 #include "runtime/clock.h"
 #include "runtime/tool_window.h"
 
@@ -19,11 +20,13 @@
 #include <vector>
 
 // Lets a scheduled time act once for its matching second. fire(clock, matches) asks
-// matches(timeText, date) of the clock's second now, its time text in the clock's format: the
-// first call in a matching second is true, later calls in it false, and the first call in a
-// second that does not match clears the latch. Where the ticks skipped seconds since the previous
-// call, the matching one among them still fires, late, if it lies no more than five seconds
-// back; a time is never acted on twice, nor later than that. A clock set by hand skips nothing.
+// matches(timeText, date) of the clock's second now, its time text in the clock's format, and
+// is true for a matching second the latch has not acted for yet. Where the ticks skipped seconds
+// since the previous call, the matching one among them still fires, late, if it lies no more
+// than five seconds back; none older, and a clock set by hand skips nothing. The latch remembers
+// the local date and time of the second it last acted for, with its text, and never acts for
+// that second again: not on a later tick inside it, nor when the clock comes back to it (set
+// back by hand or by a time step, or the hour repeated on the night summer time ends).
 class SecondLatch {
 public:
     static constexpr int kCatchUpSeconds = 5;
@@ -32,28 +35,41 @@ public:
         const QDateTime now = clock.now();
         const QDateTime previous = std::exchange(previous_, now);
         const bool sameClock = std::exchange(clockSets_, clock.timesSet()) == clock.timesSet();
-        if (matches(clock.timeText(now.time()), now.date())) {
-            if (set_) return false;
-            set_ = true;
-            return true;
-        }
-        set_ = false;
+        if (actsFor(clock, now, matches)) return true;
         if (!sameClock) return false;
         for (const QDateTime& second : skippedSeconds(previous, now))
-            if (matches(clock.timeText(second.time()), second.date())) return true;
+            if (actsFor(clock, second, matches)) return true;
         return false;
     }
-    void reset() { set_ = false; }
-    bool isSet() const { return set_; }
+    // Forgets the previous call, so that the next one catches up nothing: for an owner whose
+    // ticks stopped meanwhile. What the latch acted for is kept.
+    void reset() { previous_ = {}; }
 
     // The whole seconds after the one `previous` fell in and before the one `now` falls in, that
     // lie no more than kCatchUpSeconds before now, oldest first.
     static std::vector<QDateTime> skippedSeconds(const QDateTime& previous, const QDateTime& now);
 
 private:
-    bool set_ = false;
+    // Whether the latch acts for `second`: it matches and is not the one last acted for.
+    template <class Matches>
+    bool actsFor(const Clock& clock, const QDateTime& second, const Matches& matches) {
+        const QString text = clock.timeText(second.time());
+        if (!matches(text, second.date())) return false;
+        const QDate date = second.date();
+        const int time = second.time().msecsSinceStartOfDay() / 1000;
+        if (date == actedDate_ && time == actedTime_ && text == actedText_) return false;
+        actedDate_ = date;
+        actedTime_ = time;
+        actedText_ = text;
+        return true;
+    }
+
     QDateTime previous_;
     int clockSets_ = 0;
+    // The local date, second of the day and time text last acted for.
+    QDate actedDate_;
+    int actedTime_ = -1;
+    QString actedText_;
 };
 
 class WeekdaySchedule {
@@ -85,10 +101,10 @@ public:
     // The indexes of the times due now, in order: none unless today's box is ticked. The clock is
     // read anew for each comparison.
     std::vector<int> dueNow(const Clock& clock) const;
-    // Like dueNow, but a time is returned only by the first call of its matching second; the
-    // first call in which it no longer matches (another second, another day, its day box
-    // cleared, its boxes edited) lets it act again. A matching second the calls skipped is
-    // returned late, as SecondLatch says, with the box of the day that second fell on.
+    // Like dueNow, but a time is returned only by the first call of its matching second, and
+    // never again for that local date and time, also when the clock comes back to it. A matching
+    // second the calls skipped is returned late, as SecondLatch says, with the box of the day that
+    // second fell on.
     std::vector<int> dueOnce(const Clock& clock);
 
     int timeCount() const { return int(times_.size()); }

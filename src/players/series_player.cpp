@@ -197,36 +197,28 @@ void SeriesPlayer::build() {
 }
 
 std::vector<Setting> SeriesPlayer::settings() {
-    return {textSetting("TEXT4", "1", Text4),
-            textSetting("BEACONPERIOD1", "15", BeaconPeriod1),
-            checkSetting("STOPCLOCK1", "0", StopClock1),
-            textSetting("STARTNO", "1", StartNo),
-            textSetting("ENDNO", "1", EndNo),
-            textSetting("TXTFILE", "", txtFile),
-            checkSetting("INFOHOURLY", "0", InfoHourly),
-            checkSetting("INFOQUARTER", "0", InfoQuarter),
-            checkSetting("INFOHALF", "0", InfoHalf),
-            checkSetting("SUN", "0", Sun),
-            checkSetting("MON", "0", Mon),
-            checkSetting("TUE", "0", Tue),
-            checkSetting("WED", "0", Wed),
-            checkSetting("THUR", "0", Thur),
-            checkSetting("FRI", "0", Fri),
-            checkSetting("SAT", "0", Sat),
-            textSetting("HOUR", "24", Hour),
-            textSetting("MINS", "00", Mins),
-            textSetting("TEXT11", "24", Text11),
-            textSetting("TEXT12", "00", Text12),
-            checkSetting("DISCONNECTALL", "0", DisconnectAll),
-            checkSetting("LISTASBUSYCHECK", "0", ListAsBusyCheck),
-            checkSetting("LOOPFILES", "0", LoopFiles),
-            textSetting("MYDIR", "C:\\", MyDir),
-            textSetting("TEXT6", "100", Text6),
-            textSetting("BEACONPERIOD8", "2.5", BeaconPeriod8),
-            textSetting("CWCALLSIGN", "No Call", CWCallsign),
-            textSetting("BEACONPERIOD7", "15", BeaconPeriod7),
-            optionSetting("MP3", "1", mp3),
-            optionSetting("WAV", "0", wav)};
+    std::vector<Setting> t = {textSetting("TEXT4", "1", Text4),
+                              textSetting("BEACONPERIOD1", "15", BeaconPeriod1),
+                              checkSetting("STOPCLOCK1", "0", StopClock1),
+                              textSetting("STARTNO", "1", StartNo),
+                              textSetting("ENDNO", "1", EndNo),
+                              textSetting("TXTFILE", "", txtFile),
+                              checkSetting("INFOHOURLY", "0", InfoHourly),
+                              checkSetting("INFOQUARTER", "0", InfoQuarter),
+                              checkSetting("INFOHALF", "0", InfoHalf)};
+    addWeekdaySettings(t, {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Text11, &Text12}});
+    const std::vector<Setting> rest = {checkSetting("DISCONNECTALL", "0", DisconnectAll),
+                                       checkSetting("LISTASBUSYCHECK", "0", ListAsBusyCheck),
+                                       checkSetting("LOOPFILES", "0", LoopFiles),
+                                       textSetting("MYDIR", "C:\\", MyDir),
+                                       textSetting("TEXT6", "100", Text6),
+                                       textSetting("BEACONPERIOD8", "2.5", BeaconPeriod8),
+                                       textSetting("CWCALLSIGN", "No Call", CWCallsign),
+                                       textSetting("BEACONPERIOD7", "15", BeaconPeriod7),
+                                       optionSetting("MP3", "1", mp3),
+                                       optionSetting("WAV", "0", wav)};
+    t.insert(t.end(), rest.begin(), rest.end());
+    return t;
 }
 
 void SeriesPlayer::onLoad() {

@@ -61,8 +61,8 @@ protected:
     QStringList driveFiles() const { return QDir(drive()).entryList(QDir::Files, QDir::Name); }
     QString stamp() const { return ts.time.dateText() + " at " + ts.time.timeText(); }
     // Sets the clock to the given time today (Monday 14 December 2026).
-    void at(const QString& hms) {
-        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime::fromString(hms, "HH:mm:ss")));
+    void at(const QString& hms, const QDate& day = QDate(2026, 12, 14)) {
+        ts.time.setNow(QDateTime(day, QTime::fromString(hms, "HH:mm:ss")));
     }
 
     TestSuite ts;
@@ -394,6 +394,8 @@ TEST_F(NewsDownloadTest, SchedulesCompareTimeTexts) {
 }
 
 TEST_F(NewsDownloadTest, EqualSchedulesRunTheSecondOnlyWithinTheSameSecond) {
+    // Each case on a Monday of its own: a schedule once run never runs again for that time.
+    QDate monday(2026, 12, 14);
     for (bool slow : {false, true}) {
         SCOPED_TRACE(slow ? "first run outlasts its second" : "first run within its second");
         net.opened.clear();
@@ -408,7 +410,8 @@ TEST_F(NewsDownloadTest, EqualSchedulesRunTheSecondOnlyWithinTheSameSecond) {
         f.Minsx->setText("10");
         f.Check1->setValue(1);
         f.Check3->setValue(1);
-        at("09:09:59");
+        at("09:09:59", monday);
+        monday = monday.addDays(7);
         ts.time.setNow(ts.time.now().addMSecs(500));
         ts.advance(3000);
         EXPECT_EQ(net.opened, slow ? QStringList{kUrl1} : (QStringList{kUrl1, kUrl3}));

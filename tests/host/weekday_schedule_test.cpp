@@ -176,32 +176,46 @@ TEST_F(ScheduleFixture, DueOnceActsOncePerMatchingSecond) {
     struct Step {
         QTime now;
         std::vector<int> due;
+        int week = 0; // weeks after Monday the 14th
     };
-    // Both times share a second; two calls inside it act once; the next second clears the latches,
-    // and a later matching second (the next week's, here the same time again) acts anew.
+    // Both times share a second; two calls inside it act once; the next second clears nothing, and
+    // the next week's matching second acts anew.
     const Step steps[] = {
         {{9, 5, 14}, {}}, {{9, 5, 15}, {0, 1}}, {{9, 5, 15}, {}},
-        {{9, 5, 15}, {}}, {{9, 5, 16}, {}},     {{9, 5, 15}, {0, 1}},
+        {{9, 5, 15}, {}}, {{9, 5, 16}, {}},     {{9, 5, 15}, {0, 1}, 1},
     };
     for (const auto& s : steps) {
-        at(s.now);
+        at(s.now, monday.addDays(7 * s.week));
         EXPECT_EQ(w.schedule.dueOnce(clock), s.due) << s.now.toString().toStdString();
     }
-    // Unticking today's box inside the second clears the latch, so ticking it again acts again.
+    // Unticking today's box inside the second and ticking it again does not act again.
     w.tickDay(2, 0);
     EXPECT_TRUE(w.schedule.dueOnce(clock).empty());
     w.tickDay(2, 1);
-    EXPECT_EQ(w.schedule.dueOnce(clock), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(w.schedule.dueOnce(clock).empty());
 }
 
+namespace {
+// A clock as the system keeps it: reached times come as time passes or as the system's clock is
+// stepped (neither is noted as a set time); set times as by hand.
+struct SteppedClock : Clock {
+    QDateTime at;
+    QDateTime now() const override { return at; }
+    void setNow(const QDateTime& when) override {
+        at = when;
+        noteTimeSet();
+    }
+};
+} // namespace
+
 // A tick held up past the matching second (a loaded machine) still acts, once, up to five
-// seconds late. Each step moves the clock on as time passing (or sets it, a jump) and asks.
-TEST_F(ScheduleFixture, DueOnceCatchesUpASkippedSecondUpToFiveSecondsLate) {
+// seconds late; a clock set or stepped back over a second acted on never acts on it again. Each
+// step moves the clock (time passing or a step of the system's clock, or set by hand) and asks.
+TEST_F(ScheduleFixture, DueOnceCatchesUpASkippedSecondAndNeverRepeatsOne) {
     w.Timer3->setEnabled(false);
     w.Hour->setText("09");
     w.Mins->setText("05");
     w.tickDay(2, 1);
-    const Clock& clock = ts.suite->clock();
     struct Step {
         QTime when;
         bool due;
@@ -220,20 +234,36 @@ TEST_F(ScheduleFixture, DueOnceCatchesUpASkippedSecondUpToFiveSecondsLate) {
         {"seen in its second, not again after a skip", {{{9, 5, 15, 200}, true}, {{9, 5, 18}, false}}},
         {"a clock set past the second skips nothing",
          {{{9, 5, 14}, false}, {{9, 5, 17}, false, true}, {{9, 5, 18}, false}}},
-        {"a clock set back sees the second anew", {{{9, 5, 16}, false}, {{9, 5, 15}, true, true}}},
+        {"a clock set back to a second not acted on acts",
+         {{{9, 5, 16}, false, true}, {{9, 5, 15}, true, true}}},
+        {"set back 2 s over the second acted on",
+         {{{9, 5, 15, 200}, true},
+          {{9, 5, 16, 900}, false},
+          {{9, 5, 14, 900}, false, true},
+          {{9, 5, 15, 400}, false},
+          {{9, 5, 16, 400}, false}}},
+        {"stepped back 2 s over it",
+         {{{9, 5, 15, 200}, true},
+          {{9, 5, 16, 900}, false},
+          {{9, 5, 14, 900}, false},
+          {{9, 5, 15, 400}, false}}},
+        {"stepped back, then the tick skips it",
+         {{{9, 5, 17}, true}, {{9, 5, 13}, false}, {{9, 5, 18}, false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        at({9, 0, 0});
-        w.schedule.dueOnce(clock); // clears the latches and the last call's time
-        at({9, 4, 0});
+        WeekdaySchedule schedule({&w.Sun, &w.Mon, &w.Tue, &w.Wed, &w.Thur, &w.Fri, &w.Sat},
+                                 {{&w.Hour, &w.Mins}}, "15");
+        SteppedClock clock;
+        clock.at = QDateTime(monday, {9, 4, 0});
+        schedule.dueOnce(clock);
         for (const auto& step : c.steps) {
             const QDateTime when(monday, step.when);
             if (step.setClock)
-                at(step.when);
+                clock.setNow(when);
             else
-                ts.time.stall(clock.now().msecsTo(when));
-            EXPECT_EQ(w.schedule.dueOnce(clock), step.due ? std::vector<int>{0} : std::vector<int>{})
+                clock.at = when;
+            EXPECT_EQ(schedule.dueOnce(clock), step.due ? std::vector<int>{0} : std::vector<int>{})
                 << step.when.toString("HH:mm:ss.zzz").toStdString();
         }
     }

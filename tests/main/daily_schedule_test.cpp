@@ -3,6 +3,7 @@
 
 #include "app/all_windows.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,12 +65,13 @@ TEST_F(Daily, EachActionNeedsItsBoxAndTheConnectAStation) {
         {0, 1, " ", {"ConnectStation   true"}}, // blanks count as a station
     };
     times("09", "05", "09", "05");
+    int day = 14; // each case on a day of its own: an action once taken is not taken again
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.check2 << c.check5 << "'" << c.station << "'");
         daily.Check2->setValue(c.check2);
         daily.Check5->setValue(c.check5);
         daily.Text1->setText(c.station);
-        EXPECT_EQ(aroundNineOhFive(), c.actions);
+        EXPECT_EQ(aroundNineOhFive(day++), c.actions);
     }
 }
 
@@ -85,6 +87,99 @@ TEST_F(Daily, EqualTimesDisconnectThenConnectOnceADay) {
     ts.node.failing.insert("ConnectStation");
     EXPECT_EQ(aroundNineOhFive(16), QStringList{"DisconnectAllStations"});
     EXPECT_EQ(ts.suite->failureCount(), 0) << "a failed connect is ignored";
+}
+
+// The local zone of the process for one scope: TZ set and read anew, the one before put back.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), before_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone() {
+        if (had_)
+            qputenv("TZ", before_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool had_;
+    QByteArray before_;
+};
+
+// Whatever the clock does around a daily action, it is taken at most once for its local date and
+// time: a clock set back over it, or the hour repeated on the night summer time ends, does not
+// take it again; a tick held up over it takes it once, late, up to five seconds after it.
+TEST(DailyClock, AnActionIsTakenOnceForItsLocalDateAndTime) {
+    enum Move { Run, Hold, SetBy }; // time passing; the loop held, then one late tick; set by hand
+    struct Step {
+        Move move;
+        qint64 ms;
+        int actions;       // disconnections so far
+        const char* reads; // the clock's time text after the step
+    };
+    struct Case {
+        const char* what;
+        QDate day;
+        QTime start;
+        const char* hour;
+        std::vector<Step> steps;
+    };
+    const QDate monday(2026, 12, 14), summerTimeEnds(2026, 10, 25);
+    const Case cases[] = {
+        {"set back 2 s after it",
+         monday,
+         {9, 0, 13},
+         "09",
+         {{Run, 3000, 1, "09:00:16"}, {SetBy, -2000, 1, "09:00:14"}, {Run, 5000, 1, "09:00:19"}}},
+        {"summer time ends: taken in the first 01:00:15 only",
+         summerTimeEnds,
+         {0, 59, 50},
+         "01",
+         {{Run, 30'000, 1, "01:00:20"}, {Run, 3'600'000, 1, "01:00:20"}}},
+        // A tick in the second before it (09:00:14.x), then the loop held past it.
+        {"held 3 s over it: taken late",
+         monday,
+         {9, 0, 13, 900},
+         "09",
+         {{Run, 600, 0, "09:00:14"}, {Hold, 3000, 1, "09:00:17"}, {Run, 5000, 1, "09:00:22"}}},
+        {"held 7 s over it: too late",
+         monday,
+         {9, 0, 13, 900},
+         "09",
+         {{Run, 600, 0, "09:00:14"}, {Hold, 7000, 0, "09:00:21"}, {Run, 5000, 0, "09:00:26"}}},
+        {"set forward over it",
+         monday,
+         {9, 0, 13, 900},
+         "09",
+         {{Run, 600, 0, "09:00:14"}, {SetBy, 3000, 0, "09:00:17"}, {Run, 5000, 0, "09:00:22"}}},
+    };
+    const LocalZone london("Europe/London");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSuite ts;
+        Form30& daily = ts.suite->form30();
+        daily.Hour->setText(c.hour);
+        daily.Mins->setText("00");
+        daily.Check2->setValue(1);
+        ts.time.setNow(QDateTime(c.day, c.start));
+        for (const Step& step : c.steps) {
+            if (step.move == Run) {
+                ts.advance(step.ms);
+            } else if (step.move == Hold) {
+                ts.time.stall(step.ms);
+                ts.advance(0);
+            } else {
+                ts.time.setNow(ts.time.now().addMSecs(step.ms));
+            }
+            EXPECT_EQ(ts.node.actions("Form30").count("DisconnectAllStations"), step.actions) << step.reads;
+            EXPECT_EQ(ts.suite->clock().timeText(), step.reads);
+        }
+    }
 }
 
 TEST_F(Daily, ThePeriodicResetSparesTheHomeStationAloneAndCanCallItBack) {

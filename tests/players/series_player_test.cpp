@@ -41,8 +41,8 @@ protected:
     }
     // Host operations of the window since the log was last cleared.
     QStringList calls(const QString& window = "Form12") { return sentBy(ts.node, window); }
-    void at(int h, int m, int s, int ms = 0) {
-        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(h, m, s, ms)));
+    void at(int h, int m, int s, int ms = 0, const QDate& day = QDate(2026, 12, 14)) {
+        ts.time.setNow(QDateTime(day, QTime(h, m, s, ms)));
     }
 
     TestSuite ts;
@@ -249,10 +249,13 @@ TEST_F(SeriesTest, FixedMinutesAndWeekdayTimesActOncePerMatchingSecond) {
         {"day unticked", "HH:mm:ss", {9, 5, 14}, 0, 0, 0, 0, "09", "05", "24", "00", 0},
         {"hour and time 1 together", "HH:mm:ss", {10, 0, 14}, 1, 0, 0, 1, "10", "00", "24", "00", 2},
     };
+    // Each case a week after the one before, on a Monday: a time once acted on never acts again.
+    QDate monday(2026, 12, 14);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ts.time.timeFormat = c.format;
-        at(c.from.hour(), c.from.minute(), c.from.second(), 500);
+        at(c.from.hour(), c.from.minute(), c.from.second(), 500, monday);
+        monday = monday.addDays(7);
         s.InfoHourly->setValue(c.hourly);
         s.InfoQuarter->setValue(c.quarter);
         s.InfoHalf->setValue(c.half);

@@ -80,8 +80,8 @@ protected:
         return out;
     }
     // Half a second before the given time, so the next schedule tick falls into that second.
-    void at(int h, int m, int s) {
-        ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(h, m, s)).addMSecs(-500));
+    void at(int h, int m, int s, int day = 14) {
+        ts.time.setNow(QDateTime(QDate(2026, 12, day), QTime(h, m, s)).addMSecs(-500));
     }
     // The node transmitting (the engine sending a long file) or not.
     void transmit(bool on) {
@@ -546,10 +546,12 @@ TEST_F(ClockTest, AnAnnouncementSecondTheTicksSkippedIsSpokenOnceLateWithinFiveS
         int stallMs; // the loop held up from the tick at 14:59:59.5
         bool speaks;
     };
+    // Each case on a day of its own: an announcement once made is never made again for its time.
+    int day = 14;
     for (const Case cs : {Case{2000, true}, Case{5000, true}, Case{7000, false}}) {
         SCOPED_TRACE(cs.stallMs);
         ts.advance(15000);
-        at(14, 59, 59);
+        at(14, 59, 59, day++);
         ts.advance(1000);
         spokenWords();
         ts.time.stall(cs.stallMs);

@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(Timers, IntervalsBelowThePlatformTickRunAtIt) {
     VirtualTime time;
@@ -246,6 +248,38 @@ TEST(QtTimers, AHandlerHoldingTheLoopLetsTheOthersTickButNotItself) {
     EXPECT_EQ(maxDepth, 1);
     EXPECT_GE(otherTicksInBox, 3);
     EXPECT_GE(otherTicksInPump, 3);
+}
+
+// A timer on the shared tick whose loop is held for five of its periods runs once when the loop is
+// free again, not once for each turn it missed, and from then on a period apart. The bounds are
+// the timer's own floor (never early), which a busy machine cannot break, only delay.
+TEST(QtTimers, ATimerHeldUpForSeveralPeriodsRunsOnceThenKeepsItsPeriod) {
+    constexpr int kPeriodMs = 100;
+    constexpr int kHoldMs = 5 * kPeriodMs + kPeriodMs / 2;
+    QtTimerService service;
+    QEventLoop loop;
+    QElapsedTimer wall;
+    wall.start();
+    std::vector<qint64> before, after; // each run's time, before the hold and after it
+    qint64 holdStart = -1, holdEnd = -1;
+    auto timer = service.create([&] {
+        (holdEnd < 0 ? before : after).push_back(wall.elapsed());
+        if (after.size() == 4) loop.quit();
+    });
+    timer->setInterval(kPeriodMs);
+    timer->setEnabled(true);
+    service.singleShot(kPeriodMs * 5 / 2, [&] {
+        holdStart = wall.elapsed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs)); // a handler holding the loop
+        holdEnd = wall.elapsed();
+    });
+    ASSERT_TRUE(runLoop(loop));
+    ASSERT_FALSE(before.empty()) << "the timer ran before the hold";
+    EXPECT_GE(holdEnd - holdStart, kHoldMs);
+    ASSERT_EQ(after.size(), 4U);
+    EXPECT_GE(after.front(), holdEnd);
+    for (std::size_t i = 1; i < after.size(); ++i)
+        EXPECT_GE(after[i] - after[i - 1], kPeriodMs / 2) << "run " << i << " after the hold came too soon";
 }
 
 // ---- the handler's name in a failure report ------------------------------------------------
