@@ -290,7 +290,11 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!screen) screen = f.screen();
     if (!screen) return;
     watchScreen(screen);
-    const QRect area = screen->availableGeometry();
+    // At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it
+    // stays on the screen.
+    const double ratio = screen->devicePixelRatio();
+    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect area = screen->availableGeometry().adjusted(0, 0, -rounding, -rounding);
     const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
 
     if (resizable_) {
