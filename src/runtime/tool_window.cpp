@@ -12,23 +12,52 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-// The window. Its client area is a scrolling area around the surface the controls sit on: the
-// surface keeps the designed size, and the area shows all of it unless the screen is too small.
+// The window. The controls sit on a surface of the designed size, which fills the window; where
+// the screen is too small for that, the window is smaller and a scrolling area shows the surface.
+// The area is made only then: a window that fits costs nothing more.
 class FormWidget : public QWidget {
 public:
-    explicit FormWidget(ToolWindow* owner)
-        : owner_(owner), scroller_(new QScrollArea(this)), surface_(new QWidget) {
+    explicit FormWidget(ToolWindow* owner) : owner_(owner), surface_(new QWidget(this)) {
         setAttribute(Qt::WA_QuitOnClose, false);
-        scroller_->setFrameShape(QFrame::NoFrame);
-        // No stop of the Tab key: the window's first control keeps taking the focus.
-        scroller_->setFocusPolicy(Qt::NoFocus);
-        // Until the window is given a designed size, the surface is as large as the window.
-        scroller_->setWidgetResizable(true);
-        scroller_->setWidget(surface_);
     }
-    QScrollArea* scroller() const { return scroller_; }
     QWidget* surface() const { return surface_; }
+    // The scrolling area, while the window scrolls.
+    QScrollArea* scroller() const { return scroller_; }
+    // A surface that follows the window's size (a resizable window, or one given no size).
+    void setSurfaceFollows(bool on) {
+        follows_ = on;
+        if (on) surface_->setGeometry(rect());
+    }
+    void setScrolling(bool on) {
+        if (on == (scroller_ != nullptr)) return;
+        if (on) {
+            scroller_ = new QScrollArea(this);
+            scroller_->setFrameShape(QFrame::NoFrame);
+            // No stop of the Tab key: the window's first control keeps taking the focus.
+            scroller_->setFocusPolicy(Qt::NoFocus);
+            scroller_->setWidget(surface_);
+            scroller_->setGeometry(rect());
+            scroller_->show();
+        } else {
+            // Not inside an event of the area: the calls that fit a window come from its owner, its
+            // controls' handlers and the desktop, none from the area or its viewport.
+            surface_ = scroller_->takeWidget();
+            surface_->setParent(this);
+            surface_->move(0, 0);
+            surface_->show();
+            delete std::exchange(scroller_, nullptr);
+        }
+    }
+    // The room a scroll bar takes from the area it scrolls.
+    int scrollBarExtent() const {
+        const QStyle* s = style();
+        int extent = s->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (s->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents))
+            extent += s->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing);
+        return extent;
+    }
     // The window no longer belongs to its tool window (unloaded, freed a moment later).
     void detach() { owner_ = nullptr; }
 
@@ -39,7 +68,10 @@ protected:
         if (owner_) owner_->closeBox();
     }
     void resizeEvent(QResizeEvent* e) override {
-        scroller_->setGeometry(rect());
+        if (scroller_)
+            scroller_->setGeometry(rect());
+        else if (follows_)
+            surface_->setGeometry(rect());
         QWidget::resizeEvent(e);
     }
     void showEvent(QShowEvent* e) override {
@@ -71,8 +103,9 @@ private:
     }
 
     ToolWindow* owner_;
-    QScrollArea* scroller_;
     QWidget* surface_;
+    QScrollArea* scroller_ = nullptr;
+    bool follows_ = true;
     bool screenWatched_ = false;
 };
 
@@ -86,14 +119,6 @@ int pixels(double t) {
 // The frame the desktop last gave a window: the best guess for a window not shown yet.
 QMargins lastFrameSeen;
 
-// The room a scroll bar takes from the area it scrolls.
-int scrollBarExtent(const QScrollArea& area) {
-    const QStyle* style = area.style();
-    int extent = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &area);
-    if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, &area))
-        extent += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, &area);
-    return extent;
-}
 } // namespace
 
 ToolWindow::ToolWindow(Suite& suite, QString name) : suite_(suite), name_(std::move(name)) {}
@@ -238,7 +263,7 @@ void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
     if (resizable_) {
         form_->resize(designSize_);
     } else {
-        form_->scroller()->setWidgetResizable(false);
+        form_->setSurfaceFollows(false);
         form_->surface()->setFixedSize(designSize_);
     }
     fitToScreen();
@@ -251,7 +276,8 @@ void ToolWindow::setResizable() {
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    form_->scroller()->setWidgetResizable(true);
+    form_->setScrolling(false);
+    form_->setSurfaceFollows(true);
     if (!designSize_.isEmpty()) form_->resize(designSize_);
 }
 
@@ -304,7 +330,7 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     } else {
         // A scroll bar one way takes room the other way: a window cut in height grows by the
         // vertical bar's width, so it need not scroll across as well, unless that too is cut.
-        const int bar = scrollBarExtent(*f.scroller());
+        const int bar = f.scrollBarExtent();
         bool down = false, across = false;
         for (int pass = 0; pass < 2; ++pass) {
             down = designSize_.height() + (across ? bar : 0) > room.height();
@@ -312,6 +338,7 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
         }
         f.setFixedSize(std::min(designSize_.width() + (down ? bar : 0), room.width()),
                        std::min(designSize_.height() + (across ? bar : 0), room.height()));
+        f.setScrolling(down || across);
     }
     // The whole frame inside the area, or what lies beyond its edge is out of reach; the stored
     // position stays as it was.

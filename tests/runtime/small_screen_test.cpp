@@ -44,12 +44,14 @@ void placeOn(ToolWindow& w, QScreen* screen) {
     settle();
 }
 
+// The window's scrolling area, while it has one.
 QScrollArea* scroller(ToolWindow& w) {
     return w.form()->findChild<QScrollArea*>();
 }
 
 bool scrolls(ToolWindow& w) {
-    return scroller(w)->verticalScrollBar()->isVisible() || scroller(w)->horizontalScrollBar()->isVisible();
+    QScrollArea* area = scroller(w);
+    return area && (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
 }
 
 // Where every control sits on the window's client area.
@@ -88,6 +90,7 @@ Row lastRow(ToolWindow& w) {
 TEST(SmallScreen, EveryWindowFitsTheLaptopWithItsLastRowInReachAndIsWholeAgainOnTheDesktop) {
     ASSERT_EQ(QGuiApplication::screens().size(), 2) << "the test desktop is missing";
     const std::size_t windows = everyWindow(*TestSuite().suite).size();
+    int scrolled = 0;
     for (std::size_t i = 0; i < windows; ++i) {
         TestSuite ts;
         ToolWindow& w = *everyWindow(*ts.suite)[i];
@@ -108,14 +111,19 @@ TEST(SmallScreen, EveryWindowFitsTheLaptopWithItsLastRowInReachAndIsWholeAgainOn
             << "frame " << text(form->frameGeometry()) << " on " << text(laptop()->availableGeometry());
         EXPECT_EQ(w.clientSize(), designed);
         EXPECT_EQ(placesOf(w), places);
-        const Row last = lastRow(w);
-        ASSERT_NE(last.control, nullptr);
-        scroller(w)->ensureWidgetVisible(last.control->widget(), 0, 0);
-        QWidget* viewport = scroller(w)->viewport();
-        const QRect shown = last.part.translated(scroller(w)->widget()->pos());
-        EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < viewport->height() &&
-                    shown.intersects(viewport->rect()))
-            << last.control->fullName().toStdString() << " at " << text(shown);
+        if (!scrolls(w)) {
+            EXPECT_EQ(form->size(), designed) << "a window shown whole, or one that scrolls";
+        } else {
+            ++scrolled;
+            const Row last = lastRow(w);
+            ASSERT_NE(last.control, nullptr);
+            scroller(w)->ensureWidgetVisible(last.control->widget(), 0, 0);
+            QWidget* viewport = scroller(w)->viewport();
+            const QRect shown = last.part.translated(scroller(w)->widget()->pos());
+            EXPECT_TRUE(shown.top() >= 0 && shown.bottom() < viewport->height() &&
+                        shown.intersects(viewport->rect()))
+                << last.control->fullName().toStdString() << " at " << text(shown);
+        }
 
         // Dragged back to the large screen, as the user would.
         form->move(desktop()->geometry().topLeft() + QPoint(40, 40));
@@ -123,6 +131,7 @@ TEST(SmallScreen, EveryWindowFitsTheLaptopWithItsLastRowInReachAndIsWholeAgainOn
         EXPECT_EQ(form->size(), designed);
         EXPECT_FALSE(scrolls(w));
     }
+    EXPECT_GE(scrolled, 2) << "the conference controller and the news player are taller than the laptop";
 }
 
 TEST(SmallScreen, AWindowTheCodeMakesTallerScrollsAtOnceAndFitsWholeAgainWhenMadeSmaller) {
