@@ -43,11 +43,7 @@ Ctl<CommandButton>& Form99::goButton(int row) {
 void Form99::build() {
     setClientSize(11760, 6705);
     // The window may be resized; its controls follow.
-    if (QWidget* f = form()) {
-        f->setMinimumSize(0, 0);
-        f->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        f->resize(twips(11760), twips(6705));
-    }
+    setResizable();
     auto& pic = PicFrame.make(120, 120, 7695, 6495);
     WebBrowser1.make(0, 0, 7695, 6495, &pic);
 

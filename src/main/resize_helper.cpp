@@ -4,16 +4,16 @@
 #include "runtime/tool_window.h"
 #include "runtime/vb.h"
 
-#include <QWidget>
 #include <cmath>
 
 QSize clsResize::currentSize() const {
     if (formSize) return formSize();
-    QWidget* w = form_ ? form_->form() : nullptr;
-    if (!w) return {};
-    // Pixels to twips, the inverse of twips().
+    if (!form_) return {};
+    // The client area as the form reports it (not what a small screen shows of it), pixels to
+    // twips, the inverse of twips().
+    const QSize pixels = form_->clientSize();
     const double perPixel = 15.0 / twipsScale();
-    return {int(std::lround(w->width() * perPixel)), int(std::lround(w->height() * perPixel))};
+    return {int(std::lround(pixels.width() * perPixel)), int(std::lround(pixels.height() * perPixel))};
 }
 
 void clsResize::RememberFormSize() {

@@ -5,23 +5,108 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+// The window. The controls sit on a surface of the designed size, which fills the window; where
+// the screen is too small for that, the window is smaller and a scrolling area shows the surface.
+// The area is made only then: a window that fits costs nothing more.
 class FormWidget : public QWidget {
 public:
-    explicit FormWidget(ToolWindow* owner) : owner_(owner) { setAttribute(Qt::WA_QuitOnClose, false); }
+    explicit FormWidget(ToolWindow* owner) : owner_(owner), surface_(new QWidget(this)) {
+        setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    QWidget* surface() const { return surface_; }
+    // The scrolling area, while the window scrolls.
+    QScrollArea* scroller() const { return scroller_; }
+    // A surface that follows the window's size (a resizable window, or one given no size).
+    void setSurfaceFollows(bool on) {
+        follows_ = on;
+        if (on) surface_->setGeometry(rect());
+    }
+    void setScrolling(bool on) {
+        if (on == (scroller_ != nullptr)) return;
+        if (on) {
+            scroller_ = new QScrollArea(this);
+            scroller_->setFrameShape(QFrame::NoFrame);
+            // No stop of the Tab key: the window's first control keeps taking the focus.
+            scroller_->setFocusPolicy(Qt::NoFocus);
+            scroller_->setWidget(surface_);
+            scroller_->setGeometry(rect());
+            scroller_->show();
+        } else {
+            // Not inside an event of the area: the calls that fit a window come from its owner, its
+            // controls' handlers and the desktop, none from the area or its viewport.
+            surface_ = scroller_->takeWidget();
+            surface_->setParent(this);
+            surface_->move(0, 0);
+            surface_->show();
+            delete std::exchange(scroller_, nullptr);
+        }
+    }
+    // The room a scroll bar takes from the area it scrolls.
+    int scrollBarExtent() const {
+        const QStyle* s = style();
+        int extent = s->pixelMetric(QStyle::PM_ScrollBarExtent);
+        if (s->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents))
+            extent += s->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing);
+        return extent;
+    }
+    // The window no longer belongs to its tool window (unloaded, freed a moment later).
+    void detach() { owner_ = nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* e) override {
         // The window decides: the close handler cancels, ends the program or unloads.
         e->ignore();
-        owner_->closeBox();
+        if (owner_) owner_->closeBox();
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        if (scroller_)
+            scroller_->setGeometry(rect());
+        else if (follows_)
+            surface_->setGeometry(rect());
+        QWidget::resizeEvent(e);
+    }
+    void showEvent(QShowEvent* e) override {
+        QWidget::showEvent(e);
+        if (!owner_) return;
+        if (!screenWatched_ && windowHandle()) {
+            screenWatched_ = true;
+            // Queued: the window tells its new position after its new screen.
+            connect(
+                windowHandle(), &QWindow::screenChanged, this,
+                [this] {
+                    if (owner_) owner_->fitToScreen();
+                },
+                Qt::QueuedConnection);
+        }
+        // Shown, a resizable window is made no larger than the screen, and the frame is known.
+        owner_->fitToScreen();
+    }
+    void moveEvent(QMoveEvent* e) override {
+        QWidget::moveEvent(e);
+        frameMayBeKnown();
     }
 
 private:
+    // The desktop tells the window's frame only once the window is shown (the window manager may
+    // take a moment more): the fit made before then is made again with the real frame.
+    void frameMayBeKnown() {
+        if (owner_ && owner_->frameMargins() != owner_->fittedFrame_) owner_->fitToScreen();
+    }
+
     ToolWindow* owner_;
+    QWidget* surface_;
+    QScrollArea* scroller_ = nullptr;
+    bool follows_ = true;
+    bool screenWatched_ = false;
 };
 
 namespace {
@@ -30,6 +115,10 @@ namespace {
 int pixels(double t) {
     return twips(int(std::isfinite(t) ? std::clamp(t, -1e8, 1e8) : 0.0));
 }
+
+// The frame the desktop last gave a window: the best guess for a window not shown yet.
+QMargins lastFrameSeen;
+
 } // namespace
 
 ToolWindow::ToolWindow(Suite& suite, QString name) : suite_(suite), name_(std::move(name)) {}
@@ -45,11 +134,18 @@ QWidget* ToolWindow::form() const {
     return form_.get();
 }
 
+QSize ToolWindow::clientSize() const {
+    if (!form_) return {};
+    return resizable_ || designSize_.isEmpty() ? form_->size() : designSize_;
+}
+
 void ToolWindow::ensureLoaded() {
     if (isLoaded()) return;
     state_ = State::Loading;
     ++loads_;
     form_ = std::make_unique<FormWidget>(this);
+    designSize_ = QSize();
+    resizable_ = false;
     form_->setWindowTitle(plainText::windowTitle(caption_));
     form_->setFont(windowFont());
     building_ = true;
@@ -60,7 +156,7 @@ void ToolWindow::ensureLoaded() {
         throw;
     }
     building_ = false;
-    form_->move(pixels(left_), pixels(top_));
+    move(left_, top_);
     dispatch(name_ + "_Load", [this] { onLoad(); });
     // A load handler that failed part-way still leaves a loaded window whose mechanisms must
     // start from what it holds; one that unloaded the window leaves nothing to start.
@@ -89,6 +185,7 @@ void ToolWindow::removeStoredTextRule(const CtlBase* box) {
 void ToolWindow::Show() {
     ensureLoaded();
     if (!form_) return;
+    fitToScreen();
     form_->show();
     if (QGuiApplication::platformName() != "offscreen") form_->raise();
 }
@@ -124,7 +221,12 @@ void ToolWindow::releaseForm() {
     byName_.clear();
     for (auto& c : controls_)
         if (auto* t = dynamic_cast<Timer*>(c.get())) t->setEnabled(false);
-    if (form_) form_->hide();
+    QObject::disconnect(screenWatch_);
+    watchedScreen_ = nullptr;
+    if (form_) {
+        form_->detach();
+        form_->hide();
+    }
     struct Remains {
         std::vector<std::unique_ptr<Control>> controls;
         std::unique_ptr<FormWidget> form;
@@ -149,11 +251,104 @@ void ToolWindow::move(double leftTwips, double topTwips) {
     // A position that is no finite number keeps the one before: it could not be saved.
     if (std::isfinite(leftTwips)) left_ = leftTwips;
     if (std::isfinite(topTwips)) top_ = topTwips;
-    if (form_) form_->move(pixels(left_), pixels(top_));
+    if (!form_) return;
+    const QPoint at(pixels(left_), pixels(top_));
+    form_->move(at);
+    fitToScreen(at);
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
-    if (form_) form_->setFixedSize(twips(widthTwips), twips(heightTwips));
+    designSize_ = QSize(twips(widthTwips), twips(heightTwips));
+    if (!form_) return;
+    if (resizable_) {
+        form_->resize(designSize_);
+    } else {
+        form_->setSurfaceFollows(false);
+        form_->surface()->setFixedSize(designSize_);
+    }
+    fitToScreen();
+}
+
+void ToolWindow::setResizable() {
+    resizable_ = true;
+    if (!form_) return;
+    for (QWidget* w : {static_cast<QWidget*>(form_.get()), form_->surface()}) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    form_->setScrolling(false);
+    form_->setSurfaceFollows(true);
+    if (!designSize_.isEmpty()) form_->resize(designSize_);
+}
+
+QMargins ToolWindow::frameMargins() const {
+    if (form_ && form_->isVisible() && form_->windowHandle()) {
+        const QMargins frame = form_->windowHandle()->frameMargins();
+        if (!frame.isNull()) lastFrameSeen = frame;
+        return frame;
+    }
+    return lastFrameSeen;
+}
+
+void ToolWindow::watchScreen(QScreen* screen) {
+    if (screen == watchedScreen_) return;
+    QObject::disconnect(screenWatch_);
+    watchedScreen_ = screen;
+    screenWatch_ = QObject::connect(
+        screen, &QScreen::availableGeometryChanged, form_.get(), [this] { fitToScreen(); },
+        Qt::QueuedConnection);
+}
+
+void ToolWindow::fitToScreen(std::optional<QPoint> at) {
+    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
+    fitting_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{fitting_};
+    FormWidget& f = *form_;
+    const QMargins frame = frameMargins();
+    fittedFrame_ = frame;
+    // A shown window tells a position asked for only once the desktop has moved it.
+    const QPoint pos = at.value_or(f.pos());
+    // The screen under the window's middle; a window placed off every screen is on its own.
+    QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.size().grownBy(frame)).center());
+    if (!screen) screen = f.screen();
+    if (!screen) return;
+    watchScreen(screen);
+    // At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it
+    // stays on the screen.
+    const double ratio = screen->devicePixelRatio();
+    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect area = screen->availableGeometry().adjusted(0, 0, -rounding, -rounding);
+    const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+
+    if (resizable_) {
+        // Made smaller only once shown: its load handler takes the designed size as its own.
+        if (f.isHidden()) return;
+        if (f.width() > room.width() || f.height() > room.height()) f.resize(f.size().boundedTo(room));
+    } else {
+        // A scroll bar one way takes room the other way: a window cut in height grows by the
+        // vertical bar's width, so it need not scroll across as well, unless that too is cut.
+        const int bar = f.scrollBarExtent();
+        bool down = false, across = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            down = designSize_.height() + (across ? bar : 0) > room.height();
+            across = designSize_.width() + (down ? bar : 0) > room.width();
+        }
+        f.setFixedSize(std::min(designSize_.width() + (down ? bar : 0), room.width()),
+                       std::min(designSize_.height() + (across ? bar : 0), room.height()));
+        f.setScrolling(down || across);
+    }
+    // The whole frame inside the area, or what lies beyond its edge is out of reach; the stored
+    // position stays as it was.
+    const QSize outer = f.size().grownBy(frame);
+    const auto inside = [](int at, int from, int span, int length) {
+        return std::max(from, std::min(at, from + span - length));
+    };
+    const QPoint placed(inside(pos.x(), area.x(), area.width(), outer.width()),
+                        inside(pos.y(), area.y(), area.height(), outer.height()));
+    if (placed != pos) f.move(placed);
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {
@@ -167,7 +362,7 @@ void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {
 
 void ToolWindow::placeOnForm(Control& c) {
     byName_.emplace(c.name().toLower(), &c);
-    QWidget* parent = c.container() ? c.container()->childArea() : form_.get();
+    QWidget* parent = c.container() ? c.container()->childArea() : form_ ? form_->surface() : nullptr;
     if (c.widget() && parent) c.widget()->setParent(parent);
     if (c.widget()) c.widget()->setVisible(c.visible());
 }

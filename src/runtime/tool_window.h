@@ -7,6 +7,11 @@
 #include "runtime/suite.h"
 
 #include <QByteArray>
+#include <QMargins>
+#include <QMetaObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <functional>
@@ -17,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QScreen;
 class QWidget;
 class FormWidget;
 
@@ -147,7 +153,11 @@ public:
     // Control lookup by name for the script console; loads the window.
     Control* findControl(const QString& name, int index = -1);
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    // The window itself (its frame on the desktop).
     QWidget* form() const;
+    // The form's client area in pixels, the size its Width and Height report: as designed (or as
+    // the user sized a resizable window), also while a small screen shows it in a scrolling area.
+    QSize clientSize() const;
 
     // Runs an entry point of this window through the suite's dispatch.
     void dispatch(HandlerName handler, const std::function<void()>& fn);
@@ -191,6 +201,9 @@ protected:
     virtual void onUnload() {}
     // Client area in twips.
     void setClientSize(int widthTwips, int heightTwips);
+    // The user may resize the window; its client area follows the window's size (the window
+    // keeps its controls where they are unless it scales them itself).
+    void setResizable();
     // Creates the window's timers: each with its interval in ms, its tick handler, and whether it
     // runs from the load on.
     struct TimerSpec {
@@ -227,7 +240,17 @@ protected:
                      const QString& title = Suite::kProductName, int defaultButton = 1);
 
 private:
+    friend class FormWidget;
     void releaseForm();
+    // Sizes and places the window for the available area of its screen: a window larger than that
+    // shows its designed client area in a scrolling area and takes its full size again once the
+    // screen allows it; its frame is kept inside the area (the stored position stays). Runs on a
+    // load, a move, a show, a new client size and every change of the screen; a resizable window
+    // is only made no larger than the area. `at`: the position just asked for, in pixels.
+    void fitToScreen(std::optional<QPoint> at = std::nullopt);
+    // The window's frame on this desktop: as shown, else as last seen on another window.
+    QMargins frameMargins() const;
+    void watchScreen(QScreen* screen);
 
     Suite& suite_;
     QString name_;
@@ -237,6 +260,12 @@ private:
     QString caption_;
     double left_ = 300, top_ = 300;
     std::unique_ptr<FormWidget> form_;
+    QSize designSize_; // the client area as designed, in pixels
+    bool resizable_ = false;
+    QMargins fittedFrame_; // the window frame the last fit reckoned with
+    QMetaObject::Connection screenWatch_;
+    QPointer<QScreen> watchedScreen_;
+    bool fitting_ = false;
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<CtlBase*> handles_;
     std::multimap<QString, Control*> byName_;
