@@ -327,17 +327,16 @@ void TextBox::setText(const QString& text) {
     raise("Change", onChange);
 }
 
-void TextBox::append(const QString& more) {
-    if (more.isEmpty()) return;
+void TextBox::append(const QString& text) {
+    if (text.isEmpty()) return;
+    // A box that only grows holds each line within its bound (runtime/kept_lines.h).
+    const QString more = boundedLines(text, lastLineChars(text_));
     // A CR LF split between the old text and the new one is a single line break only in the
     // whole text, so that box is shown anew.
     const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
     text_ += more;
-    // A box that only grows keeps its last lines; a cut shows the box anew.
-    breaks_ = breaks_ < 0 ? text_.count(u'\n') : breaks_ + more.count(u'\n');
-    const bool cut = breaks_ >= kKeptLines + kKeptLinesSlack && keepLastLines(text_);
-    if (cut) breaks_ = kKeptLines - 1;
-    if (line_ || splitBreak || cut) {
+    breaks_ = breaks_ < 0 || splitBreak ? keptLineBreaks(text_) : breaks_ + keptLineBreaks(more);
+    if (line_ || splitBreak) {
         show();
     } else {
         updating_ = true;
@@ -352,6 +351,19 @@ void TextBox::append(const QString& more) {
         c.insertText(QString(more).replace("\r\n", "\n"));
         doc->setUndoRedoEnabled(undo);
         updating_ = false;
+    }
+    // And it keeps its last lines, as the lines of its view: the text drops what the view drops.
+    if (multi_) {
+        updating_ = true;
+        const KeptCut cut = keepLastLines(*multi_->document());
+        updating_ = false;
+        qsizetype chars = 0;
+        for (qsizetype i = 0; i < cut.lines; ++i)
+            chars += keptLineLength(text_, chars);
+        text_.remove(0, chars);
+        breaks_ -= cut.lines;
+    } else {
+        breaks_ -= keepLastLines(text_, breaks_ + 1).lines;
     }
     raise("Change", onChange);
 }
