@@ -91,7 +91,11 @@ Control::Control(ToolWindow& owner, QString name, int index)
     : owner_(owner), name_(std::move(name)), index_(index) {}
 
 Control::~Control() {
-    if (widget_) QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+    // The control's own handlers are connected with its widget as their context, and outlive
+    // it until the widget goes: cut those only. Cutting every connection of the widget would
+    // also cut Qt's own, such as the accessibility cache's watch for the widget's end, which
+    // then kept a record of every widget of every window ever unloaded.
+    if (widget_) QObject::disconnect(widget_, nullptr, widget_, nullptr);
 }
 
 QString Control::fullName() const {
