@@ -111,10 +111,10 @@ int main(int argc, char** argv) {
             measure(app, services.timers, [&] { services.sim.chat("K1ABC>**" + own + "** " + body); });
         std::printf("%10lld  %-32s %10.1f %10.1f %14.1f\n", static_cast<long long>(body.size()),
                     "chat line for the sysop", chat.wallMs, chat.cpuMs, chat.lateMs);
-        const qsizetype kept = suite.form126().Text1->text().size();
-        if (kept < body.size()) {
-            std::fprintf(stderr, "the sysop's message window holds %lld characters, not the whole line\n",
-                         static_cast<long long>(kept));
+        // The message is left, shown cut as every line past its bound (runtime/kept_lines.h).
+        const QString held = suite.form126().Text1->text();
+        if (!held.contains(body.left(1000)) || !held.contains(" characters left out]")) {
+            std::fprintf(stderr, "the sysop's message window does not hold the message, shown cut\n");
             return 1;
         }
         // A fresh start for the next size, as a sysop would clear the boxes.

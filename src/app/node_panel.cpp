@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -145,7 +146,8 @@ NodePanel::NodePanel(SimNode& node) : node_(node) {
     log_ = new QPlainTextEdit;
     log_->setObjectName("log");
     log_->setReadOnly(true);
-    log_->setMaximumBlockCount(kKeptLines);
+    // Nothing is ever undone, and an undo record would be one more copy of every line.
+    log_->document()->setUndoRedoEnabled(false);
     log_->setMinimumWidth(420);
     right->addWidget(log_, 1);
 
@@ -168,7 +170,9 @@ NodePanel::~NodePanel() {
 
 void NodePanel::append(const QString& line) {
     QString shown = QString(line).replace("\r", "\\r").replace("\n", "\\n");
-    log_->appendPlainText(QTime::currentTime().toString("HH:mm:ss") + "  " + shown);
+    // The log keeps its lines as every box that only grows does (runtime/kept_lines.h).
+    log_->appendPlainText(boundedLines(QTime::currentTime().toString("HH:mm:ss") + "  " + shown));
+    keepLastLines(*log_->document());
 }
 
 void NodePanel::send(const QString& what, const std::function<void()>& event) {

@@ -38,8 +38,21 @@ void RichTextBox::appendPicture(int index) {
     append(std::vector<Run>{{QString(), false, vbcolor::Black, index}});
 }
 
-void RichTextBox::append(const std::vector<Run>& runs) {
+void RichTextBox::append(const std::vector<Run>& written) {
     QTextDocument* doc = view_->document();
+    // Each line within its bound, a picture counting as one character (runtime/kept_lines.h).
+    LineBound bound(doc->lastBlock().length() - 1);
+    std::vector<Run> runs;
+    runs.reserve(written.size() + 1);
+    for (const Run& r : written) {
+        if (r.picture >= 0) {
+            if (bound.takeOne()) runs.push_back(r);
+        } else if (QString shown = bound.take(r.text); !shown.isEmpty()) {
+            runs.push_back({std::move(shown), r.bold, r.color, -1});
+        }
+    }
+    if (QString marker = bound.marker(); !marker.isEmpty())
+        runs.push_back({std::move(marker), false, vbcolor::Black, -1});
     // The wrap is chosen before the new text is laid out, so it is laid out once.
     for (const Run& r : runs)
         if (r.picture >= 0)
@@ -95,14 +108,11 @@ void RichTextBox::append(const std::vector<Run>& runs) {
 }
 
 void RichTextBox::keepLastLines() {
-    QTextDocument* doc = view_->document();
-    if (doc->blockCount() <= kKeptLines + kKeptLinesSlack) return;
-    const int excess = doc->blockCount() - kKeptLines;
-    // The first block kept starts right after the excess-th paragraph mark.
-    const int cut = doc->findBlockByNumber(excess).position();
-    QTextCursor c(doc);
-    c.setPosition(cut, QTextCursor::KeepAnchor);
-    c.removeSelectedText();
+    const KeptCut kept = ::keepLastLines(*view_->document());
+    if (!kept.lines) return;
+    const int excess = int(kept.lines);
+    // The first block kept started right after the excess-th paragraph mark.
+    const int cut = int(kept.chars);
     // The record follows: in text() a paragraph mark was CR LF, or what was written in its
     // place where that was one other character.
     int odd = 0;

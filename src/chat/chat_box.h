@@ -29,7 +29,8 @@ public:
     void append(const QString& text, bool bold, uint32_t color);
     void appendPicture(int index);
     // Writes the runs at the end of the box as one edit, so that a line of many pieces is laid
-    // out once rather than once a piece. The box keeps its last lines (runtime/kept_lines.h).
+    // out once rather than once a piece. The box keeps its last lines, each line within its
+    // bound (runtime/kept_lines.h): text() gives back what the box holds.
     void append(const std::vector<Run>& runs);
     void clear();
 
@@ -52,8 +53,8 @@ public:
     QString scriptValue() const override { return text(); }
 
 private:
-    // Once the box holds kKeptLinesSlack lines more than kKeptLines, drops the oldest beyond
-    // kKeptLines from the document and from the record of runs.
+    // Drops the oldest lines that runtime/kept_lines.h says go, from the document and from the
+    // record of runs.
     void keepLastLines();
     // The document shown is the one copy of the text; a span only records where a run ends
     // and how it looks.

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <array>
+#include <bitset>
 #include <map>
 
 namespace ChatIcons {
@@ -253,28 +254,58 @@ std::vector<Piece> render(const QString& text) {
     // Each picture's codes are looked for in the text left as it is; a place taken by an earlier
     // match is marked, and a match over a marked place does not count. That is the same as
     // replacing each code by one placeholder character as it is found (a code never spans a
-    // picture), at a cost that grows with the length of the text times the number of codes,
-    // never with the square of the text.
+    // picture). Where every code occurs is found in one pass over the text, by its first
+    // character; then each code in its turn takes its places from left to right. A line of a
+    // megabyte costs a few milliseconds, not a search of the whole text for every code.
+    struct Code {
+        int picture;
+        QString text;
+    };
+    static const auto table = [] {
+        std::vector<Code> all;
+        for (int index = 0; index < kCount; ++index)
+            for (const QString& code : codes(index))
+                if (!code.isEmpty()) all.push_back({index, code});
+        return all;
+    }();
+    static const auto byFirst = [] {
+        std::map<char16_t, std::vector<int>> first;
+        for (int id = 0; id < int(table.size()); ++id)
+            first[table[size_t(id)].text[0].unicode()].push_back(id);
+        return first;
+    }();
+    // Most characters start no code: they are passed over at the cost of one bit.
+    static const auto starts = [] {
+        std::bitset<65536> bits;
+        for (const auto& [c, ids] : byFirst)
+            bits.set(c);
+        return bits;
+    }();
     const qsizetype n = text.size();
+    const QStringView view(text);
+    std::vector<std::vector<qsizetype>> found(table.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!starts.test(view[i].unicode())) continue;
+        const auto it = byFirst.find(view[i].unicode());
+        if (it == byFirst.end()) continue;
+        for (int id : it->second)
+            if (view.sliced(i).startsWith(table[size_t(id)].text)) found[size_t(id)].push_back(i);
+    }
     std::vector<int> pictureAt(size_t(n), -1); // at the first character of a match
     std::vector<bool> taken(size_t(n), false);
-    for (int index = 0; index < kCount; ++index) {
-        for (const QString& code : codes(index)) {
-            const qsizetype len = code.size();
-            qsizetype pos = text.indexOf(code, 0, Qt::CaseSensitive);
-            while (pos >= 0) {
-                bool free = true;
-                for (qsizetype i = pos; i < pos + len && free; ++i)
-                    free = !taken[size_t(i)];
-                if (!free) {
-                    pos = text.indexOf(code, pos + 1, Qt::CaseSensitive);
-                    continue;
-                }
-                for (qsizetype i = pos; i < pos + len; ++i)
-                    taken[size_t(i)] = true;
-                pictureAt[size_t(pos)] = index;
-                pos = text.indexOf(code, pos + len, Qt::CaseSensitive);
-            }
+    for (size_t id = 0; id < table.size(); ++id) {
+        const qsizetype len = table[id].text.size();
+        qsizetype next = 0; // a code's matches do not overlap one another
+        for (qsizetype pos : found[id]) {
+            if (pos < next) continue;
+            bool free = true;
+            for (qsizetype i = pos; i < pos + len && free; ++i)
+                free = !taken[size_t(i)];
+            if (!free) continue;
+            for (qsizetype i = pos; i < pos + len; ++i)
+                taken[size_t(i)] = true;
+            pictureAt[size_t(pos)] = table[id].picture;
+            next = pos + len;
         }
     }
     std::vector<Piece> out;

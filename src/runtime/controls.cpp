@@ -91,7 +91,11 @@ Control::Control(ToolWindow& owner, QString name, int index)
     : owner_(owner), name_(std::move(name)), index_(index) {}
 
 Control::~Control() {
-    if (widget_) QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+    // The control's own handlers are connected with its widget as their context, and outlive
+    // it until the widget goes: cut those only. Cutting every connection of the widget would
+    // also cut Qt's own, such as the accessibility cache's watch for the widget's end, which
+    // then kept a record of every widget of every window ever unloaded.
+    if (widget_) QObject::disconnect(widget_, nullptr, widget_, nullptr);
 }
 
 QString Control::fullName() const {
@@ -327,17 +331,16 @@ void TextBox::setText(const QString& text) {
     raise("Change", onChange);
 }
 
-void TextBox::append(const QString& more) {
-    if (more.isEmpty()) return;
+void TextBox::append(const QString& text) {
+    if (text.isEmpty()) return;
+    // A box that only grows holds each line within its bound (runtime/kept_lines.h).
+    const QString more = boundedLines(text, lastLineChars(text_));
     // A CR LF split between the old text and the new one is a single line break only in the
     // whole text, so that box is shown anew.
     const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
     text_ += more;
-    // A box that only grows keeps its last lines; a cut shows the box anew.
-    breaks_ = breaks_ < 0 ? text_.count(u'\n') : breaks_ + more.count(u'\n');
-    const bool cut = breaks_ >= kKeptLines + kKeptLinesSlack && keepLastLines(text_);
-    if (cut) breaks_ = kKeptLines - 1;
-    if (line_ || splitBreak || cut) {
+    breaks_ = breaks_ < 0 || splitBreak ? keptLineBreaks(text_) : breaks_ + keptLineBreaks(more);
+    if (line_ || splitBreak) {
         show();
     } else {
         updating_ = true;
@@ -352,6 +355,19 @@ void TextBox::append(const QString& more) {
         c.insertText(QString(more).replace("\r\n", "\n"));
         doc->setUndoRedoEnabled(undo);
         updating_ = false;
+    }
+    // And it keeps its last lines, as the lines of its view: the text drops what the view drops.
+    if (multi_) {
+        updating_ = true;
+        const KeptCut cut = keepLastLines(*multi_->document());
+        updating_ = false;
+        qsizetype chars = 0;
+        for (qsizetype i = 0; i < cut.lines; ++i)
+            chars += keptLineLength(text_, chars);
+        text_.remove(0, chars);
+        breaks_ -= cut.lines;
+    } else {
+        breaks_ -= keepLastLines(text_, breaks_ + 1).lines;
     }
     raise("Change", onChange);
 }

@@ -159,8 +159,10 @@ public:
     QString text() const { return text_; }
     // Runs onChange when the text changes.
     void setText(const QString& text);
-    // Adds to the end of the text as one edit of the box, whatever the box holds; runs onChange.
-    void append(const QString& more);
+    // Adds to the end of the text as one edit of the box; runs onChange. A box that only grows
+    // this way keeps its lines within the bounds of runtime/kept_lines.h: a line past its bound
+    // is held cut, and the oldest lines go.
+    void append(const QString& text);
     bool locked() const { return locked_; }
     void setLocked(bool on);
     void setMaxLength(int n);

@@ -164,12 +164,12 @@ TEST_F(ChatFixture, BoxesThatOnlyGrowKeepTheirLastLines) {
               QString(privateText).replace("\r\n", "\n"));
 }
 
-TEST_F(ChatFixture, ALongUnbrokenLineIsKeptWholeAndTheBoxWrapsAtWordsAgainOnceCleared) {
+TEST_F(ChatFixture, ALongUnbrokenLineWithinItsBoundIsKeptWholeAndTheBoxWrapsAtWordsAgainOnceCleared) {
     Messages& m = loaded();
     m.Show();
     RichTextBox& box = *m.RTB;
     QTextDocument* doc = static_cast<QTextEdit*>(box.widget())->document();
-    const QString run = QString("K1ABCDEFGHIJ0123456789").repeated(1000);
+    const QString run = QString("K1ABCDEFGHIJ0123456789").repeated(700);
     const QString words = QString("the net meets tonight at eight on the repeater ").repeated(8);
     auto wrapsAtWords = [&] {
         doc->size(); // the whole document laid out

@@ -3,6 +3,8 @@
 
 #include "host/host_window.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,20 @@ TEST_F(Lifecycle, TimersRunWhileLoadedAndStopWithTheUnload) {
     w.closeBox();
     ts.advance(3000);
     EXPECT_EQ(w.ticks, 3);
+}
+
+TEST_F(Lifecycle, AnUnloadCutsOnlyTheControlsOwnConnectionsOfItsWidgets) {
+    // Qt watches widgets too (its accessibility cache forgets a widget when it goes): an unload
+    // that cut those watches kept Qt's record of every widget of every unloaded window.
+    w.Show();
+    QPointer<QWidget> box = w.Text1->widget();
+    QObject watcher;
+    bool told = false;
+    QObject::connect(box, &QObject::destroyed, &watcher, [&] { told = true; });
+    w.closeBox();
+    ts.advance(100);
+    EXPECT_TRUE(box.isNull());
+    EXPECT_TRUE(told);
 }
 
 TEST_F(Lifecycle, HandlersRunOnlyWhenTheValueChanges) {
