@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <map>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -81,6 +82,12 @@ void ScriptConsole::startReadingStdin() {
         for (;;) {
             const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
+            // An input that another program sharing it made non-blocking is waited on all the same.
+            if (n < 0 && errno == EAGAIN) {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                poll(&ready, 1, -1);
+                continue;
+            }
             if (n <= 0) {
                 // A terminal that went away reads as an error (EIO) or as an end from something
                 // that is no longer a terminal; a terminal's own end of input (Ctrl+D) is neither.
