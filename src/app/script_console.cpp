@@ -94,9 +94,12 @@ void ScriptConsole::startReadingStdin() {
                 hungUp = terminal && ((n < 0 && errno == EIO) || !isatty(STDIN_FILENO));
                 break;
             }
+            // Only the new bytes are searched: one endless line costs no more than its length.
+            std::size_t from = pending.size(), start = 0;
             pending.append(buffer, std::size_t(n));
-            for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
-                post(pending.substr(0, nl));
+            for (std::size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = start = nl + 1)
+                post(pending.substr(start, nl - start));
+            pending.erase(0, start);
         }
         if (!pending.empty()) post(pending);
         // The hangup ends the suite as its signal does, whichever of the two comes first.
