@@ -224,8 +224,11 @@ void reportOnTheConsole(Platform& platform, Suite& suite) {
 }
 
 // A stop signal ends the suite as the node program quitting does: every window hears it (the
-// main window unkeys and saves its settings), then every release step runs and the lock goes.
+// main window unkeys and saves its settings), then the lock goes. No one is there to answer a
+// question, and a later signal may cut this end short: the lines are released first of all.
 void endOnStopSignal(Suite& suite, HostHub& hub) {
+    suite.askNoMore();
+    suite.releaseLines();
     suite.dispatch("stop signal", [&] { hub.raise(HostEvent{HostEvent::Closing}); });
     if (!suite.ended()) suite.endProgram();
 }
@@ -281,6 +284,7 @@ int runTarvelo(int argc, char** argv) {
     Suite suite(platform.services());
     if (options.script) reportOnTheConsole(platform, suite);
     const StopSignals stopSignals([&] { endOnStopSignal(suite, platform.hub); });
+    suite.linesReleased = &StopSignals::linesReleased;
 
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
@@ -292,6 +296,7 @@ int runTarvelo(int argc, char** argv) {
     tellUnfilledFolders(suite, placing.get());
 
     ScriptConsole console(suite, platform.sim, platform.scriptedDialogs, printLine);
+    console.terminalGone = &StopSignals::hangUp;
     if (options.script)
         console.startReadingStdin();
     else

@@ -9,9 +9,10 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
-#include <chrono>
-#include <iostream>
+#include <cerrno>
 #include <map>
+#include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -67,19 +68,42 @@ void ScriptConsole::startReadingStdin() {
     });
     firstTick_->setInterval(mainTimer ? mainTimer->interval() : kTimerFloorMs);
     firstTick_->setEnabled(true);
-    std::thread([this] {
+    std::thread([this, gone = terminalGone] {
         const bool terminal = isatty(STDIN_FILENO);
-        std::string line;
-        while (std::getline(std::cin, line)) {
+        auto post = [this](const std::string& line) {
             QString text = QString::fromUtf8(line.data(), qsizetype(line.size()));
             if (text.endsWith('\r')) text.chop(1);
             QMetaObject::invokeMethod(
                 this, [this, text] { feed(text); }, Qt::QueuedConnection);
+        };
+        std::string pending;
+        char buffer[4096];
+        bool hungUp = false;
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            // An input that another program sharing it made non-blocking is waited on all the same.
+            if (n < 0 && errno == EAGAIN) {
+                pollfd ready{STDIN_FILENO, POLLIN, 0};
+                poll(&ready, 1, -1);
+                continue;
+            }
+            if (n <= 0) {
+                // A terminal that went away reads as an error (EIO) or as an end from something
+                // that is no longer a terminal; a terminal's own end of input (Ctrl+D) is neither.
+                hungUp = terminal && ((n < 0 && errno == EIO) || !isatty(STDIN_FILENO));
+                break;
+            }
+            // Only the new bytes are searched: one endless line costs no more than its length.
+            std::size_t from = pending.size(), start = 0;
+            pending.append(buffer, std::size_t(n));
+            for (std::size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = start = nl + 1)
+                post(pending.substr(start, nl - start));
+            pending.erase(0, start);
         }
-        // A terminal that closed (no longer a terminal to ask) also sends SIGHUP, which ends the
-        // suite as the node program quitting does and so saves what the end of the input would
-        // not: that road is given a moment to come first.
-        if (terminal && !isatty(STDIN_FILENO)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!pending.empty()) post(pending);
+        // The hangup ends the suite as its signal does, whichever of the two comes first.
+        if (hungUp && gone && gone()) return;
         QMetaObject::invokeMethod(
             this, [this] { feedEnd(); }, Qt::QueuedConnection);
     }).detach();

@@ -2,7 +2,7 @@
 // Drives the suite from standard input and reports on standard output, one fact a line, so the
 // whole program can be tested from outside. Commands run in order, each after the one before
 // has finished; "wait MS" lets the event loop run that long; the end of the input ends the
-// program as "quit" does.
+// program as "quit" does, unless the input was a terminal that went away (the hangup's end).
 #include <QObject>
 #include <QString>
 #include <deque>
@@ -30,6 +30,10 @@ public:
     // Queues one input line (or the end of the input with an empty optional).
     void feed(const QString& line);
     void feedEnd();
+    // Called on the reading thread when the terminal that standard input was went away (its
+    // window closed, its connection dropped): true when that is taken as the hangup, whose end
+    // then comes in place of the end of the input.
+    std::function<bool()> terminalGone;
 
     // One line of output text: CR and LF inside it are written as \r and \n.
     static QString escape(const QString& text);

@@ -156,14 +156,19 @@ std::vector<Setting> Form5::settings() {
 }
 
 void Form5::onLoad() {
-    // 1. One copy of the program at a time.
+    // 1. One copy of the program at a time. A refused start writes nothing, by whatever road it
+    // ends (the box's OK, a stop signal or the node quitting while the box is up).
     if (suite().instanceLock().otherInstanceRunning()) {
+        suite().refuseStart();
         msgBox("Program is already running.");
         endProgram(ExitStatus::Refused);
     }
     // 2-3. Own host object and caption.
     createHostObject();
     setCaption(toolCaption(ownCallsign()));
+    // Known now, told below once the tool windows have loaded: their loads write nothing then.
+    const bool sysopNode = ownCallsign().contains('-');
+    if (!sysopNode) suite().refuseStart();
 
     // 4. Every tool window loaded hidden, each load run to its end before the next.
     for (ToolWindow* w : toolWindows())
@@ -173,7 +178,7 @@ void Form5::onLoad() {
     if (Form321::weeklyBanArmed(suite().paths())) suite().form321().Hide();
 
     // 5. Only a sysop node (a callsign such as N0CALL-L or N0CALL-R) is served.
-    if (!ownCallsign().contains('-')) {
+    if (!sysopNode) {
         msgBox("                    This Program ONLY Runs in Sysop Mode\r\n\r\n Visit the Website for more "
                "information.  " +
                web::kProductPage);

@@ -3,7 +3,38 @@
 #include "runtime/tool_window.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// The dialogs once no one is there to answer them: each is logged and takes its default.
+class UnaskedDialogs : public Dialogs {
+public:
+    MsgResult messageBox(const QString& text, const QString& title, MsgButtons buttons, MsgIcon,
+                         int defaultButton) override {
+        const std::vector<MsgResult> choices = buttonsOf(buttons);
+        const MsgResult answer = choices[std::clamp(defaultButton, 1, int(choices.size())) - 1];
+        log(title, text);
+        return answer;
+    }
+    QString inputBox(const QString& prompt, const QString& title, const QString&) override {
+        log(title, prompt);
+        return {};
+    }
+    QString openFile(const QString& title, const QString& initialName, const QString&) override {
+        log(title, initialName);
+        return initialName;
+    }
+
+private:
+    static void log(const QString& title, const QString& text) {
+        qWarning().noquote() << "tarvelo: not asked, as the program is stopping:" << title + ":"
+                             << text.simplified();
+    }
+};
+
+} // namespace
 
 Suite::Suite(Services services) : s_(std::move(services)) {}
 
@@ -39,7 +70,7 @@ void Suite::dispatch(HandlerName where, const std::function<void()>& handler) {
 
 void Suite::claimInstanceLock() {
     if (s_.instance->claim() != InstanceLock::Claim::Failed) return;
-    s_.dialogs->messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
+    dialogs().messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
     endProgram(ExitStatus::Failed);
 }
 
@@ -61,7 +92,7 @@ void Suite::tellSettingsNotWritten(bool ending) {
     text += "\r\n";
     for (const auto& [path, why] : files)
         text += "\r\n" + path + " (" + why + ")";
-    s_.dialogs->messageBox(text, kProductName, MsgButtons::Ok, MsgIcon::Exclamation, 1);
+    dialogs().messageBox(text, kProductName, MsgButtons::Ok, MsgIcon::Exclamation, 1);
 }
 
 void Suite::addReleaseStep(const QString& name, std::function<void()> step) {
@@ -71,6 +102,10 @@ void Suite::addReleaseStep(const QString& name, std::function<void()> step) {
             return;
         }
     releaseSteps_.emplace_back(name, std::move(step));
+}
+
+void Suite::releaseLines() {
+    if (!ended_) runReleaseSteps();
 }
 
 void Suite::runReleaseSteps() {
@@ -85,9 +120,15 @@ void Suite::runReleaseSteps() {
             reportFailure(name, QString::fromUtf8(e.what()));
         }
     }
+    if (linesReleased) linesReleased();
+}
+
+void Suite::askNoMore() {
+    if (!unasked_) unasked_ = std::make_unique<UnaskedDialogs>();
 }
 
 void Suite::endProgram(ExitStatus status) {
+    if (startRefused_) status = ExitStatus::Refused;
     if (!ended_) runReleaseSteps();
     // After the release steps, so no line stays raised while the box waits for the sysop.
     if (!ended_ && !notWritten_.empty()) {

@@ -103,7 +103,7 @@ public:
 
     Clock& clock() const { return *s_.clock; }
     TimerService& timers() const { return *s_.timers; }
-    Dialogs& dialogs() const { return *s_.dialogs; }
+    Dialogs& dialogs() const { return unasked_ ? *unasked_ : *s_.dialogs; }
     Shell& shell() const { return *s_.shell; }
     InstanceLock& instanceLock() const { return *s_.instance; }
     Registry& registry() const { return *s_.registry; }
@@ -170,6 +170,21 @@ public:
     // line it raised). Registering a name again replaces its step. Each step's failure is
     // reported and passed over.
     void addReleaseStep(const QString& name, std::function<void()> step);
+    // Runs the release steps now, once; the end runs them itself when nothing has. An end that
+    // may be cut short (a stop signal's) releases the lines before anything else.
+    void releaseLines();
+    // Told once every release step has run.
+    std::function<void()> linesReleased;
+
+    // From now on no dialog is shown: no one is there to answer (a stop signal's end). A message
+    // box takes its default button, an input box gives "" and a file dialog its initial name;
+    // each is written to the log instead.
+    void askNoMore();
+
+    // The start is refused (another copy runs, or the node is not in sysop mode): from now on no
+    // settings file is written, and every road out of the program ends with ExitStatus::Refused.
+    void refuseStart() { startRefused_ = true; }
+    bool startRefused() const { return startRefused_; }
 
     // One nested pass of the event loop.
     void pumpEvents() { s_.timers->pumpEvents(); }
@@ -214,6 +229,8 @@ private:
     void runReleaseSteps();
     std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
     bool releasing_ = false;
+    bool startRefused_ = false;
+    std::unique_ptr<Dialogs> unasked_;
     QString status_;
     int failures_ = 0;
     std::map<QString, int> reported_;

@@ -406,6 +406,8 @@ void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting
 }
 
 void ToolWindow::writeSettings(const QString& bareName, const std::vector<Setting>& table) {
+    // A refused start has read no settings: what it would write are the design values.
+    if (suite_.startRefused()) return;
     ensureLoaded(); // a save reads the controls, so it loads a window the user closed
     SettingsFile file(settingsPath(bareName));
     for (const auto& s : table)

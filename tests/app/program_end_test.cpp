@@ -76,7 +76,7 @@ TEST(ProgramEnd, AStopSignalEndsAsTheNodeQuittingDoes) {
         const char* released; // the report of its release
     };
     const Keying keyings[] = {
-        {"the talking clock keyed", "dtmf 123\n", "op Form20 SetPtt true", "op Form5 SetPtt false"},
+        {"the talking clock keyed", "dtmf 123\n", "op Form20 SetPtt true", "op Form20 SetPtt false"},
         {"the repeater raised RTS", "click Form22.Option6\ncarrier on\n", "op Form22 SetRts true",
          "op Form22 SetRts false"},
     };
@@ -217,5 +217,62 @@ TEST(ProgramEnd, ACleanEndRemovesItsLockAndTheExitCodeTellsARefusalOrFailure) {
         EXPECT_EQ(r.exitCode, int(c.status)) << r.transcript().toStdString();
         EXPECT_EQ(r.lines.value(r.lines.size() - 1), "ended");
         EXPECT_FALSE(QFileInfo::exists(settings + "/tarvelo.lock"));
+    }
+}
+
+TEST(ProgramEnd, OnceNoOneIsThereToAnswerADialogTakesItsDefaultUnseen) {
+    struct Road {
+        const char* name;
+        std::function<void(TestSuite&)> prepare;
+        std::function<void(TestSuite&)> take;
+        ExitStatus status;
+    };
+    const Road roads[] = {
+        {"main window close box", {}, [](TestSuite& ts) { ts.suite->form5().closeBox(); }, ExitStatus::Clean},
+        {"talking clock close box",
+         {},
+         [](TestSuite& ts) { ts.suite->form20().closeBox(); },
+         ExitStatus::Clean},
+        {"Save / Exit with a settings file that cannot be written",
+         [](TestSuite& ts) { QDir().mkpath(ts.settingsPath("quobrin.ini")); },
+         [](TestSuite& ts) { ts.suite->form5().Command5->click(); }, ExitStatus::Failed},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TestSuite ts;
+        if (road.prepare) road.prepare(ts);
+        ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); });
+        ts.suite->form20().ensureLoaded();
+        ts.dialogs.clearShown();
+        ts.suite->askNoMore();
+        EXPECT_TRUE(ts.ends([&] { road.take(ts); }));
+        EXPECT_EQ(ts.messages(), QStringList{});
+        EXPECT_EQ(ts.end.status, road.status);
+    }
+}
+
+TEST(ProgramEnd, ARefusedStartWritesNothingByWhateverRoadItEnds) {
+    struct Road {
+        const char* name;
+        // What happens while the start-up's box is up (nothing: its OK ends the start).
+        std::function<void(TestSuite&, ScriptConsole&)> whileTheBoxIsUp;
+    };
+    const Road roads[] = {
+        {"the box's OK", {}},
+        {"the node program quits", [](TestSuite& ts, ScriptConsole&) { ts.node.closing(); }},
+        {"the console's input ends", [](TestSuite&, ScriptConsole& console) { console.feedEnd(); }},
+    };
+    const QString stored = "[Form5]\r\nBeaconPeriod2=7\r\nCHECK1=0\r\n";
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TestSuite ts("W1AW");
+        ScriptConsole console(*ts.suite, ts.node, ts.dialogs, [](const QString&) {});
+        ts.writeSettings("quobrin.ini", stored);
+        if (road.whileTheBoxIsUp) ts.dialogs.whileOpen = [&] { road.whileTheBoxIsUp(ts, console); };
+        EXPECT_TRUE(
+            ts.ends([&] { ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); }); }));
+        EXPECT_EQ(ts.end.status, ExitStatus::Refused);
+        EXPECT_EQ(ts.settingsText("quobrin.ini"), stored);
+        EXPECT_EQ(QDir(ts.settingsDir.path()).entryList(QDir::Files), QStringList{"quobrin.ini"});
     }
 }

@@ -1,0 +1,451 @@
+// The stop signals as the system really delivers them: twice or in a storm, from a terminal that
+// closes, to a program started to ignore one, to an end that hangs, and to a start that is
+// refused. The built program runs with the lines raised; the test holds its input (a pipe or a
+// pseudo-terminal), its output pipe and its process.
+#include "app/stop_signals.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// How the program is started.
+struct Start {
+    QString callsign = "W1AW-L";
+    bool console = true;       // the script console, or the node panel on the offscreen platform
+    bool terminal = false;     // standard input a pseudo-terminal instead of a pipe
+    bool controlling = false;  // ... that is its controlling terminal, whose hangup signals it
+    bool ignoreHangup = false; // SIGHUP ignored, as nohup starts it
+};
+
+class Program {
+public:
+    Program(const QString& settings, const Start& start) {
+        QStringList args{TARVELO_BINARY,   "--callsign", start.callsign, "--audio-sink", "fakesink",
+                         "--settings-dir", settings,     "--data-dir",   data_.path()};
+        if (start.console)
+            args << "--node"
+                 << "script";
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Everything the child needs is made before the fork: after it, only calls that are safe
+        // in a copy of a process with threads.
+        std::vector<QByteArray> argBytes, envBytes;
+        for (const QString& a : args)
+            argBytes.push_back(QFile::encodeName(a));
+        for (const QString& e : env.toStringList())
+            envBytes.push_back(e.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : argBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : envBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
+
+        int in[2] = {-1, -1}, out[2] = {-1, -1};
+        int childInput = -1;
+        if (start.terminal) {
+            if (openpty(&input_, &childInput, nullptr, nullptr, nullptr) != 0) return;
+            fcntl(input_, F_SETFD, FD_CLOEXEC);
+            fcntl(childInput, F_SETFD, FD_CLOEXEC);
+        } else {
+            if (pipe2(in, O_CLOEXEC) != 0) return;
+            input_ = in[1];
+            childInput = in[0];
+        }
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        output_ = out[0];
+        outputWrite_ = out[1];
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (start.controlling) {
+                setsid();
+                ioctl(childInput, TIOCSCTTY, 0);
+            }
+            dup2(childInput, 0);
+            dup2(outputWrite_, 1);
+            dup2(err, 2);
+            for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+                std::signal(s, SIG_DFL);
+            if (start.ignoreHangup) std::signal(SIGHUP, SIG_IGN);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(childInput);
+        close(err);
+    }
+
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (const int fd : {input_, output_, outputWrite_})
+            if (fd >= 0) close(fd);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void type(const QByteArray& text) {
+        [[maybe_unused]] const ssize_t n = write(input_, text.data(), text.size());
+    }
+    // The pipe's writing end, or the terminal's master side: the terminal goes away with it.
+    void closeInput() { close(std::exchange(input_, -1)); }
+    void signal(int signal) { kill(pid_, signal); }
+
+    // Reads the output until a line starting with `start` has come.
+    bool waitFor(const QString& start, int ms = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            for (const QString& line : lines)
+                if (line.startsWith(start)) return true;
+            if (!alive()) return false;
+            read(50);
+        }
+        return false;
+    }
+
+    // The handlers are in place once the process catches SIGTERM.
+    bool catchesStopSignals(int ms = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QFile status(QString("/proc/%1/status").arg(pid_));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (line.startsWith("SigCgt:") &&
+                        (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1))))
+                        return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // Fills the output pipe, so that the program's next write waits until it is read. The filler
+    // reads back as lines of "~".
+    void fillOutput() {
+        // Opened anew, so that only this end is non-blocking, not the program's own.
+        const int fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(outputWrite_)).constData(),
+                              O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const QByteArray block = QByteArray(1023, '~') + '\n';
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, "\n", 1) > 0) {
+        }
+        close(fd);
+    }
+
+    bool alive() {
+        if (ended_) return false;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+        return !ended_;
+    }
+
+    // Reads everything until the program has ended; false if it had not within ms.
+    bool finish(int ms = 30000) {
+        if (outputWrite_ >= 0) close(std::exchange(outputWrite_, -1));
+        QElapsedTimer clock;
+        clock.start();
+        while (alive() && clock.elapsed() < ms)
+            read(50);
+        while (read(0)) {
+        }
+        return ended_;
+    }
+    bool exitedWith(int code) const { return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    bool killedBy(int signal) const { return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+
+    QString standardError() const {
+        QFile f(data_.filePath("stderr.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString transcript() const {
+        return lines.join('\n') + "\n-- standard error:\n" + standardError() +
+               QString("-- status %1").arg(status);
+    }
+
+    QStringList lines; // the program's own output lines, the filler left out
+    int status = -1;   // as waitpid gives it
+
+private:
+    // One read of what is there (waiting up to ms); false when there was nothing.
+    bool read(int ms) {
+        pollfd p{output_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buffer[65536];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending_.append(buffer, n);
+        for (qsizetype nl; (nl = pending_.indexOf('\n')) >= 0; pending_.remove(0, nl + 1)) {
+            const QString line = QString::fromUtf8(pending_.left(nl));
+            if (!line.isEmpty() && !line.startsWith('~')) lines << line;
+        }
+        return true;
+    }
+
+    QTemporaryDir data_;
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1, outputWrite_ = -1;
+    QByteArray pending_;
+    bool ended_ = false;
+};
+
+// The repeater's keying line raised (RTS), then the talking clock keyed with its fan (PTT, DTR).
+const QByteArray kKeyEverything = "set Form20.FanCTRL 1\nclick Form22.Option6\ncarrier on\ndtmf 123\n";
+const QString kEverythingKeyed = "op Form20 SetDtr true";
+const QByteArray kRaiseRts = "click Form22.Option6\ncarrier on\n";
+
+// Every line the suite drives ends low.
+void expectReleased(const Program& p) {
+    for (const QString op : {" SetPtt ", " SetRts ", " SetDtr "}) {
+        const QStringList calls = p.lines.filter(op);
+        if (!calls.isEmpty()) {
+            EXPECT_TRUE(calls.last().endsWith(" false")) << p.transcript().toStdString();
+        }
+    }
+}
+
+// The end ran whole: lines released, the main window's settings saved, the lock gone, exit 0.
+void expectWholeEnd(const Program& p, const QString& settings) {
+    EXPECT_TRUE(p.exitedWith(0)) << p.transcript().toStdString();
+    expectReleased(p);
+    EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended") << p.transcript().toStdString();
+    EXPECT_TRUE(QFile::exists(settings + "/quobrin.ini"));
+    EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+}
+
+} // namespace
+
+TEST(StopSignals, SignalsThatArriveTogetherAreOneStopThatEndsWhole) {
+    struct Case {
+        const char* name;
+        std::vector<int> sent;
+        // Sent to the stopped process, then continued: every handler runs before the loop does.
+        bool whileStopped;
+    };
+    const Case cases[] = {
+        {"SIGTERM then SIGHUP", {SIGTERM, SIGHUP}, false},
+        {"two SIGINTs", {SIGINT, SIGINT}, false},
+        {"50 SIGTERMs", std::vector<int>(50, SIGTERM), false},
+        {"SIGTERM and SIGHUP to a stopped process", {SIGTERM, SIGHUP}, true},
+        {"all three to a stopped process", {SIGHUP, SIGINT, SIGTERM, SIGTERM, SIGINT}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, {});
+        ASSERT_TRUE(p.started());
+        p.type(kKeyEverything);
+        ASSERT_TRUE(p.waitFor(kEverythingKeyed)) << p.transcript().toStdString();
+        if (c.whileStopped) p.signal(SIGSTOP);
+        for (const int s : c.sent)
+            p.signal(s);
+        if (c.whileStopped) p.signal(SIGCONT);
+        ASSERT_TRUE(p.finish());
+        expectWholeEnd(p, settings);
+    }
+}
+
+TEST(StopSignals, AClosedTerminalEndsAsItsHangupDoes) {
+    struct Case {
+        const char* name;
+        bool controlling;
+    };
+    // Without a controlling terminal no SIGHUP comes: the console's own reading tells the hangup.
+    const Case cases[] = {{"the controlling terminal", true}, {"a terminal that sends no signal", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Start start;
+        start.terminal = true;
+        start.controlling = c.controlling;
+        Program p(settings, start);
+        ASSERT_TRUE(p.started());
+        p.type(kKeyEverything);
+        ASSERT_TRUE(p.waitFor(kEverythingKeyed)) << p.transcript().toStdString();
+        p.closeInput();
+        ASSERT_TRUE(p.finish());
+        // The hangup's end saves the main window's settings, as the end of the input would not.
+        expectWholeEnd(p, settings);
+    }
+}
+
+TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
+    const unsigned long graceMs = StopSignals::kGraceSeconds * 1000;
+    struct Case {
+        const char* name;
+        QByteArray script;
+        QString ready;
+        // The end's release reports on the output, so with the output full it waits in the
+        // release; with nothing raised it reaches its last line first.
+        bool hungBeforeTheRelease;
+    };
+    const Case cases[] = {
+        {"the end hung after the release", "get Form5.Label2\n", "value Form5.Label2 ", false},
+        {"the end hung in the release", kRaiseRts, "op Form22 SetRts true", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, {});
+        ASSERT_TRUE(p.started());
+        p.type(c.script);
+        ASSERT_TRUE(p.waitFor(c.ready)) << p.transcript().toStdString();
+        p.signal(SIGSTOP);
+        p.fillOutput();
+        p.signal(SIGTERM);
+        p.signal(SIGCONT);
+        QThread::msleep(500);
+        // Within the grace a further signal is the same stop.
+        p.signal(SIGTERM);
+        QThread::msleep(500);
+        ASSERT_TRUE(p.alive()) << p.transcript().toStdString();
+        QThread::msleep(graceMs);
+        p.signal(SIGTERM);
+        if (c.hungBeforeTheRelease) {
+            QThread::msleep(1000);
+            EXPECT_TRUE(p.alive()) << "ended before the lines were released";
+        }
+        // The output read: an end hung in the release goes on, releases and ends by the signal.
+        ASSERT_TRUE(p.finish(10000));
+        EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
+        expectReleased(p);
+        if (c.hungBeforeTheRelease) {
+            EXPECT_TRUE(p.lines.contains("op Form22 SetRts false")) << p.transcript().toStdString();
+            EXPECT_FALSE(p.lines.contains("ended"));
+        } else {
+            EXPECT_TRUE(QFile::exists(settings + "/quobrin.ini"));
+        }
+    }
+}
+
+TEST(StopSignals, AStopAsksNoQuestion) {
+    // The main window's settings cannot be written: on every other road a box tells the sysop.
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("settings");
+    ASSERT_TRUE(QDir().mkpath(settings + "/quobrin.ini"));
+    Program p(settings, {});
+    ASSERT_TRUE(p.started());
+    // An answer that a question would take, were one asked.
+    p.type("answer no\n" + kRaiseRts);
+    ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.finish());
+    EXPECT_TRUE(p.exitedWith(1)) << p.transcript().toStdString();
+    EXPECT_TRUE(p.lines.filter(QRegularExpression("^(msgbox|inputbox|filedialog) ")).isEmpty())
+        << p.transcript().toStdString();
+    expectReleased(p);
+    EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended");
+    EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+    // The sysop still learns of it, from the log.
+    EXPECT_TRUE(p.standardError().contains("tarvelo: not asked, as the program is stopping: Tarvelo: These "
+                                           "settings files could not be written; their changes are lost:"))
+        << p.transcript().toStdString();
+}
+
+TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+    QTemporaryDir dir;
+    const QString settings = dir.filePath("settings");
+    Start start;
+    start.ignoreHangup = true;
+    Program p(settings, start);
+    ASSERT_TRUE(p.started());
+    p.type(kRaiseRts);
+    ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+    p.signal(SIGHUP);
+    p.signal(SIGHUP);
+    // Still running, and still keyed.
+    p.type("get Form22.Option6\n");
+    ASSERT_TRUE(p.waitFor("value Form22.Option6 ")) << p.transcript().toStdString();
+    EXPECT_FALSE(p.lines.contains("op Form22 SetRts false"));
+    // The signals it was not told to ignore still stop it whole.
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.finish());
+    expectWholeEnd(p, settings);
+}
+
+TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
+    struct Case {
+        const char* name;
+        const char* callsign;
+        bool console;         // the box answered on the console, or a signal while it is up
+        bool anotherCopyRuns; // "Program is already running." in place of the sysop mode box
+        int signal;
+    };
+    const Case cases[] = {
+        {"not a sysop node, the box answered", "W1AW", true, false, 0},
+        {"not a sysop node, SIGTERM while the box is up", "W1AW", false, false, SIGTERM},
+        {"not a sysop node, SIGHUP while the box is up", "W1AW", false, false, SIGHUP},
+        {"another copy runs, SIGTERM while the box is up", "W1AW-L", false, true, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        ASSERT_TRUE(QDir().mkpath(settings));
+        const QByteArray stored = "[Form5]\r\nBeaconPeriod2=7\r\nCHECK1=0\r\n";
+        {
+            QFile ini(settings + "/quobrin.ini");
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(stored);
+        }
+        std::unique_ptr<Program> first;
+        if (c.anotherCopyRuns) {
+            first = std::make_unique<Program>(settings, Start{});
+            first->type("get Form5.Label2\n");
+            ASSERT_TRUE(first->waitFor("value Form5.Label2 ")) << first->transcript().toStdString();
+        }
+        const QStringList filesBefore =
+            QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        Start start;
+        start.callsign = c.callsign;
+        start.console = c.console;
+        Program p(settings, start);
+        ASSERT_TRUE(p.started());
+        if (c.signal) {
+            ASSERT_TRUE(p.catchesStopSignals());
+            // The box comes up as the start-up reaches it; a signal before it waits for it.
+            QThread::msleep(1500);
+            p.signal(c.signal);
+        } else {
+            p.type("quit\n");
+        }
+        ASSERT_TRUE(p.finish());
+        EXPECT_TRUE(p.exitedWith(3)) << p.transcript().toStdString();
+        QFile ini(settings + "/quobrin.ini");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), stored);
+        EXPECT_EQ(QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), filesBefore);
+        if (first) {
+            // The running copy's lock is its own, and it ends as it would have.
+            first->type("quit\n");
+            ASSERT_TRUE(first->finish());
+            EXPECT_TRUE(first->exitedWith(0)) << first->transcript().toStdString();
+        }
+    }
+}
