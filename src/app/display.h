@@ -1,0 +1,21 @@
+#pragma once
+// Which display the windows go to, settled before the application object is made: Qt aborts
+// the whole program when the display it is told of cannot be opened.
+
+#include <QByteArray>
+#include <QString>
+
+struct DisplayChoice {
+    // The Qt platform to start on: "xcb" or "wayland" where the suite chose it, empty where a
+    // platform named in QT_QPA_PLATFORM is kept, or where no display can be used.
+    QByteArray platform;
+    // Why no display can be used, as the one line on standard error begins ("no display (...)",
+    // "the X display :77 (DISPLAY) could not be opened"); empty where one can.
+    QString unusable;
+};
+
+// An X display (DISPLAY) that opens is preferred, also in a Wayland session: the windows keep
+// their stored positions there, which a Wayland client cannot set. Otherwise a Wayland display
+// (WAYLAND_DISPLAY) whose compositor answers, where Qt's Wayland platform is installed. Each
+// display is tried by a connection opened and closed at once.
+DisplayChoice chooseDisplay();
