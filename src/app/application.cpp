@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -36,7 +37,8 @@ struct Options {
     QString audioSource;
     QString timeFormat;
     bool verbose = false;
-    QByteArray platform; // the Qt platform the windows go to, where the suite chose it
+    QByteArray platform;               // the Qt platform the windows go to, where the suite chose it
+    std::shared_ptr<void> displayHeld; // let go once Qt has opened the display (see chooseDisplay)
 };
 
 // What the command line ends in: options to run with, or an exit code (the help, the version,
@@ -184,6 +186,7 @@ void settleTheDisplay(Options& options) {
     if (!options.script) {
         const DisplayChoice display = chooseDisplay();
         options.platform = display.platform;
+        options.displayHeld = display.xHeld;
         if (!display.unusable.isEmpty()) {
             std::fprintf(stderr,
                          "tarvelo: %s: running the script console on this terminal; type help for its "
@@ -349,6 +352,7 @@ int runTarvelo(int argc, char** argv) {
     // Before any library starts: some read their switches only once.
     if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
     const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);
+    options.displayHeld.reset();
 
     Platform platform(options);
     Suite suite(platform.services());

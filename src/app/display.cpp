@@ -12,12 +12,14 @@
 namespace {
 
 // The X server answers the connection's set-up (its address, the authorization) or refuses it.
-bool xDisplayOpens(const QByteArray& name) {
+// The connection that opens is handed back; one that failed is freed here.
+std::shared_ptr<void> openXDisplay(const QByteArray& name) {
     xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
-    const bool opens = xcb_connection_has_error(connection) == 0;
-    // Also frees a connection that failed.
+    if (xcb_connection_has_error(connection) == 0)
+        return std::shared_ptr<void>(connection,
+                                     [](void* c) { xcb_disconnect(static_cast<xcb_connection_t*>(c)); });
     xcb_disconnect(connection);
-    return opens;
+    return nullptr;
 }
 
 // A Wayland display is a socket in the runtime folder, or one named by its whole path; a
@@ -65,7 +67,8 @@ DisplayChoice chooseDisplay() {
     const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
     if (x.isEmpty() && wayland.isEmpty())
         return {{}, "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"};
-    if (!x.isEmpty() && xDisplayOpens(x)) return {"xcb", {}};
+    if (!x.isEmpty())
+        if (std::shared_ptr<void> held = openXDisplay(x)) return {"xcb", {}, std::move(held)};
 
     const QString xName = "the X display " + QString::fromLocal8Bit(x) + " (DISPLAY)";
     const QString waylandName =

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 struct DisplayChoice {
     // The Qt platform to start on: "xcb" or "wayland" where the suite chose it, empty where a
@@ -12,6 +13,10 @@ struct DisplayChoice {
     // Why no display can be used, as the one line on standard error begins ("no display (...)",
     // "the X display :77 (DISPLAY) could not be opened"); empty where one can.
     QString unusable;
+    // The connection that found the X display open, to be let go once Qt has opened its own: an
+    // X server whose last client leaves resets itself (a bare Xvfb does), which would hold up
+    // Qt's connection by tens of milliseconds.
+    std::shared_ptr<void> xHeld;
 };
 
 // An X display (DISPLAY) that opens is preferred, also in a Wayland session: the windows keep
