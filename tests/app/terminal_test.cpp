@@ -451,3 +451,50 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     server.terminate();
     server.waitForFinished(10000);
 }
+
+TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
+    // A compositor of its own (weston without a screen) and no X display: the program shows its
+    // windows there and says nothing. Fallen back to the console, it would have said so and
+    // ended at once at the end of its (empty) input.
+    const QString weston = QStandardPaths::findExecutable("weston");
+    if (weston.isEmpty()) GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
+    QTemporaryDir runtime, settings, data;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess compositor;
+    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
+    compositorEnv.insert("XDG_RUNTIME_DIR", runtime.path());
+    compositorEnv.remove("WAYLAND_DISPLAY");
+    compositorEnv.remove("DISPLAY");
+    compositor.setProcessEnvironment(compositorEnv);
+    compositor.start(weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0"});
+    ASSERT_TRUE(compositor.waitForStarted(10000));
+    const QString socket = runtime.filePath("wayland-tarvelo");
+    for (int i = 0; i < 200 && !QFile::exists(socket) && compositor.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(socket)) << compositor.readAllStandardError().toStdString();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.insert("WAYLAND_DISPLAY", "wayland-tarvelo");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    p.setProcessEnvironment(env);
+    p.start(TARVELO_BINARY, {"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
+                             settings.path(), "--data-dir", data.path()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    for (int i = 0;
+         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError(), QByteArray());
+    EXPECT_TRUE(QFile::exists(settings.filePath("quobrin.ini")));
+    compositor.terminate();
+    compositor.waitForFinished(10000);
+}
