@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/display.h"
 #include "app/logging.h"
 #include "app/node_panel.h"
 #include "app/script_console.h"
@@ -16,10 +17,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QIcon>
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -34,6 +37,8 @@ struct Options {
     QString audioSource;
     QString timeFormat;
     bool verbose = false;
+    QByteArray platform;               // the Qt platform the windows go to, where the suite chose it
+    std::shared_ptr<void> displayHeld; // let go once Qt has opened the display (see chooseDisplay)
 };
 
 // What the command line ends in: options to run with, or an exit code (the help, the version,
@@ -58,9 +63,33 @@ CommandLine usageError(const QString& why) {
     return {std::nullopt, kUsageExitCode};
 }
 
+// An option named as it was typed ("-platform", "--bogus=1" as "--bogus"), not as the parser
+// split or stripped it.
+QString optionAsGiven(const QStringList& arguments, const QString& name) {
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument == "--") break;
+        if (!argument.startsWith('-')) continue;
+        const QString given = argument.section('=', 0, 0);
+        if (given.mid(given.startsWith("--") ? 2 : 1) == name) return given;
+    }
+    return "--" + name;
+}
+
+// Bytes that are not UTF-8 text, shown as escapes so that the terminal prints what was given.
+QString escapedBytes(const QByteArray& bytes) {
+    QString shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte >= 0x20 && byte < 0x7f ? QString(QChar(byte)) : QString::asprintf("\\x%02X", byte);
+    }
+    return shown;
+}
+
 CommandLine readCommandLine(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription("Tarvelo: sysop tools for an EchoLink node.");
+    // A word after one dash is one option ("-platform"), not a run of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // Our own help and version options: Qt's would also offer its own options, which it is never
     // given (see makeApplication).
     QCommandLineOption help({"h", "help"}, "Shows these options.");
@@ -85,10 +114,22 @@ CommandLine readCommandLine(int argc, char** argv) {
     parser.addOptions(
         {help, version, node, callsign, settingsDir, dataDir, audioSink, audioSource, timeFormat, verbose});
 
+    // The arguments are the bytes the system gave, decoded as Qt decodes file names (UTF-8,
+    // whatever the locale). Bytes that are not UTF-8 have no such name: each is kept beside
+    // what it decoded to, so that a path made of them is refused rather than taken as another.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    if (!parser.parse(arguments)) return usageError(parser.errorText());
+    QList<std::pair<QString, QByteArray>> notUtf8;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        arguments << QFile::decodeName(bytes);
+        if (QFile::encodeName(arguments.last()) != bytes) notUtf8.push_back({arguments.last(), bytes});
+    }
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty())
+            return usageError("Unknown option '" +
+                              optionAsGiven(arguments, parser.unknownOptionNames().first()) + "'.");
+        return usageError(parser.errorText());
+    }
     if (parser.isSet(help)) {
         // The usage line names the program as it was started.
         QString text = parser.helpText();
@@ -105,6 +146,24 @@ CommandLine readCommandLine(int argc, char** argv) {
     const QString mode = parser.value(node);
     if (mode != "sim" && mode != "script") return usageError("--node must be sim or script.");
 
+    // A path given empty names nothing (it would be taken as the working folder, or fail as a
+    // file later); a path whose bytes are not UTF-8 cannot be opened by its name.
+    const std::pair<const QCommandLineOption*, bool> paths[] = {
+        {&settingsDir, true}, {&dataDir, true}, {&audioSource, false}};
+    for (const auto& [option, folder] : paths) {
+        if (!parser.isSet(*option)) continue;
+        const QString flag = "--" + option->names().first();
+        const QString value = parser.value(*option);
+        if (folder && value.isEmpty()) return usageError(flag + " names no folder: its value is empty.");
+        for (const auto& [decoded, bytes] : notUtf8) {
+            if (decoded != value && !decoded.endsWith('=' + value)) continue;
+            const QByteArray given = decoded == value ? bytes : bytes.mid(bytes.indexOf('=') + 1);
+            return usageError(flag + " names '" + escapedBytes(given) +
+                              "', whose bytes are not UTF-8: the suite opens files by their UTF-8 names "
+                              "only. Rename it, or name another.");
+        }
+    }
+
     Options options;
     options.script = mode == "script";
     options.callsign = parser.value(callsign);
@@ -117,28 +176,45 @@ CommandLine readCommandLine(int argc, char** argv) {
     return {options, 0};
 }
 
-// Without a display the node panel cannot be shown, and Qt would abort: the script console runs
-// on the terminal instead, after one line that says so. A platform named in QT_QPA_PLATFORM is
-// the user's own choice and is kept. The console never needs a display: it runs on Qt's
-// offscreen platform, so that no window appears on a desktop either.
+// Without a usable display the node panel cannot be shown, and Qt would abort: the script
+// console runs on the terminal instead, after one line that says which display could not be
+// used. A platform named in QT_QPA_PLATFORM is the user's own choice and is kept. The console
+// never needs a display: it runs on Qt's offscreen platform, so that no window appears on a
+// desktop either.
 void settleTheDisplay(Options& options) {
     const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (!options.script && !platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("tarvelo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the script "
-                   "console on this terminal; type help for its commands, quit to end.\n",
-                   stderr);
-        options.script = true;
+    if (!options.script) {
+        const DisplayChoice display = chooseDisplay();
+        options.platform = display.platform;
+        options.displayHeld = display.xHeld;
+        if (!display.unusable.isEmpty()) {
+            std::fprintf(stderr,
+                         "tarvelo: %s: running the script console on this terminal; type help for its "
+                         "commands, quit to end.\n",
+                         display.unusable.toLocal8Bit().constData());
+            options.script = true;
+        }
     }
     if (options.script && !platformChosen) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-// Qt is given none of the arguments: they are all ours, and were checked above.
-std::unique_ptr<QApplication> makeApplication(char** argv) {
+// Qt is given none of the arguments: they are all ours, and were checked above. The platform the
+// suite chose goes to Qt as its own argument rather than in the environment, which the programs
+// the suite starts (the desktop's browser for a page) would inherit.
+std::unique_ptr<QApplication> makeApplication(char** argv, const QByteArray& platform) {
+    static QByteArray platformName;
+    static char platformOption[] = "-platform";
+    static char* qtArgv[] = {argv[0], nullptr, nullptr, nullptr};
     static int qtArgc = 1;
+    if (!platform.isEmpty()) {
+        platformName = platform;
+        qtArgv[1] = platformOption;
+        qtArgv[2] = platformName.data();
+        qtArgc = 3;
+    }
     // The web views share one GL context; this must be said before the application object.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto app = std::make_unique<QApplication>(qtArgc, argv);
+    auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setApplicationName("tarvelo");
     QApplication::setApplicationVersion(Suite::version());
     QApplication::setQuitOnLastWindowClosed(false);
@@ -278,7 +354,8 @@ int runTarvelo(int argc, char** argv) {
     settleTheDisplay(options);
     // Before any library starts: some read their switches only once.
     if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
-    const std::unique_ptr<QApplication> app = makeApplication(argv);
+    const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);
+    options.displayHeld.reset();
 
     Platform platform(options);
     Suite suite(platform.services());

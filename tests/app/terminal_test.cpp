@@ -4,11 +4,25 @@
 
 #include "app/logging.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -73,12 +87,17 @@ struct Started {
     QString transcript() const { return (out + err).join('\n'); }
 };
 
-Started start(const QStringList& args, const QStringList& unset, const QByteArray& input = {}) {
+using Variables = QList<std::pair<QString, QString>>;
+
+Started start(const QStringList& args, const QStringList& unset, const QByteArray& input = {},
+              const Variables& set = {}) {
     QTemporaryDir settings, data;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& variable : unset)
         env.remove(variable);
+    for (const auto& [variable, value] : set)
+        env.insert(variable, value);
     p.setProcessEnvironment(env);
     p.start(TARVELO_BINARY, QStringList{"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
                                         settings.path(), "--data-dir", data.path()} +
@@ -98,24 +117,54 @@ const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 } // namespace
 
-TEST(Terminal, WithoutADisplayTheProgramRunsItsConsoleAfterOneLine) {
+TEST(Terminal, WithoutAUsableDisplayTheProgramRunsItsConsoleAfterOneLine) {
+    // No compositor and no X server listen in an empty runtime folder or at display 77.
+    QTemporaryDir runtime;
+    const QString fallback =
+        ": running the script console on this terminal; type help for its commands, quit to end.";
+    const struct Case {
+        const char* name;
+        Variables set;
+        QString line; // on standard error, before the console runs
+    } displays[] = {
+        {"none", {}, "tarvelo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" + fallback},
+        {"X nowhere",
+         {{"DISPLAY", ":77"}},
+         "tarvelo: the X display :77 (DISPLAY) could not be opened" + fallback},
+        {"Wayland nowhere",
+         {{"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", runtime.path()}},
+         "tarvelo: the Wayland display wayland-77 (WAYLAND_DISPLAY) could not be opened" + fallback},
+        {"Wayland by a path to nothing",
+         {{"WAYLAND_DISPLAY", runtime.path() + "/gone"}},
+         "tarvelo: the Wayland display " + runtime.path() + "/gone (WAYLAND_DISPLAY) could not be opened" +
+             fallback},
+        {"Wayland without a runtime folder",
+         {{"WAYLAND_DISPLAY", "wayland-0"}},
+         "tarvelo: the Wayland display wayland-0 (WAYLAND_DISPLAY) could not be opened" + fallback},
+        {"both nowhere",
+         {{"DISPLAY", ":77"}, {"WAYLAND_DISPLAY", "wayland-77"}, {"XDG_RUNTIME_DIR", runtime.path()}},
+         "tarvelo: the X display :77 (DISPLAY) and the Wayland display wayland-77 (WAYLAND_DISPLAY) could "
+         "not "
+         "be opened" +
+             fallback},
+    };
     const QStringList modes[] = {{}, {"--node", "sim"}, {"--node", "script"}};
-    for (const QStringList& mode : modes) {
-        SCOPED_TRACE(mode.join(' ').toStdString());
-        // Piped at once: the first command already finds the clock shown.
-        const Started s = start(mode, kNoDisplay, "get Form5.Label2\nquit\n");
-        EXPECT_EQ(s.exitCode, 0) << s.transcript().toStdString();
-        EXPECT_EQ(s.out.filter(QRegularExpression(R"(^value Form5\.Label2 \d\d:\d\d:\d\d$)")).size(), 1)
-            << s.transcript().toStdString();
-        EXPECT_EQ(s.out.value(s.out.size() - 1), "ended");
-        // The console asked for needs no word; the fallback says what it does, in one line.
-        if (mode.contains("script"))
-            EXPECT_EQ(s.err, QStringList{});
-        else
-            EXPECT_EQ(s.err, QStringList{"tarvelo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): "
-                                         "running the script console on this terminal; type help for its "
-                                         "commands, quit to end."});
-    }
+    for (const Case& display : displays)
+        for (const QStringList& mode : modes) {
+            SCOPED_TRACE(display.name + (" " + mode.join(' ')).toStdString());
+            // Piped at once: the first command already finds the clock shown.
+            const Started s = start(mode, kNoDisplay + QStringList{"XDG_RUNTIME_DIR"},
+                                    "get Form5.Label2\nquit\n", display.set);
+            EXPECT_EQ(s.exitCode, 0) << s.transcript().toStdString();
+            EXPECT_EQ(s.out.filter(QRegularExpression(R"(^value Form5\.Label2 \d\d:\d\d:\d\d$)")).size(), 1)
+                << s.transcript().toStdString();
+            EXPECT_EQ(s.out.value(s.out.size() - 1), "ended");
+            // The console asked for needs no word; the fallback says what it does, in one line.
+            if (mode.contains("script"))
+                EXPECT_EQ(s.err, QStringList{});
+            else
+                EXPECT_EQ(s.err, QStringList{display.line});
+        }
 }
 
 TEST(Terminal, OptionsAreReadBeforeAnythingNeedsADisplay) {
@@ -124,7 +173,13 @@ TEST(Terminal, OptionsAreReadBeforeAnythingNeedsADisplay) {
         int exitCode;
         QString firstLine; // of standard error for a bad option, of standard output otherwise
     } cases[] = {
-        {{"--bogus"}, 2, "tarvelo: Unknown option 'bogus'."},
+        // An unknown option is named as it was typed; a word after one dash is one option.
+        {{"--bogus"}, 2, "tarvelo: Unknown option '--bogus'."},
+        {{"--bogus=1"}, 2, "tarvelo: Unknown option '--bogus'."},
+        {{"-platform", "xcb"}, 2, "tarvelo: Unknown option '-platform'."},
+        // An empty path names nothing (the working folder, or a file that is "not a folder").
+        {{"--settings-dir", ""}, 2, "tarvelo: --settings-dir names no folder: its value is empty."},
+        {{"--data-dir="}, 2, "tarvelo: --data-dir names no folder: its value is empty."},
         {{"--callsign"}, 2, "tarvelo: Missing value after '--callsign'."},
         {{"--node", "desk"}, 2, "tarvelo: --node must be sim or script."},
         {{"--node", "script", "stray"}, 2, "tarvelo: Unexpected argument 'stray'."},
@@ -171,4 +226,282 @@ TEST(Terminal, HelpWithoutALauncherLeavesTheTerminalQuiet) {
     pressHelp();
     EXPECT_EQ(shown, QStringList{"tarvelo: Form5.Command12_Click failed: a real error"});
     qInstallMessageHandler(nullptr);
+}
+
+namespace {
+
+// A folder's entries as the system names them: Qt's listing leaves out a name that is not UTF-8.
+QList<QByteArray> entriesByBytes(const QString& folder) {
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+TEST(Terminal, APathIsTheBytesTheSystemGave) {
+    // A folder named in UTF-8 is used as named; one named in other bytes (Latin-1 "caf\xE9") has
+    // no name Qt can open, whatever the locale: it is refused, and no look-alike is made.
+    const struct Folder {
+        const char* name;
+        const char* format; // printf's, for the bytes a shell hands over
+        bool used;
+    } folders[] = {{"UTF-8", "%s/caf\\303\\251", true}, {"Latin-1", "%s/caf\\351", false}};
+    const struct Locale {
+        const char* name;
+        Variables set;
+    } locales[] = {{"C.UTF-8", {{"LANG", "C.UTF-8"}}}, {"no locale", {}}, {"POSIX", {{"LC_ALL", "POSIX"}}}};
+    for (const Locale& locale : locales)
+        for (const Folder& folder : folders) {
+            SCOPED_TRACE(std::string(locale.name) + ", " + folder.name);
+            QTemporaryDir parent, data;
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* variable : {"LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"})
+                env.remove(variable);
+            for (const auto& [variable, value] : locale.set)
+                env.insert(variable, value);
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            p.setProcessEnvironment(env);
+            p.start("/bin/sh",
+                    {"-c",
+                     "dir=$(printf \"$2\" \"$3\") && mkdir \"$dir\" && exec \"$0\" --node script "
+                     "--callsign W1AW-L --audio-sink fakesink --data-dir \"$1\" --settings-dir \"$dir\"",
+                     TARVELO_BINARY, data.path(), folder.format, parent.path()});
+            ASSERT_TRUE(p.waitForStarted(10000));
+            p.write("closing\n");
+            p.closeWriteChannel();
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const QStringList err =
+                QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+            // The one folder made above, and nothing beside it.
+            const QList<QByteArray> made = entriesByBytes(parent.path());
+            ASSERT_EQ(made.size(), 1) << QByteArrayList(made).join(' ').toStdString();
+            if (folder.used) {
+                EXPECT_EQ(p.exitCode(), 0) << err.join('\n').toStdString();
+                EXPECT_EQ(made.first(), "caf\xC3\xA9");
+                EXPECT_TRUE(QFile::exists(parent.path() + "/caf\u00e9/quobrin.ini"));
+            } else {
+                EXPECT_EQ(made.first(), "caf\xE9");
+                // Left empty; Qt cannot name it to remove it.
+                EXPECT_EQ(::rmdir(QFile::encodeName(parent.path()) + "/caf\xE9"), 0);
+                EXPECT_EQ(p.exitCode(), 2);
+                EXPECT_EQ(err,
+                          (QStringList{"tarvelo: --settings-dir names '" + parent.path() +
+                                           "/caf\\xE9', whose bytes are not UTF-8: the suite opens files "
+                                           "by their UTF-8 names only. Rename it, or name another.",
+                                       "Usage: tarvelo [options] (tarvelo --help lists them)"}));
+                EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+            }
+        }
+}
+
+namespace {
+
+// The program started as a daemon's start or a launcher may leave it: some of its standard
+// descriptors closed (the others are QProcess's pipes).
+void startWithClosed(QProcess& p, const std::vector<int>& closed, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setChildProcessModifier([closed] {
+        for (const int fd : closed)
+            ::close(fd);
+    });
+    p.start(TARVELO_BINARY, QStringList{"--callsign", "W1AW-L", "--audio-sink", "fakesink"} + args);
+}
+
+} // namespace
+
+TEST(Terminal, AClosedInputIsAnEmptyOne) {
+    // The console reads nothing and ends as at the end of its input; it never reads a
+    // descriptor of its own that took the closed one's number.
+    const std::vector<int> closings[] = {{0}, {0, 2}};
+    for (const std::vector<int>& closed : closings) {
+        SCOPED_TRACE(closed.size());
+        QTemporaryDir settings, data;
+        QProcess p;
+        startWithClosed(p, closed,
+                        {"--node", "script", "--settings-dir", settings.path(), "--data-dir", data.path()});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                  (QStringList{"op Form11 SetPtt false", "op Form11 SetBusy false", "ended"}));
+    }
+}
+
+TEST(Terminal, ClosedStandardStreamsLeaveTheSuiteRunningUntilItsStop) {
+    // Whatever the program writes to a closed output (Qt's own lines on standard error come
+    // first) must not reach the descriptor that wakes the stop: it runs until it is ended, and
+    // then ends as the node program quitting does.
+    const struct Case {
+        const char* name;
+        std::vector<int> closed;
+        bool console; // ended by the console's "closing", or by SIGTERM
+    } cases[] = {
+        {"panel, all closed", {0, 1, 2}, false},
+        {"panel, outputs closed", {1, 2}, false},
+        {"console, outputs closed", {1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir settings, data;
+        QProcess p;
+        startWithClosed(p, c.closed,
+                        {"--node", c.console ? "script" : "sim", "--settings-dir", settings.path(),
+                         "--data-dir", data.path()});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        // Started: the lock is taken. Ended by itself, it would be gone within a tenth of a second.
+        const QString lock = settings.filePath("tarvelo.lock");
+        for (int i = 0; i < 300 && !QFile::exists(lock) && p.state() == QProcess::Running; ++i)
+            QThread::msleep(50);
+        EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself, exit code " << p.exitCode();
+        ASSERT_EQ(p.state(), QProcess::Running);
+        if (c.console) {
+            p.write("closing\n");
+            p.waitForBytesWritten(10000);
+        } else {
+            ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(QFile::exists(settings.filePath("quobrin.ini")));
+        EXPECT_FALSE(QFile::exists(lock));
+    }
+}
+
+TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
+    // A Wayland session's variables beside a working X server (XWayland's place, here Xvfb):
+    // the windows go to X, where they keep their stored positions, and no line is written about
+    // a platform. The Wayland socket takes connections, so that going to it would be seen.
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QTemporaryDir runtime, settings, data;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(runtime.filePath("wayland-0"));
+    ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(compositor, 4), 0);
+
+    // Xvfb names its display on the descriptor it is given.
+    int displayPipe[2];
+    ASSERT_EQ(::pipe(displayPipe), 0);
+    QProcess server;
+    server.setChildProcessModifier([&displayPipe] {
+        ::dup2(displayPipe[1], 3);
+        ::close(displayPipe[0]);
+    });
+    server.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
+    ::close(displayPipe[1]);
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray number;
+    char c;
+    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(displayPipe[0]);
+    ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
+    const QByteArray display = ":" + number;
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("DISPLAY", display);
+    env.insert("WAYLAND_DISPLAY", "wayland-0");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("XDG_SESSION_TYPE", "wayland");
+    // On X, the keyboard library (libxkbcommon-x11) copies names with strndup from buffers that
+    // end without a terminator; the sanitizers' strict string check takes that library's read for
+    // an overflow. Every other check still holds for the program under test.
+    const QString sanitizer = env.value("ASAN_OPTIONS");
+    if (sanitizer.contains("strict_string_checks=1"))
+        env.insert("ASAN_OPTIONS",
+                   QString(sanitizer).replace("strict_string_checks=1", "strict_string_checks=0"));
+    p.setProcessEnvironment(env);
+    p.start(TARVELO_BINARY, {"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
+                             settings.path(), "--data-dir", data.path()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    // Started (the lock is taken once the stop signals are heard), and on X once the server
+    // holds a window of it.
+    for (int i = 0;
+         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    xcb_connection_t* x = xcb_connect(display.constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(x), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    int windows = 0;
+    for (int i = 0; i < 300 && windows == 0 && p.state() == QProcess::Running; ++i) {
+        QThread::msleep(50);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+        windows = tree ? xcb_query_tree_children_length(tree) : 0;
+        std::free(tree);
+    }
+    xcb_disconnect(x);
+    EXPECT_GT(windows, 0);
+    EXPECT_LT(::accept(compositor, nullptr, nullptr), 0) << "the program connected to the Wayland socket";
+    ::close(compositor);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    server.terminate();
+    server.waitForFinished(10000);
+}
+
+TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
+    // A compositor of its own (weston without a screen) and no X display: the program shows its
+    // windows there and says nothing. Fallen back to the console, it would have said so and
+    // ended at once at the end of its (empty) input.
+    const QString weston = QStandardPaths::findExecutable("weston");
+    if (weston.isEmpty()) GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
+    QTemporaryDir runtime, settings, data;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess compositor;
+    QProcessEnvironment compositorEnv = QProcessEnvironment::systemEnvironment();
+    compositorEnv.insert("XDG_RUNTIME_DIR", runtime.path());
+    compositorEnv.remove("WAYLAND_DISPLAY");
+    compositorEnv.remove("DISPLAY");
+    compositor.setProcessEnvironment(compositorEnv);
+    compositor.start(weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0"});
+    ASSERT_TRUE(compositor.waitForStarted(10000));
+    const QString socket = runtime.filePath("wayland-tarvelo");
+    for (int i = 0; i < 200 && !QFile::exists(socket) && compositor.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(socket)) << compositor.readAllStandardError().toStdString();
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.insert("WAYLAND_DISPLAY", "wayland-tarvelo");
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    p.setProcessEnvironment(env);
+    p.start(TARVELO_BINARY, {"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
+                             settings.path(), "--data-dir", data.path()});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    p.closeWriteChannel();
+    for (int i = 0;
+         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "");
+    EXPECT_TRUE(QFile::exists(settings.filePath("quobrin.ini")));
+    compositor.terminate();
+    compositor.waitForFinished(10000);
 }
