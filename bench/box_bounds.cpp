@@ -4,7 +4,8 @@
 // time until the suite answers again after one chat line of nothing but line breaks into the
 // shown chat window, and one private message of them.
 //   box_bounds [--lines N] [--rounds N] [--breaks N] [--private-breaks N] [--give-up seconds]
-//   (defaults 1500 lines a round, 4 rounds, 610000 and 1000000 breaks, 60 s)
+//   (defaults 1500 lines a round, 4 rounds, 610000 and 1000000 breaks, 60 s; 0 lines: only the
+//   lines of breaks)
 // A suite that does not answer within the give-up time is reported as such (exit code 3): the
 // watch runs on a thread of its own, since the window thread is then held.
 #include "app/all_windows.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
     qsizetype breaks = 610000, privateBreaks = 1000000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray a = argv[i];
-        const long long v = std::max(1LL, atoll(argv[i + 1]));
+        const long long v = std::max(0LL, atoll(argv[i + 1]));
         if (a == "--lines") lines = int(v);
         if (a == "--rounds") rounds = int(v);
         if (a == "--breaks") breaks = v;
@@ -91,25 +92,28 @@ int main(int argc, char** argv) {
     };
 
     // Lines that end in a lone CR: what the boxes keep, as the text reads and as the view shows.
-    for (int i = 0; i < 12000; ++i)
+    for (int i = 0; lines && i < 12000; ++i)
         toPrivate(QString("line %1\r").arg(i));
-    std::printf("12000 short lines ending in CR into the private log: text %lld lines, view %d lines\n",
-                static_cast<long long>(textLines(privateLog.text())), viewLines(privateLog));
+    if (lines)
+        std::printf("12000 short lines ending in CR into the private log: text %lld lines, view %d lines\n",
+                    static_cast<long long>(textLines(privateLog.text())), viewLines(privateLog));
     clearAll();
     for (int i = 0; i < lines; ++i) {
         toPrivate(letters(16000, i) + "\r");
         toSysop(letters(16000, i) + "\r");
     }
-    std::printf("%d lines of 16000 characters ending in CR: private log %lld characters, messages for the "
-                "sysop %lld (bound %lld + a tenth)\n",
-                lines, static_cast<long long>(privateLog.text().size()),
-                static_cast<long long>(sysop.text().size()), static_cast<long long>(kKeptChars));
+    if (lines)
+        std::printf(
+            "%d lines of 16000 characters ending in CR: private log %lld characters, messages for the "
+            "sysop %lld (bound %lld + a tenth)\n",
+            lines, static_cast<long long>(privateLog.text().size()),
+            static_cast<long long>(sysop.text().size()), static_cast<long long>(kKeptChars));
     clearAll();
     std::fflush(stdout);
 
     // Memory over rounds of long lines into both boxes (and the chat box, which shows every line).
     std::printf("%5s %12s %12s %14s %14s\n", "round", "RSS MB", "peak MB", "private chars", "sysop chars");
-    for (int r = 1; r <= rounds; ++r) {
+    for (int r = 1; lines && r <= rounds; ++r) {
         for (int i = 0; i < lines; ++i) {
             toPrivate(letters(16000, i + r));
             toSysop(letters(16000, i + r + 1));

@@ -59,7 +59,7 @@ void RichTextBox::append(const std::vector<Run>& written) {
     // back exactly what was written. A CR the box ends with and an LF the new text starts with
     // are one CR LF, which the document shows already.
     bool joinsBreak = !oddBreaks_.empty() && oddBreaks_.back().ordinal == breaks_ - 1 &&
-                      oddBreaks_.back().written == QStringLiteral("\r") && doc->lastBlock().length() == 1;
+                      oddBreaks_.back().written == u'\r' && doc->lastBlock().length() == 1;
     bool joined = false;
     std::vector<OddBreak> odd; // ordinals among the new breaks
     qsizetype moreBreaks = 0, moreChars = 0;
@@ -84,7 +84,7 @@ void RichTextBox::append(const std::vector<Run>& written) {
                 ++i;
             } else if (isKeptLineBreak(ch)) {
                 shown += QChar::ParagraphSeparator;
-                odd.push_back({int(moreBreaks++), QString(ch)});
+                odd.push_back({int(moreBreaks++), ch});
             } else {
                 shown += ch;
             }
@@ -179,8 +179,8 @@ void RichTextBox::append(const std::vector<Run>& written) {
         spans_.push_back({length_, r.color, -1, r.bold});
     }
     c.endEditBlock();
-    for (OddBreak& b : odd)
-        oddBreaks_.push_back({b.ordinal + breaks_, std::move(b.written)});
+    for (const OddBreak& b : odd)
+        oddBreaks_.push_back({b.ordinal + breaks_, b.written});
     breaks_ += int(moreBreaks);
     keepLastLines(::keepLastLines(*doc));
 }

@@ -69,7 +69,7 @@ private:
     // other than CR LF (a lone CR or LF, or a paragraph or frame mark sent by a station).
     struct OddBreak {
         int ordinal; // among every line break of the document
-        QString written;
+        QChar written;
     };
 
     QTextEdit* view_;
