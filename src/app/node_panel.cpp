@@ -169,10 +169,24 @@ NodePanel::~NodePanel() {
 }
 
 void NodePanel::append(const QString& line) {
-    QString shown = QString(line).replace("\r", "\\r").replace("\n", "\\n");
-    // The log keeps its lines as every box that only grows does (runtime/kept_lines.h).
-    log_->appendPlainText(boundedLines(QTime::currentTime().toString("HH:mm:ss") + "  " + shown));
-    keepLastLines(*log_->document());
+    // One operation, one line of the log: every line break it holds is shown as its escape.
+    QString shown;
+    shown.reserve(line.size());
+    for (QChar c : line) {
+        if (c == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (isKeptLineBreak(c))
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    // The log keeps its lines as every box that only grows does (runtime/kept_lines.h), its
+    // oldest going before the new one is laid out.
+    const QString kept = boundedLines(QTime::currentTime().toString("HH:mm:ss") + "  " + shown);
+    keepLastLines(*log_->document(), 1, kept.size() + 1);
+    log_->appendPlainText(kept);
 }
 
 void NodePanel::send(const QString& what, const std::function<void()>& event) {

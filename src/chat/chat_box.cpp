@@ -53,6 +53,85 @@ void RichTextBox::append(const std::vector<Run>& written) {
     }
     if (QString marker = bound.marker(); !marker.isEmpty())
         runs.push_back({std::move(marker), false, vbcolor::Black, -1});
+
+    // The runs as the document holds them: every line break becomes the document's paragraph
+    // mark; what it was written as is kept only where it was not CR LF, so that text() gives
+    // back exactly what was written. A CR the box ends with and an LF the new text starts with
+    // are one CR LF, which the document shows already.
+    bool joinsBreak = !oddBreaks_.empty() && oddBreaks_.back().ordinal == breaks_ - 1 &&
+                      oddBreaks_.back().written == u'\r' && doc->lastBlock().length() == 1;
+    bool joined = false;
+    std::vector<OddBreak> odd; // ordinals among the new breaks
+    qsizetype moreBreaks = 0, moreChars = 0;
+    for (Run& r : runs) {
+        if (r.picture >= 0) {
+            joinsBreak = false;
+            ++moreChars;
+            continue;
+        }
+        QString shown;
+        shown.reserve(r.text.size());
+        const qsizetype n = r.text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar ch = r.text[i];
+            if (std::exchange(joinsBreak, false) && ch == u'\n') {
+                joined = true;
+                continue;
+            }
+            if (ch == u'\r' && i + 1 < n && r.text[i + 1] == u'\n') {
+                shown += QChar::ParagraphSeparator;
+                ++moreBreaks;
+                ++i;
+            } else if (isKeptLineBreak(ch)) {
+                shown += QChar::ParagraphSeparator;
+                odd.push_back({int(moreBreaks++), ch});
+            } else {
+                shown += ch;
+            }
+        }
+        moreChars += shown.size();
+        r.text = std::move(shown);
+    }
+
+    // New text that alone holds more than the box keeps: only its own last lines are kept, and
+    // nothing of what the box held. The rest is cut before it reaches the view.
+    std::size_t run = 0;
+    qsizetype at = 0;
+    const KeptCut own = keptLinesCut(moreBreaks + 1, moreChars, [&] {
+        qsizetype length = 0;
+        for (; run < runs.size(); ++run, at = 0) {
+            const Run& r = runs[run];
+            if (r.picture >= 0) {
+                ++length;
+                continue;
+            }
+            const qsizetype end = r.text.indexOf(QChar::ParagraphSeparator, at);
+            if (end >= 0) {
+                length += end + 1 - at;
+                at = end + 1;
+                return length;
+            }
+            length += r.text.size() - at;
+        }
+        return length;
+    });
+    if (own.lines) {
+        clear();
+        runs.erase(runs.begin(), runs.begin() + qsizetype(run));
+        if (!runs.empty()) runs.front().text.remove(0, at);
+        std::erase_if(odd, [&](const OddBreak& b) { return b.ordinal < own.lines; });
+        for (OddBreak& b : odd)
+            b.ordinal -= int(own.lines);
+        moreBreaks -= own.lines;
+    } else {
+        if (joined) {
+            // The box's last break reads as CR LF from now on; the LF goes with the new run.
+            oddBreaks_.pop_back();
+            ++length_;
+        }
+        keepLastLines(::keepLastLines(*doc, moreBreaks, moreChars));
+    }
+
     // The wrap is chosen before the new text is laid out, so it is laid out once.
     for (const Run& r : runs)
         if (r.picture >= 0)
@@ -64,6 +143,8 @@ void RichTextBox::append(const std::vector<Run>& written) {
     c.movePosition(QTextCursor::End);
     // One edit block: the document is laid out once, when it ends.
     c.beginEditBlock();
+    int ordinal = 0; // among the new breaks
+    std::size_t nextOdd = 0;
     for (const Run& r : runs) {
         if (r.picture >= 0) {
             QUrl url(resourceName(r.picture));
@@ -72,43 +153,39 @@ void RichTextBox::append(const std::vector<Run>& written) {
             QTextImageFormat f;
             f.setName(url.toString());
             c.insertImage(f);
-            length_ += 1;
-            spans_.push_back({length_, vbcolor::Black, r.picture, false});
+            spans_.push_back({++length_, vbcolor::Black, r.picture, false});
             continue;
         }
-        if (r.text.isEmpty()) continue;
-        // Every line break becomes the document's paragraph mark; what it was written as is
-        // kept only where it was not CR LF, so that text() gives back exactly what was written.
-        QString shown;
-        shown.reserve(r.text.size());
-        const qsizetype n = r.text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar ch = r.text[i];
-            if (ch == u'\r' && i + 1 < n && r.text[i + 1] == u'\n') {
-                shown += QChar::ParagraphSeparator;
-                ++breaks_;
-                ++i;
-            } else if (ch == u'\r' || ch == u'\n' || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
-                       ch == QChar(0xFDD1)) {
-                shown += QChar::ParagraphSeparator;
-                oddBreaks_.push_back({breaks_++, QString(ch)});
-            } else {
-                shown += ch;
-            }
+        if (r.text.isEmpty()) {
+            // A run of only the LF that made the box's last CR a CR LF ends after it.
+            if (length_ > (spans_.empty() ? 0 : spans_.back().end))
+                spans_.push_back({length_, r.color, -1, r.bold});
+            continue;
         }
         QTextCharFormat f;
         f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
         f.setForeground(vbcolor::toQColor(r.color));
-        c.insertText(shown, f);
-        length_ += int(n);
+        c.insertText(r.text, f);
+        // In text() each paragraph mark is CR LF, or the one character it was written as.
+        int length = int(r.text.size());
+        const int marks = int(r.text.count(QChar::ParagraphSeparator));
+        for (const int last = ordinal + marks; ordinal < last; ++ordinal) {
+            if (nextOdd < odd.size() && odd[nextOdd].ordinal == ordinal)
+                ++nextOdd;
+            else
+                ++length;
+        }
+        length_ += length;
         spans_.push_back({length_, r.color, -1, r.bold});
     }
     c.endEditBlock();
-    keepLastLines();
+    for (const OddBreak& b : odd)
+        oddBreaks_.push_back({b.ordinal + breaks_, b.written});
+    breaks_ += int(moreBreaks);
+    keepLastLines(::keepLastLines(*doc));
 }
 
-void RichTextBox::keepLastLines() {
-    const KeptCut kept = ::keepLastLines(*view_->document());
+void RichTextBox::keepLastLines(const KeptCut& kept) {
     if (!kept.lines) return;
     const int excess = int(kept.lines);
     // The first block kept started right after the excess-th paragraph mark.

@@ -2,6 +2,7 @@
 // The chat box: a read-only rich text view that keeps its own record of what it shows (runs of
 // bold or plain coloured text, and pictures), so the program and its tests read back exactly
 // what was written. And the small picture buttons that type a chat icon's code.
+#include "runtime/kept_lines.h"
 #include "runtime/tool_window.h"
 
 #include <QByteArray>
@@ -53,9 +54,9 @@ public:
     QString scriptValue() const override { return text(); }
 
 private:
-    // Drops the oldest lines that runtime/kept_lines.h says go, from the document and from the
-    // record of runs.
-    void keepLastLines();
+    // Follows in the record of runs the cut of the document's oldest lines that
+    // runtime/kept_lines.h made.
+    void keepLastLines(const KeptCut& kept);
     // The document shown is the one copy of the text; a span only records where a run ends
     // and how it looks.
     struct Span {
@@ -68,7 +69,7 @@ private:
     // other than CR LF (a lone CR or LF, or a paragraph or frame mark sent by a station).
     struct OddBreak {
         int ordinal; // among every line break of the document
-        QString written;
+        QChar written;
     };
 
     QTextEdit* view_;

@@ -307,18 +307,20 @@ void TextBox::show() {
     if (line_) {
         if (line_->text() != text_) line_->setText(text_);
     } else {
-        QString shown = QString(text_).replace("\r\n", "\n");
-        if (multi_->toPlainText() != shown) {
-            // A long run is laid out once, already wrapping anywhere; a box that holds no long
-            // run any more wraps at words again once the old text is gone (wrapping that at
-            // words would cost what the watch saves).
-            runs_.reset(shown);
-            if (runs_.wrapAnywhere()) runs_.apply(multi_);
-            multi_->setPlainText(shown);
-            runs_.apply(multi_);
-        }
+        showLines(keptLinesShown(text_));
     }
     updating_ = false;
+}
+
+void TextBox::showLines(const QString& shown) {
+    if (multi_->toPlainText() == shown) return;
+    // A long run is laid out once, already wrapping anywhere; a box that holds no long run any
+    // more wraps at words again once the old text is gone (wrapping that at words would cost
+    // what the watch saves).
+    runs_.reset(shown);
+    if (runs_.wrapAnywhere()) runs_.apply(multi_);
+    multi_->setPlainText(shown);
+    runs_.apply(multi_);
 }
 
 void TextBox::setText(const QString& text) {
@@ -334,41 +336,51 @@ void TextBox::setText(const QString& text) {
 void TextBox::append(const QString& text) {
     if (text.isEmpty()) return;
     // A box that only grows holds each line within its bound (runtime/kept_lines.h).
-    const QString more = boundedLines(text, lastLineChars(text_));
-    // A CR LF split between the old text and the new one is a single line break only in the
-    // whole text, so that box is shown anew.
-    const bool splitBreak = text_.endsWith('\r') && more.startsWith('\n');
-    text_ += more;
-    breaks_ = breaks_ < 0 || splitBreak ? keptLineBreaks(text_) : breaks_ + keptLineBreaks(more);
-    if (line_ || splitBreak) {
+    QString more = boundedLines(text, lastLineChars(text_));
+    if (breaks_ < 0) breaks_ = keptLineBreaks(text_);
+    if (line_) {
+        text_ += more;
+        breaks_ = -1;
+        keepLastLines(text_);
         show();
+        raise("Change", onChange);
+        return;
+    }
+    // A CR the box ends with and an LF the new text starts with are one line break, which the
+    // view shows already.
+    const qsizetype joined = text_.endsWith('\r') && more.startsWith('\n') ? 1 : 0;
+    QString shown = keptLinesShown(QStringView(more).mid(joined));
+    const qsizetype moreBreaks = keptLineBreaks(more) - joined;
+    updating_ = true;
+    if (const KeptCut own = keepLastLines(shown, moreBreaks + 1); own.lines) {
+        // The new text alone holds more than the box keeps: its last lines are all the box
+        // keeps, and the view is given only those.
+        text_ = more.mid(joined + keptLinesStart(QStringView(more).mid(joined), own.lines));
+        breaks_ = moreBreaks - own.lines;
+        showLines(shown);
     } else {
-        updating_ = true;
+        // The oldest lines go before the new ones reach the view, as the lines of the view: the
+        // text drops what the view drops.
         QTextDocument* doc = multi_->document();
+        const KeptCut cut = keepLastLines(*doc, moreBreaks, shown.size());
+        text_.remove(0, keptLinesStart(text_, cut.lines));
+        text_ += more;
+        breaks_ += moreBreaks - cut.lines;
         // As when the whole text is set: no undo record, which would be one more copy of it.
         const bool undo = doc->isUndoRedoEnabled();
         doc->setUndoRedoEnabled(false);
         QTextCursor c(doc);
         c.movePosition(QTextCursor::End);
-        runs_.add(more);
+        runs_.add(shown);
         runs_.apply(multi_);
-        c.insertText(QString(more).replace("\r\n", "\n"));
+        c.insertText(shown);
         doc->setUndoRedoEnabled(undo);
-        updating_ = false;
+        // New text within a tenth over the bound by itself leaves the box that much over.
+        const KeptCut over = keepLastLines(*doc);
+        text_.remove(0, keptLinesStart(text_, over.lines));
+        breaks_ -= over.lines;
     }
-    // And it keeps its last lines, as the lines of its view: the text drops what the view drops.
-    if (multi_) {
-        updating_ = true;
-        const KeptCut cut = keepLastLines(*multi_->document());
-        updating_ = false;
-        qsizetype chars = 0;
-        for (qsizetype i = 0; i < cut.lines; ++i)
-            chars += keptLineLength(text_, chars);
-        text_.remove(0, chars);
-        breaks_ -= cut.lines;
-    } else {
-        breaks_ -= keepLastLines(text_, breaks_ + 1).lines;
-    }
+    updating_ = false;
     raise("Change", onChange);
 }
 

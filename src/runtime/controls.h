@@ -193,6 +193,8 @@ public:
 
 private:
     void show();
+    // Shows `shown`, the text as the view holds it (keptLinesShown), in the multi-line box.
+    void showLines(const QString& shown);
     QString filterInserted(const QString& inserted) const;
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* multi_ = nullptr;

@@ -7,11 +7,16 @@
 // are bounded too, and a line longer than any sysop reads is shown cut.
 //
 // The rule, for every such box (the chat box, the private log, the messages for the sysop, the
-// node panel's log): a "line" is a paragraph of the box as it lays it out, its last (maybe
-// empty) one included. What is appended is first bounded line by line (boundedLines); once the
-// box holds a tenth more lines or characters than it keeps, its oldest lines go until it keeps
-// at most kKeptLines lines and kKeptChars characters (keptLinesCut). Only what a box holds is
-// bounded: what a handler reads, routes and sends back is the whole line.
+// node panel's log): a "line" ends at each line break, whatever it is (CR LF, a lone CR or LF,
+// a paragraph or frame mark), a break at the very end included, and the box's last (maybe
+// empty) line is one more; the text a box keeps and the paragraphs its view shows are the same
+// lines. What is appended is first bounded line by line (boundedLines); then, before any of it
+// reaches the view, what the box holds is cut so that with the new text it holds no more than
+// a tenth over what it keeps: its oldest lines go until it keeps at most kKeptLines lines and
+// kKeptChars characters (keptLinesCut), and new text that alone holds more keeps only its own
+// last lines. No undo record is kept of it: a record of every line cut would be a second copy
+// of all that ever went. Only what a box holds is bounded: what a handler reads, routes and
+// sends back is the whole line.
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -57,7 +62,7 @@ public:
     // marker for them comes before the line's break.
     QString take(QStringView text) {
         // Most text is short lines: shown as it is, in one copy.
-        if (line_ + text.size() <= kKeptLineChars) {
+        if (!leftOut_ && line_ + text.size() <= kKeptLineChars) {
             for (QChar c : text)
                 line_ = isKeptLineBreak(c) ? 0 : line_ + 1;
             return text.toString();
@@ -69,21 +74,14 @@ public:
                 out += marker();
                 out += c;
                 line_ = 0;
-            } else if (takeOne()) {
+            } else if (takeChar(c)) {
                 out += c;
             }
         }
         return out;
     }
     // Counts one character that is not a line break (a picture): whether the box shows it.
-    bool takeOne() {
-        if (line_ >= kKeptLineChars) {
-            ++leftOut_;
-            return false;
-        }
-        ++line_;
-        return true;
-    }
+    bool takeOne() { return takeChar(QChar(u'x')); }
     // The marker for what was left out and not yet told, else nothing: written where the
     // appended text ends.
     QString marker() {
@@ -94,6 +92,16 @@ public:
     }
 
 private:
+    // Once one character of a line is left out, the rest of the line is too; a character of two
+    // code units is shown whole or left out whole, never split before the marker.
+    bool takeChar(QChar c) {
+        if (leftOut_ || line_ >= kKeptLineChars || (c.isHighSurrogate() && line_ + 1 >= kKeptLineChars)) {
+            ++leftOut_;
+            return false;
+        }
+        ++line_;
+        return true;
+    }
     qsizetype line_;
     qsizetype leftOut_ = 0;
 };
@@ -120,14 +128,20 @@ struct KeptCut {
     qsizetype chars = 0;
 };
 
-// The cut a box holding `lines` lines and `chars` characters is due: none until it holds a tenth
-// more than it keeps; then its oldest lines, down to kKeptLines lines and kKeptChars characters
-// (the last line always stays). `nextLength()` gives the length of each line from the oldest on,
-// its break included.
-template <class NextLength> KeptCut keptLinesCut(qsizetype lines, qsizetype chars, NextLength nextLength) {
+// The cut a box holding `lines` lines and `chars` characters is due before `moreBreaks` line
+// breaks and `moreChars` characters are appended to it: none until the box would hold a tenth
+// more than it keeps; then its oldest lines, down to what with the new text makes kKeptLines
+// lines and kKeptChars characters, or as far as its last line, which the new text goes on (new
+// text that alone holds more than the box keeps is cut by itself). `nextLength()` gives the
+// length of each line from the oldest on, its break included.
+template <class NextLength>
+KeptCut keptLinesCut(qsizetype lines, qsizetype chars, NextLength nextLength, qsizetype moreBreaks = 0,
+                     qsizetype moreChars = 0) {
     KeptCut cut;
-    if (lines <= kKeptLines + kKeptLinesSlack && chars <= kKeptChars + kKeptCharsSlack) return cut;
-    while (cut.lines < lines - 1 && (lines - cut.lines > kKeptLines || chars - cut.chars > kKeptChars)) {
+    const qsizetype allLines = lines + moreBreaks, allChars = chars + moreChars;
+    if (allLines <= kKeptLines + kKeptLinesSlack && allChars <= kKeptChars + kKeptCharsSlack) return cut;
+    while (cut.lines < lines - 1 &&
+           (allLines - cut.lines > kKeptLines || allChars - cut.chars > kKeptChars)) {
         cut.chars += nextLength();
         ++cut.lines;
     }
@@ -154,6 +168,30 @@ inline qsizetype keptLineLength(QStringView text, qsizetype from) {
     return at - from;
 }
 
+// Where the line of `text` after its first `lines` lines starts.
+inline qsizetype keptLinesStart(QStringView text, qsizetype lines) {
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < lines && at < text.size(); ++i)
+        at += keptLineLength(text, at);
+    return at;
+}
+
+// `text` as a box's view holds it: each line break, whatever it was, one LF, so that the view
+// has a paragraph for every line of the text and no other.
+inline QString keptLinesShown(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isKeptLineBreak(text[i])) {
+            out += text[i];
+            continue;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        out += u'\n';
+    }
+    return out;
+}
+
 // Cuts `text` as keptLinesCut says, when it is due, and tells what went. `lines`: the lines
 // `text` holds, when known (else counted here).
 inline KeptCut keepLastLines(QString& text, qsizetype lines = -1) {
@@ -168,18 +206,25 @@ inline KeptCut keepLastLines(QString& text, qsizetype lines = -1) {
     return cut;
 }
 
-// Cuts the document a box shows as keptLinesCut says, when it is due (a line being one of its
-// paragraphs), and tells what went.
-inline KeptCut keepLastLines(QTextDocument& doc) {
+// Cuts the document a box shows as keptLinesCut says, when it is due before `moreBreaks` line
+// breaks and `moreChars` characters are appended (a line being one of its paragraphs), and
+// tells what went. The cut keeps no undo record, whatever the document's own setting.
+inline KeptCut keepLastLines(QTextDocument& doc, qsizetype moreBreaks = 0, qsizetype moreChars = 0) {
     QTextBlock next = doc.begin();
-    const KeptCut cut = keptLinesCut(doc.blockCount(), doc.characterCount(), [&] {
-        const int length = next.length();
-        next = next.next();
-        return length;
-    });
+    const KeptCut cut = keptLinesCut(
+        doc.blockCount(), doc.characterCount(),
+        [&] {
+            const int length = next.length();
+            next = next.next();
+            return length;
+        },
+        moreBreaks, moreChars);
     if (!cut.lines) return cut;
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
     QTextCursor c(&doc);
     c.setPosition(int(cut.chars), QTextCursor::KeepAnchor);
     c.removeSelectedText();
+    doc.setUndoRedoEnabled(undo);
     return cut;
 }
