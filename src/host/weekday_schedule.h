@@ -37,8 +37,9 @@
 class SecondLatch {
 public:
     static constexpr int kCatchUpSeconds = 5;
-    // How far back a call after the owner's own work (see ownerBusy) still catches up.
-    static constexpr int kBusyCatchUpSeconds = 3600;
+    // How far back a call after the owner's own work (see ownerBusy) still catches up: longer
+    // than the news downloads' two runs of two transfers, each ended within 30 minutes.
+    static constexpr int kBusyCatchUpSeconds = 3 * 3600;
 
     explicit SecondLatch(const ToolWindow& owner) : owner_(&owner), loads_(owner.loadCount()) {}
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -398,13 +399,14 @@ TEST_F(NewsDownloadTest, SchedulesCompareTimeTexts) {
 TEST_F(NewsDownloadTest, ScheduleBDueWhileAsRunTransfersRunsOnceItEnds) {
     struct Case {
         const char* what;
-        int runSeconds;   // how long the run of files 1 and 2 takes
-        QString minutesB; // schedule A is set to 09:10
+        int runSeconds;          // how long the run of files 1 and 2 takes
+        QString hourB, minutesB; // schedule A is set to 09:10
     } cases[] = {
-        {"A quick, both due in one second", 0, "10"},
-        {"A taking 8 s, both due in one second", 8, "10"},
-        {"A taking 90 s, B due a minute into it", 90, "11"},
-        {"A taking 8 s, B due a minute later", 8, "11"},
+        {"A quick, both due in one second", 0, "09", "10"},
+        {"A taking 8 s, both due in one second", 8, "09", "10"},
+        {"A taking 90 s, B due a minute into it", 90, "09", "11"},
+        {"A taking 8 s, B due a minute later", 8, "09", "11"},
+        {"A taking 150 min, B due two hours into it", 9000, "11", "10"},
     };
     // Each case on a Monday of its own: a schedule once run never runs again for that time.
     QDate monday(2026, 12, 14);
@@ -417,7 +419,7 @@ TEST_F(NewsDownloadTest, ScheduleBDueWhileAsRunTransfersRunsOnceItEnds) {
         for (auto* day : {&f.Mon, &f.Monx})
             (*day)->setValue(1);
         f.Hour->setText("09");
-        f.Hourx->setText("09");
+        f.Hourx->setText(c.hourB);
         f.Mins->setText("10");
         f.Minsx->setText(c.minutesB);
         f.Check1->setValue(1);
@@ -425,9 +427,27 @@ TEST_F(NewsDownloadTest, ScheduleBDueWhileAsRunTransfersRunsOnceItEnds) {
         at("09:09:59", monday);
         monday = monday.addDays(7);
         ts.time.setNow(ts.time.now().addMSecs(500));
-        ts.advance(3 * 60 * 1000);
+        // The run's own time passes inside the tick, counted in what the advance covers.
+        ts.advance(qint64(c.runSeconds) * 1000 + 3 * 60 * 1000);
         EXPECT_EQ(net.opened, (QStringList{kUrl1, kUrl3}));
     }
+
+    // Closed during A's run, the window unloads once the run has ended: B does not start.
+    net.opened.clear();
+    net.onProbe = nullptr;
+    bool closed = false;
+    net.onRead = [&](qint64) {
+        if (std::exchange(closed, true)) return;
+        ts.time.advance(8000);
+        f.closeBox();
+    };
+    f.Hourx->setText("09");
+    f.Minsx->setText("10");
+    at("09:09:59", monday);
+    ts.time.setNow(ts.time.now().addMSecs(500));
+    ts.advance(8000 + 3000);
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+    EXPECT_FALSE(f.isLoaded());
 }
 
 TEST_F(NewsDownloadTest, CancelEndsTheTransferAndSkipsTheRest) {
