@@ -32,8 +32,8 @@
 //
 // A latch belongs to the window whose timer ticks it, and starts afresh at each of that window's
 // loads: the seconds the window lay unloaded are no ticks held up, so the first call after a
-// load catches up only the seconds after the one the load fell in. Every latch is made with its window, so no
-// owner needs code of its own for this.
+// load catches up only the seconds after the one the load fell in. Every latch is made with its
+// window, so no owner needs code of its own for this.
 class SecondLatch {
 public:
     static constexpr int kCatchUpSeconds = 5;
