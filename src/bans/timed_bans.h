@@ -100,5 +100,5 @@ private:
         {CountdownRows::BanSlot, BeaconPeriod5, BeaconSeconds5, &StopClock5, Timer5},
     }};
     // One per weekly time: a timer that ticks twice in the matching second acts once.
-    std::array<SecondLatch, 4> latches_;
+    std::array<SecondLatch, 4> latches_ = SecondLatch::row<4>(*this);
 };

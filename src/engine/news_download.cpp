@@ -156,8 +156,6 @@ void Form13::onLoad() {
 void Form13::onUnload() {
     // The schedules stop with the window; a run that waited for a transfer goes with them.
     pendingA_ = pendingB_ = false;
-    latchA_.reset();
-    latchB_.reset();
 }
 
 void Form13::SaveData() {
@@ -183,20 +181,26 @@ void Form13::Beacon4_Timer() {
         });
     };
 
+    // Both schedules are asked before either runs: a run holds this tick up for as long as its
+    // transfers take, and a schedule due meanwhile waits for it rather than being passed over.
     skipFailing([&] {
         if (due(latchA_, daysA, timeA)) pendingA_ = true;
-        if (pendingA_ && !TransferRunning) {
-            pendingA_ = false;
-            GetURL2();
-        }
     });
     skipFailing([&] {
         if (due(latchB_, daysB, timeB)) pendingB_ = true;
-        if (pendingB_ && !TransferRunning) {
-            pendingB_ = false;
-            GetURL();
-        }
     });
+    // A window closed during a run unloads once the run has ended; a run waiting then goes with it.
+    const auto run = [&](bool& pending, void (Form13::*files)()) {
+        skipFailing([&] {
+            if (!pending || TransferRunning || speedTestTag_ == kCloseMark) return;
+            pending = false;
+            latchA_.ownerBusy();
+            latchB_.ownerBusy();
+            (this->*files)();
+        });
+    };
+    run(pendingA_, &Form13::GetURL2);
+    run(pendingB_, &Form13::GetURL);
 }
 
 void Form13::GetURL2() {

@@ -112,7 +112,7 @@ private:
                                     {&Check3, &txtURL33, &Command14, "C:\\News3.mp3"},
                                     {&Check4, &Text1, &Command1, "C:\\News4.mp3"}}};
     QString speedTestTag_;
-    SecondLatch latchA_, latchB_;
+    SecondLatch latchA_{*this}, latchB_{*this};
     // A scheduled run that fell due while a transfer ran waits here for the transfer's end.
     bool pendingA_ = false, pendingB_ = false;
     int percentShown_ = -1;

@@ -315,7 +315,7 @@ void Form24::Timer2_Timer() {
 
     for (std::size_t k = 0; k < 3; ++k) {
         NewsFile& f = files_[k];
-        const bool warningDue = f.warningLatch.fire(clock, [&](const QString& timeText, const QDate&) {
+        const bool warningDue = warningLatches_[k].fire(clock, [&](const QString& timeText, const QDate&) {
             return warningText[k] && timeText == *warningText[k];
         });
         if (warningDue && (*f.days[std::size_t(warningDay[k] - 1)])->value() == 1 &&

@@ -141,7 +141,6 @@ private:
         Ctl<TextBox>* mins1;
         Ctl<TextBox>* code;
         std::unique_ptr<WeekdaySchedule> schedule;
-        SecondLatch warningLatch;
     };
 
     std::vector<Setting> settings();
@@ -158,6 +157,8 @@ private:
     std::optional<QTime> warningTime(const NewsFile& f);
 
     std::array<NewsFile, 3> files_;
+    // Each file's warning, a minute before its first time.
+    std::array<SecondLatch, 3> warningLatches_ = SecondLatch::row<3>(*this);
     std::array<std::unique_ptr<CountdownBeacon>, 3> beacons_;
     // Which minutes boxes changed while the settings were read.
     std::array<bool, 3> periodSet_{};

@@ -8,7 +8,11 @@ WeekdaySchedule::WeekdaySchedule(const std::array<Ctl<CheckBox>*, 7>& days, std:
                       std::move(seconds)) {}
 
 WeekdaySchedule::WeekdaySchedule(DayBox day, std::vector<Time> times, QString seconds)
-    : day_(std::move(day)), times_(std::move(times)), seconds_(std::move(seconds)), latches_(times_.size()) {}
+    : day_(std::move(day)), times_(std::move(times)), seconds_(std::move(seconds)) {
+    latches_.reserve(times_.size());
+    for (const Time& t : times_)
+        latches_.emplace_back(*t.hour->owner());
+}
 
 WeekdaySchedule::WeekdaySchedule(std::vector<Time> times, QString seconds)
     : WeekdaySchedule(DayBox{}, std::move(times), std::move(seconds)) {}
@@ -54,13 +58,14 @@ std::vector<int> WeekdaySchedule::dueOnce(const Clock& clock) {
     return due;
 }
 
-std::vector<QDateTime> SecondLatch::skippedSeconds(const QDateTime& previous, const QDateTime& now) {
+std::vector<QDateTime> SecondLatch::skippedSeconds(const QDateTime& previous, const QDateTime& now,
+                                                   int catchUp) {
     std::vector<QDateTime> seconds;
     if (!previous.isValid() || !now.isValid() || previous >= now) return seconds;
     const auto wholeSecond = [](const QDateTime& t) { return t.addMSecs(-t.time().msec()); };
     const QDateTime last = wholeSecond(now);
-    QDateTime second = std::max(wholeSecond(previous).addSecs(1), last.addSecs(-kCatchUpSeconds));
+    QDateTime second = std::max(wholeSecond(previous).addSecs(1), last.addSecs(-catchUp));
     for (; second < last; second = second.addSecs(1))
-        if (second.msecsTo(now) <= kCatchUpSeconds * 1000) seconds.push_back(second);
+        if (second.msecsTo(now) <= qint64(catchUp) * 1000) seconds.push_back(second);
     return seconds;
 }

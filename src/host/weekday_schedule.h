@@ -8,13 +8,15 @@
 // dueOnce lets each time act once per matching second, however often the owner's timer ticks
 // in it. A matching second that the ticks skipped (a tick held up on a loaded machine) is still
 // acted on, once, by the first tick no more than five seconds after it; a clock set back over a
-// second already acted on does not act on it again.
+// second already acted on does not act on it again. The schedule belongs to the window of its
+// time boxes and starts afresh at each of its loads, as SecondLatch says.
 #include "runtime/clock.h"
 #include "runtime/tool_window.h"
 
 #include <QDate>
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -27,29 +29,58 @@
 // the local date and time of the second it last acted for, with its text, and never acts for
 // that second again: not on a later tick inside it, nor when the clock comes back to it (set
 // back by hand or by a time step, or the hour repeated on the night summer time ends).
+//
+// A latch belongs to the window whose timer ticks it, and starts afresh at each of that window's
+// loads: the seconds the window lay unloaded are no ticks held up, so the first call after a
+// load catches up only the seconds after the one the load fell in. Every latch is made with its
+// window, so no owner needs code of its own for this.
 class SecondLatch {
 public:
     static constexpr int kCatchUpSeconds = 5;
+    // How far back a call after the owner's own work (see ownerBusy) still catches up: longer
+    // than the news downloads' two runs of two transfers, each ended within 30 minutes.
+    static constexpr int kBusyCatchUpSeconds = 3 * 3600;
+
+    explicit SecondLatch(const ToolWindow& owner) : owner_(&owner), loads_(owner.loadCount()) {}
+
+    // One latch each for N times of `owner`.
+    template <std::size_t N> static std::array<SecondLatch, N> row(const ToolWindow& owner) {
+        return makeRow(owner, std::make_index_sequence<N>{});
+    }
 
     template <class Matches> bool fire(const Clock& clock, const Matches& matches) {
         const QDateTime now = clock.now();
-        const QDateTime previous = std::exchange(previous_, now);
+        QDateTime previous = std::exchange(previous_, now);
+        int catchUp = std::exchange(busy_, false) ? kBusyCatchUpSeconds : kCatchUpSeconds;
+        if (std::exchange(loads_, owner_->loadCount()) != owner_->loadCount()) {
+            // Loaded since the previous call: only the seconds after the load's count; the one
+            // the load fell in began with the window closed.
+            previous = owner_->loadedAt();
+            catchUp = kCatchUpSeconds;
+        }
         const bool sameClock = std::exchange(clockSets_, clock.timesSet()) == clock.timesSet();
         if (actsFor(clock, now, matches)) return true;
         if (!sameClock) return false;
-        for (const QDateTime& second : skippedSeconds(previous, now))
+        for (const QDateTime& second : skippedSeconds(previous, now, catchUp))
             if (actsFor(clock, second, matches)) return true;
         return false;
     }
-    // Forgets the previous call, so that the next one catches up nothing: for an owner whose
-    // ticks stopped meanwhile. What the latch acted for is kept.
-    void reset() { previous_ = {}; }
+    // The owner's tick is about to do work that holds its own ticks up (a transfer run inside
+    // the tick): a time that comes due meanwhile acts once the work has ended, so the next call
+    // catches up every second since this one, up to kBusyCatchUpSeconds, not only the last five.
+    void ownerBusy() { busy_ = true; }
 
     // The whole seconds after the one `previous` fell in and before the one `now` falls in, that
-    // lie no more than kCatchUpSeconds before now, oldest first.
-    static std::vector<QDateTime> skippedSeconds(const QDateTime& previous, const QDateTime& now);
+    // lie no more than `catchUp` seconds before now, oldest first.
+    static std::vector<QDateTime> skippedSeconds(const QDateTime& previous, const QDateTime& now,
+                                                 int catchUp = kCatchUpSeconds);
 
 private:
+    template <std::size_t... I>
+    static std::array<SecondLatch, sizeof...(I)> makeRow(const ToolWindow& owner, std::index_sequence<I...>) {
+        return {((void)I, SecondLatch(owner))...};
+    }
+
     // Whether the latch acts for `second`: it matches and is not the one last acted for.
     template <class Matches>
     bool actsFor(const Clock& clock, const QDateTime& second, const Matches& matches) {
@@ -64,8 +95,11 @@ private:
         return true;
     }
 
+    const ToolWindow* owner_;
+    int loads_;
     QDateTime previous_;
     int clockSets_ = 0;
+    bool busy_ = false;
     // The local date, second of the day and time text last acted for.
     QDate actedDate_;
     int actedTime_ = -1;

@@ -58,6 +58,6 @@ private:
     CountdownBeacon reset_{CountdownRows::PeriodicReset, BeaconPeriod17, BeaconSeconds17, &StopClock17,
                            Timer6};
     // Each daily action acts once in its matching second, however many ticks fall in it.
-    SecondLatch disconnectLatch_;
-    SecondLatch connectLatch_;
+    SecondLatch disconnectLatch_{*this};
+    SecondLatch connectLatch_{*this};
 };

@@ -143,7 +143,7 @@ private:
     // The breaks stop and put back the tester's file.
     BreakPause pause_{StopClock8, Text6, Label18, Timer3};
     // The fixed minutes of the hour, quarters and half hour: each acts once per matching second.
-    std::array<SecondLatch, 3> fixedMinutes_;
+    std::array<SecondLatch, 3> fixedMinutes_ = SecondLatch::row<3>(*this);
     WeekdaySchedule schedule_{
         {&Sun, &Mon, &Tue, &Wed, &Thur, &Fri, &Sat}, {{&Hour, &Mins}, {&Text11, &Text12}}, "15"};
 

@@ -224,6 +224,6 @@ private:
     CountdownBeacon beacon_;
     // One latch per announcement of the schedule, so each acts once on its second.
     static constexpr int kAnnouncements = 6;
-    std::array<SecondLatch, kAnnouncements> announcementLatches_;
+    std::array<SecondLatch, kAnnouncements> announcementLatches_ = SecondLatch::row<kAnnouncements>(*this);
     char fanLine_ = 0;
 };

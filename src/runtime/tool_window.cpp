@@ -143,6 +143,7 @@ void ToolWindow::ensureLoaded() {
     if (isLoaded()) return;
     state_ = State::Loading;
     ++loads_;
+    loadedAt_ = suite_.clock().now();
     form_ = std::make_unique<FormWidget>(this);
     designSize_ = QSize();
     resizable_ = false;

@@ -7,6 +7,7 @@
 #include "runtime/suite.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QMargins>
 #include <QMetaObject>
 #include <QPoint>
@@ -132,6 +133,9 @@ public:
     State state() const { return state_; }
     bool isLoaded() const { return state_ == State::Loading || state_ == State::Loaded; }
     int loadCount() const { return loads_; }
+    // The suite clock's time at the last load (none before the first): the schedules of the
+    // window count their seconds from it.
+    const QDateTime& loadedAt() const { return loadedAt_; }
 
     // Loads the window if it is not loaded (what touching a control does).
     void ensureLoaded();
@@ -256,6 +260,7 @@ private:
     QString name_;
     State state_ = State::Created;
     int loads_ = 0;
+    QDateTime loadedAt_;
     bool building_ = false;
     QString caption_;
     double left_ = 300, top_ = 300;

@@ -498,6 +498,36 @@ TEST(WeeklyBans, ARefusedLineDoesNotStopTheNextAndTheSysopsLineComesBack) {
     EXPECT_EQ(b.chat().TextTX->text(), "half typed");
 }
 
+// Closing the window stops the weekly bans until the next load, and that load starts them
+// afresh: a time that passed while the window was closed is not acted on late.
+TEST(WeeklyBans, ClosedOverItsSecondAndLoadedAgainWithinFiveSecondsActsNot) {
+    struct Case {
+        QTime closed, reloaded;
+        QStringList lines;
+    } cases[] = {
+        {{9, 5, 29, 900}, {9, 5, 30, 500}, {}},
+        {{9, 5, 29, 900}, {9, 5, 32}, {}},
+        {{9, 5, 29, 900}, {9, 5, 34, 800}, {}},
+        {{9, 5, 27}, {9, 5, 28, 500}, {".disconnect K3DEF", ".ban add K3DEF", ".ban delete K3DEF"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed.toString("HH:mm:ss.zzz").toStdString() + " to " +
+                     c.reloaded.toString("HH:mm:ss.zzz").toStdString());
+        Bans b(QTime(9, 5, 25));
+        b.ts.writeSettings("ban.ini",
+                           "[SETTINGS]\nTEXT1=K3DEF\nMON=1\nHOUR=09\nMINS=05\nHOUR00=09\nMINS00=05\n");
+        Form321& w = b.loaded();
+        const QDateTime start = b.ts.time.now();
+        b.ts.advance(start.msecsTo(QDateTime(start.date(), c.closed)));
+        w.closeBox();
+        ASSERT_FALSE(w.isLoaded());
+        b.ts.advance(c.closed.msecsTo(c.reloaded));
+        w.Show();
+        b.advanceSeconds(10);
+        EXPECT_EQ(b.sent("Messages"), c.lines);
+    }
+}
+
 TEST(WeeklyBans, NothingHappensBeforeTheWindowIsFirstTouched) {
     Bans b(QTime(9, 5, 0));
     b.ts.writeSettings("ban.ini", "[SETTINGS]\nTEXT1=K3DEF\nMON=1\nHOUR=09\nMINS=05\n");

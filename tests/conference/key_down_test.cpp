@@ -158,3 +158,60 @@ TEST_F(ConferenceFixture, EmptiedKeyDownLimitReadsOneAndStopsTheBot) {
     f.BeaconPeriod2->setText("5");
     EXPECT_TRUE(f.Timer5->enabled());
 }
+
+// A limit of no minutes typed just before a station keys: the label stands at the zero count the
+// limit gave it, and the tick that turns the limit into "1" starts the count from its full
+// minute, so the first action comes a minute into the talk, not at once.
+TEST_F(ConferenceFixture, AZeroLimitTurnedIntoOneCountsAFullMinute) {
+    struct Case {
+        const char* limit;
+        bool disconnect;
+        std::vector<std::pair<int, QString>> lines;
+    } cases[] = {
+        {"0",
+         false,
+         {{60, ".mute ."},
+          {60, plain(NB::KeyDownMute, "K1ABC", "1")},
+          {120, ".mute ."},
+          {120, plain(NB::KeyDownMute, "K1ABC", "1")}}},
+        {"00",
+         false,
+         {{60, ".mute ."},
+          {60, plain(NB::KeyDownMute, "K1ABC", "1")},
+          {120, ".mute ."},
+          {120, plain(NB::KeyDownMute, "K1ABC", "1")}}},
+        {"0",
+         true,
+         {{60, plain(NB::KeyDownDisconnect, "K1ABC", "1")},
+          {60, ".disconnect ."},
+          {120, plain(NB::KeyDownDisconnect, "K1ABC", "1")},
+          {120, ".disconnect ."}}},
+    };
+    Form6& f = loaded();
+    f.Conference->setText("*KEL*");
+    link("*KEL*");
+    adminEnabled();
+    f.Check3->setValue(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + (c.disconnect ? " disconnect" : " mute"));
+        (c.disconnect ? f.Option8 : f.Option7)->setValue(true);
+        ts.advance(1000);
+        f.Text1->setText("K1ABC");
+        f.BeaconPeriod2->setText(c.limit);
+        ts.advance(20); // the idle channel's reload: the label takes the zero count
+        ASSERT_EQ(f.BeaconSeconds2->caption(), "0");
+        ts.node.log.clear();
+        ts.node.setRx(true);
+        std::vector<std::pair<int, QString>> out;
+        for (int s = 1; s <= 130; ++s) {
+            const int before = int(sent().size());
+            ts.advance(1000);
+            for (const QString& line : sent().mid(before))
+                out.emplace_back(s, line);
+        }
+        EXPECT_EQ(out, c.lines);
+        EXPECT_EQ(f.BeaconPeriod2->text(), "1");
+        ts.node.setRx(false);
+        ts.advance(20);
+    }
+}

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -393,29 +394,60 @@ TEST_F(NewsDownloadTest, SchedulesCompareTimeTexts) {
     EXPECT_TRUE(net.opened.isEmpty());
 }
 
-TEST_F(NewsDownloadTest, EqualSchedulesRunTheSecondOnlyWithinTheSameSecond) {
+// Schedule B falling due while schedule A's run transfers waits for that run and then runs,
+// however long the run holds the tick up; its files are fetched once.
+TEST_F(NewsDownloadTest, ScheduleBDueWhileAsRunTransfersRunsOnceItEnds) {
+    struct Case {
+        const char* what;
+        int runSeconds;          // how long the run of files 1 and 2 takes
+        QString hourB, minutesB; // schedule A is set to 09:10
+    } cases[] = {
+        {"A quick, both due in one second", 0, "09", "10"},
+        {"A taking 8 s, both due in one second", 8, "09", "10"},
+        {"A taking 90 s, B due a minute into it", 90, "09", "11"},
+        {"A taking 8 s, B due a minute later", 8, "09", "11"},
+        {"A taking 150 min, B due two hours into it", 9000, "11", "10"},
+    };
     // Each case on a Monday of its own: a schedule once run never runs again for that time.
     QDate monday(2026, 12, 14);
-    for (bool slow : {false, true}) {
-        SCOPED_TRACE(slow ? "first run outlasts its second" : "first run within its second");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         net.opened.clear();
-        net.onRead = [&](qint64) {
-            if (slow) ts.time.advance(400);
+        net.onProbe = [&](const QString& address) {
+            if (address == kUrl1) ts.time.advance(c.runSeconds * 1000);
         };
         for (auto* day : {&f.Mon, &f.Monx})
             (*day)->setValue(1);
         f.Hour->setText("09");
-        f.Hourx->setText("09");
+        f.Hourx->setText(c.hourB);
         f.Mins->setText("10");
-        f.Minsx->setText("10");
+        f.Minsx->setText(c.minutesB);
         f.Check1->setValue(1);
         f.Check3->setValue(1);
         at("09:09:59", monday);
         monday = monday.addDays(7);
         ts.time.setNow(ts.time.now().addMSecs(500));
-        ts.advance(3000);
-        EXPECT_EQ(net.opened, slow ? QStringList{kUrl1} : (QStringList{kUrl1, kUrl3}));
+        // The run's own time passes inside the tick, counted in what the advance covers.
+        ts.advance(qint64(c.runSeconds) * 1000 + 3 * 60 * 1000);
+        EXPECT_EQ(net.opened, (QStringList{kUrl1, kUrl3}));
     }
+
+    // Closed during A's run, the window unloads once the run has ended: B does not start.
+    net.opened.clear();
+    net.onProbe = nullptr;
+    bool closed = false;
+    net.onRead = [&](qint64) {
+        if (std::exchange(closed, true)) return;
+        ts.time.advance(8000);
+        f.closeBox();
+    };
+    f.Hourx->setText("09");
+    f.Minsx->setText("10");
+    at("09:09:59", monday);
+    ts.time.setNow(ts.time.now().addMSecs(500));
+    ts.advance(8000 + 3000);
+    EXPECT_EQ(net.opened, QStringList{kUrl1});
+    EXPECT_FALSE(f.isLoaded());
 }
 
 TEST_F(NewsDownloadTest, CancelEndsTheTransferAndSkipsTheRest) {
@@ -485,6 +517,38 @@ TEST_F(NewsDownloadTest, CloseBoxWaitsForTheTransfer) {
     ts.time.setNow(QDateTime(QDate(2026, 12, 14), QTime(9, 59, 59)));
     ts.advance(2000);
     EXPECT_EQ(net.opened, QStringList{kUrl1});
+}
+
+// The close box stops the schedules until the next load, and that load starts them afresh: a
+// time that passed while the window was closed does not run late.
+TEST_F(NewsDownloadTest, ClosedOverItsSecondAndLoadedAgainWithinFiveSecondsRunsNot) {
+    ts.writeSettings("breviskd.ini", "[SETTINGS]\nMON=1\nHOUR=10\nMINS=00\nCHECK1=1\nTXTURL11=" + kUrl1 +
+                                         "\nMONx=1\nHOURx=10\nMINSx=00\nCHECK3=1\nTXTURL33=" + kUrl3 + "\n");
+    struct Case {
+        QTime closed, reloaded;
+        QStringList opened;
+    } cases[] = {
+        {{9, 59, 59, 900}, {10, 0, 0, 500}, {}},
+        {{9, 59, 59, 900}, {10, 0, 4, 800}, {}},
+        {{9, 59, 58}, {9, 59, 59, 500}, {kUrl1, kUrl3}},
+    };
+    QDate monday(2026, 12, 14);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed.toString("HH:mm:ss.zzz").toStdString() + " to " +
+                     c.reloaded.toString("HH:mm:ss.zzz").toStdString());
+        f.unload();
+        ts.time.setNow(QDateTime(monday, QTime(9, 59, 55)));
+        f.ensureLoaded();
+        net.opened.clear();
+        ts.advance(QTime(9, 59, 55).msecsTo(c.closed));
+        f.closeBox();
+        ASSERT_FALSE(f.isLoaded());
+        ts.advance(c.closed.msecsTo(c.reloaded));
+        f.ensureLoaded();
+        ts.advance(10000);
+        EXPECT_EQ(net.opened, c.opened);
+        monday = monday.addDays(7);
+    }
 }
 
 TEST_F(NewsDownloadTest, AFetchDuringATransferIsRefusedAndARunDueMeanwhileWaits) {

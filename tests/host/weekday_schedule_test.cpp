@@ -301,3 +301,52 @@ TEST_F(ScheduleFixture, AWindowTimerHeldUpOverTheSecondActsOnceLate) {
     ts.advance(10000);
     EXPECT_EQ(w.onceJournal, QStringList{"0 @ 09:05:17"});
 }
+
+// A window's schedules start afresh at every load: the seconds its timer missed while the
+// window was unloaded are no ticks held up, so none of them acts once it is loaded again; a
+// first tick held up after the load still catches up the seconds since the load.
+TEST_F(ScheduleFixture, AWindowsSchedulesStartAfreshAtItsLoad) {
+    struct Case {
+        const char* what;
+        QTime closed;   // the close box pressed
+        QTime reloaded; // loaded again
+        qint64 heldUp;  // ms the first tick after the load is held up (0: on time)
+        QStringList acted;
+    };
+    const Case cases[] = {
+        {"closed a moment before its second, loaded 1 s after it", {9, 5, 14, 800}, {9, 5, 16}, 0, {}},
+        {"closed a moment before its second, loaded 5 s after it", {9, 5, 14, 800}, {9, 5, 19, 900}, 0, {}},
+        {"closed a moment before its second, loaded inside it", {9, 5, 14, 800}, {9, 5, 15, 300}, 0, {}},
+        {"closed and loaded again before its second", {9, 5, 13}, {9, 5, 14, 200}, 0, {"0 @ 09:05:15"}},
+        {"loaded before its second, the first tick held up over it",
+         {9, 5, 12},
+         {9, 5, 14, 200},
+         2500,
+         {"0 @ 09:05:16"}},
+    };
+    QDate day = monday; // each case a week after the one before: a second acted on never acts again
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDateTime start(day, {9, 5, 10, 100});
+        at(start.time(), day);
+        const auto setUpTimes = [&] {
+            w.tickDay(2, 1);
+            w.Hour->setText("09");
+            w.Mins->setText("05");
+        };
+        w.unload();
+        w.ensureLoaded();
+        setUpTimes();
+        w.onceJournal.clear();
+        ts.advance(start.time().msecsTo(c.closed));
+        w.closeBox();
+        ASSERT_FALSE(w.isLoaded());
+        ts.advance(c.closed.msecsTo(c.reloaded));
+        w.ensureLoaded();
+        setUpTimes();
+        if (c.heldUp > 0) ts.time.stall(c.heldUp);
+        ts.advance(10000);
+        EXPECT_EQ(w.onceJournal, c.acted);
+        day = day.addDays(7);
+    }
+}

@@ -277,6 +277,42 @@ TEST_F(Daily, AClosedWindowActsNoMoreUntilAStationTextReloadsIt) {
     EXPECT_EQ(aroundNineOhFive(15), QStringList{"DisconnectAllStations"}) << "its saved settings run again";
 }
 
+// The close box stops the daily actions until the next load, and that load starts them afresh:
+// a matching second that passed while the window was closed is not acted on late.
+TEST_F(Daily, ClosedOverItsSecondAndLoadedAgainWithinFiveSecondsActsNot) {
+    struct Case {
+        QTime closed, reloaded;
+        QStringList actions;
+    } cases[] = {
+        {{9, 5, 14, 900}, {9, 5, 15, 600}, {}},
+        {{9, 5, 14, 900}, {9, 5, 17}, {}},
+        {{9, 5, 14, 900}, {9, 5, 19, 800}, {}},
+        {{9, 5, 13}, {9, 5, 14, 500}, {"DisconnectAllStations", "ConnectStation K2XYZ-R true"}},
+    };
+    times("09", "05", "09", "05");
+    daily.Check2->setValue(1);
+    daily.Check5->setValue(1);
+    daily.Text1->setText("K2XYZ-R");
+    daily.SaveData();
+    int day = 14; // each case on a day of its own
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed.toString("HH:mm:ss.zzz").toStdString() + " to " +
+                     c.reloaded.toString("HH:mm:ss.zzz").toStdString());
+        const QDateTime start = at(9, 5, 10, day);
+        ts.time.setNow(start);
+        ts.advance(1000);
+        ts.node.log.clear();
+        ts.advance(start.addMSecs(1000).msecsTo(QDateTime(start.date(), c.closed)));
+        daily.closeBox();
+        ASSERT_FALSE(daily.isLoaded());
+        ts.advance(c.closed.msecsTo(c.reloaded));
+        daily.Show();
+        ts.advance(10000);
+        EXPECT_EQ(ts.node.actions("Form30"), c.actions);
+        ++day;
+    }
+}
+
 TEST(DailySettings, DefaultsAndTheOrderOfTheTwelveKeys) {
     TestSuite ts;
     Form30& f = ts.suite->form30();
