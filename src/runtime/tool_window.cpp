@@ -1,6 +1,7 @@
 #include "runtime/tool_window.h"
 
 #include "runtime/vb.h"
+#include "runtime/window_fit.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -30,13 +31,23 @@ public:
         follows_ = on;
         if (on) surface_->setGeometry(rect());
     }
-    void setScrolling(bool on) {
+    // Scrolls the ways the fit found the window cut, and no other: at a fractional scale the
+    // desktop may give the window a pixel less than it asked for, which must not bring a scroll bar
+    // the contents do not need.
+    void setScrolling(bool down, bool across) {
+        const bool on = down || across;
+        if (on && scroller_) {
+            scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        }
         if (on == (scroller_ != nullptr)) return;
         if (on) {
             scroller_ = new QScrollArea(this);
             scroller_->setFrameShape(QFrame::NoFrame);
             // No stop of the Tab key: the window's first control keeps taking the focus.
             scroller_->setFocusPolicy(Qt::NoFocus);
+            scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             scroller_->setWidget(surface_);
             scroller_->setGeometry(rect());
             scroller_->show();
@@ -87,19 +98,49 @@ protected:
                 },
                 Qt::QueuedConnection);
         }
-        // Shown, a resizable window is made no larger than the screen, and the frame is known.
+        // Shown, a resizable window is made no larger than the screen. The window manager frames
+        // the window a moment later: until then the fit reckons with the frame it expects.
+        frameSeen_ = false;
         owner_->fitToScreen();
     }
-    void moveEvent(QMoveEvent* e) override {
-        QWidget::moveEvent(e);
-        frameMayBeKnown();
+    bool event(QEvent* e) override {
+        const bool handled = QWidget::event(e);
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            frameMayBeKnown(false);
+            break;
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            // The first of these after a show comes once the window manager has framed and mapped
+            // the window; it changes neither place nor size, so nothing else tells of the frame.
+            if (!frameSeen_) frameMayBeKnown(true);
+            break;
+        default:
+            break;
+        }
+        return handled;
     }
 
 private:
-    // The desktop tells the window's frame only once the window is shown (the window manager may
-    // take a moment more): the fit made before then is made again with the real frame.
-    void frameMayBeKnown() {
-        if (owner_ && owner_->frameMargins() != owner_->fittedFrame_) owner_->fitToScreen();
+    // The desktop tells the window's frame only once the window is shown and framed: a fit made
+    // with another frame than the real one is made again. Not inside a paint: queued then.
+    void frameMayBeKnown(bool queued) {
+        if (!owner_ || !isVisible() || !windowHandle()) return;
+        if (!windowHandle()->frameMargins().isNull()) frameSeen_ = true;
+        if (refitQueued_ || owner_->frameMargins() == owner_->fittedFrame_) return;
+        if (!queued) {
+            owner_->fitToScreen();
+            return;
+        }
+        refitQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                refitQueued_ = false;
+                if (owner_) owner_->fitToScreen();
+            },
+            Qt::QueuedConnection);
     }
 
     ToolWindow* owner_;
@@ -107,6 +148,8 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool follows_ = true;
     bool screenWatched_ = false;
+    bool frameSeen_ = false; // the window manager's frame since the last show
+    bool refitQueued_ = false;
 };
 
 namespace {
@@ -277,16 +320,17 @@ void ToolWindow::setResizable() {
         w->setMinimumSize(0, 0);
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    form_->setScrolling(false);
+    form_->setScrolling(false, false);
     form_->setSurfaceFollows(true);
     if (!designSize_.isEmpty()) form_->resize(designSize_);
 }
 
 QMargins ToolWindow::frameMargins() const {
+    // A window not framed yet (hidden, or shown a moment ago) reads no frame: it will have the one
+    // the window manager gave the others.
     if (form_ && form_->isVisible() && form_->windowHandle()) {
         const QMargins frame = form_->windowHandle()->frameMargins();
         if (!frame.isNull()) lastFrameSeen = frame;
-        return frame;
     }
     return lastFrameSeen;
 }
@@ -302,6 +346,8 @@ void ToolWindow::watchScreen(QScreen* screen) {
 
 void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
+    // Made smaller only once shown: its load handler takes the designed size as its own.
+    if (resizable_ && form_->isHidden()) return;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -317,39 +363,21 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!screen) screen = f.screen();
     if (!screen) return;
     watchScreen(screen);
-    // At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it
-    // stays on the screen.
-    const double ratio = screen->devicePixelRatio();
-    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
-    const QRect area = screen->availableGeometry().adjusted(0, 0, -rounding, -rounding);
-    const QSize room = area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
-
+    const WindowFit fit = fitWindow({.client = resizable_ ? f.size() : designSize_,
+                                     .area = screen->availableGeometry(),
+                                     .frame = frame,
+                                     .scrollBar = f.scrollBarExtent(),
+                                     .at = pos,
+                                     .scale = screen->devicePixelRatio(),
+                                     .resizable = resizable_});
     if (resizable_) {
-        // Made smaller only once shown: its load handler takes the designed size as its own.
-        if (f.isHidden()) return;
-        if (f.width() > room.width() || f.height() > room.height()) f.resize(f.size().boundedTo(room));
+        if (fit.client != f.size()) f.resize(fit.client);
     } else {
-        // A scroll bar one way takes room the other way: a window cut in height grows by the
-        // vertical bar's width, so it need not scroll across as well, unless that too is cut.
-        const int bar = f.scrollBarExtent();
-        bool down = false, across = false;
-        for (int pass = 0; pass < 2; ++pass) {
-            down = designSize_.height() + (across ? bar : 0) > room.height();
-            across = designSize_.width() + (down ? bar : 0) > room.width();
-        }
-        f.setFixedSize(std::min(designSize_.width() + (down ? bar : 0), room.width()),
-                       std::min(designSize_.height() + (across ? bar : 0), room.height()));
-        f.setScrolling(down || across);
+        f.setFixedSize(fit.client);
+        f.setScrolling(fit.down, fit.across);
     }
-    // The whole frame inside the area, or what lies beyond its edge is out of reach; the stored
-    // position stays as it was.
-    const QSize outer = f.size().grownBy(frame);
-    const auto inside = [](int at, int from, int span, int length) {
-        return std::max(from, std::min(at, from + span - length));
-    };
-    const QPoint placed(inside(pos.x(), area.x(), area.width(), outer.width()),
-                        inside(pos.y(), area.y(), area.height(), outer.height()));
-    if (placed != pos) f.move(placed);
+    // The stored position stays as it was.
+    if (fit.at != pos) f.move(fit.at);
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

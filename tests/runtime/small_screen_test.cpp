@@ -5,7 +5,9 @@
 #include "bans/timed_bans.h"
 #include "chat/chat_tool.h"
 #include "chat/sysop_messages.h"
+#include "conference/conference_controller.h"
 #include "main/main_window.h"
+#include "runtime/window_fit.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -153,4 +156,89 @@ TEST(SmallScreen, AWindowTheCodeMakesTallerScrollsAtOnceAndFitsWholeAgainWhenMad
     settle();
     EXPECT_FALSE(scrolls(chat));
     EXPECT_EQ(chat.form()->size(), narrow);
+}
+
+// ---- the fit's rule, for any frame and screen ------------------------------------------------
+
+void PrintTo(const QSize& s, std::ostream* os) {
+    *os << s.width() << "x" << s.height();
+}
+
+void PrintTo(const WindowFit& f, std::ostream* os) {
+    *os << f.client.width() << "x" << f.client.height() << (f.down ? " down" : "")
+        << (f.across ? " across" : "") << " at " << f.at.x() << "," << f.at.y();
+}
+
+TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
+    const QRect laptop(0, 0, 1366, 742); // 768 less a 26 px task bar
+    const QRect wide(0, 0, 1920, 1054);
+    const QMargins none, framed(5, 24, 5, 5);
+    const QSize small(500, 400), tall(500, 800), huge(1500, 800);
+    struct Case {
+        const char* what;
+        WindowFitInput in;
+        WindowFit want;
+    };
+    const Case cases[] = {
+        {"fits, no frame", {small, laptop, none, 16, {20, 20}}, {small, false, false, {20, 20}}},
+        {"fits, framed", {small, laptop, framed, 16, {20, 20}}, {small, false, false, {20, 20}}},
+        // Cut in height: the room is the area less the title bar and the borders, and the frame's
+        // top (the title bar) is on the area's top edge, not above it.
+        {"tall, framed", {tall, laptop, framed, 16, {20, 20}}, {{516, 713}, true, false, {20, 0}}},
+        {"tall, no frame", {tall, laptop, none, 16, {20, 20}}, {{516, 742}, true, false, {20, 0}}},
+        {"past the right edge", {small, laptop, framed, 16, {1300, 20}}, {small, false, false, {856, 20}}},
+        {"past the bottom edge", {small, laptop, framed, 16, {20, 700}}, {small, false, false, {20, 313}}},
+        {"past the left and top edges",
+         {small, laptop, framed, 16, {-50, -30}},
+         {small, false, false, {0, 0}}},
+        {"a panel on the left and at the top",
+         {small, QRect(40, 30, 1326, 712), framed, 16, {0, 0}},
+         {small, false, false, {40, 30}}},
+        {"too wide and too tall", {huge, laptop, framed, 16, {20, 20}}, {{1356, 713}, true, true, {0, 0}}},
+        // The vertical bar takes the last of the width: it must scroll across as well.
+        {"the bar makes it too wide",
+         {{1345, 800}, laptop, framed, 16, {0, 0}},
+         {{1356, 713}, true, true, {0, 0}}},
+        {"the screen grew back", {tall, wide, framed, 16, {20, 0}}, {tall, false, false, {20, 0}}},
+        // 1600 x 974 at a scale of 1.5: the area's 649.33 rows count as 650 in Qt's pixels.
+        {"fractional scale",
+         {{592, 662}, QRect(0, 0, 1067, 650), QMargins(3, 16, 3, 3), 14, {27, 27}, 1.5},
+         {{606, 630}, true, false, {27, 0}}},
+        {"a frame larger than the area",
+         {small, QRect(10, 10, 100, 20), framed, 16, {50, 50}},
+         {{90, 1}, true, true, {10, 10}}},
+        {"resizable, only made smaller",
+         {tall, laptop, framed, 16, {20, 20}, 1.0, true},
+         {{500, 713}, false, false, {20, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowFit got = fitWindow(c.in);
+        EXPECT_EQ(got, c.want);
+        const QRect outer(got.at, got.client.grownBy(c.in.frame));
+        if (c.in.area.width() > 100) {
+            EXPECT_TRUE(c.in.area.contains(outer)) << testing::PrintToString(got);
+        }
+    }
+}
+
+// The task bar or a panel that takes more of the screen fits the windows on it again; one that
+// gives room back lets them grow back to their designed size.
+TEST(SmallScreen, AChangeOfTheScreensFreeAreaFitsTheWindowAgain) {
+    TestSuite ts;
+    ToolWindow& w = ts.suite->form6();
+    w.Show();
+    settle();
+    placeOn(w, laptop());
+    QWidget* form = w.form();
+    const QSize fitted = form->size();
+    ASSERT_TRUE(scrolls(w)) << "the conference controller is taller than the laptop";
+    // As it stood before the area changed: the size the larger area gave it.
+    form->setFixedSize(w.clientSize());
+    ASSERT_FALSE(laptop()->availableGeometry().contains(form->frameGeometry()));
+    Q_EMIT laptop()->availableGeometryChanged(laptop()->availableGeometry());
+    settle();
+    EXPECT_EQ(form->size(), fitted);
+    EXPECT_TRUE(laptop()->availableGeometry().contains(form->frameGeometry()))
+        << "frame " << text(form->frameGeometry()) << " on " << text(laptop()->availableGeometry());
 }

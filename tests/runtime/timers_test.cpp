@@ -282,6 +282,27 @@ TEST(QtTimers, ATimerHeldUpForSeveralPeriodsRunsOnceThenKeepsItsPeriod) {
         EXPECT_GE(after[i] - after[i - 1], kPeriodMs / 2) << "run " << i << " after the hold came too soon";
 }
 
+// A timer whose interval is no multiple of the 16 ms tick runs on the first tick at or after each
+// of its own turns: a 40 ms timer runs two times in five ticks, not once in three, as it would if
+// it counted from the tick it ran on. Counted against a timer that runs on every tick, so a busy
+// machine that holds the loop up only makes the 16 ms count fall behind, never the 40 ms one.
+TEST(QtTimers, ATimerKeepsToItsOwnTurnsNotToTheTicksItRanOn) {
+    QtTimerService service;
+    QEventLoop loop;
+    int ticks = 0, runs = 0;
+    auto everyTick = service.create([&] {
+        if (++ticks == 150) loop.quit();
+    });
+    auto forty = service.create([&] { ++runs; });
+    everyTick->setInterval(kTimerFloorMs);
+    forty->setInterval(40);
+    everyTick->setEnabled(true);
+    forty->setEnabled(true);
+    ASSERT_TRUE(runLoop(loop));
+    // 150 ticks are 2,400 ms: 60 turns of 40 ms, where counting from each tick would give 50.
+    EXPECT_GE(runs, ticks * kTimerFloorMs / 40 - 2);
+}
+
 // ---- the handler's name in a failure report ------------------------------------------------
 
 namespace {

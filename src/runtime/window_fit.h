@@ -1,0 +1,32 @@
+#pragma once
+// Where a window goes on its screen and how large it is, worked out from plain numbers, so the
+// rule can be checked without a desktop. All sizes are in Qt's (device-independent) pixels.
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+struct WindowFitInput {
+    QSize client;       // the client area as designed (a resizable window: as it is now)
+    QRect area;         // the available area of the window's screen (no panels, no task bar)
+    QMargins frame;     // the window manager's frame around the client area (title bar, borders)
+    int scrollBar = 0;  // the room a scroll bar takes from the area it scrolls
+    QPoint at;          // where the window asks for its frame's top-left corner
+    double scale = 1.0; // the screen's device pixel ratio
+    bool resizable = false;
+};
+
+struct WindowFit {
+    QSize client;        // the client area the window is given
+    bool down = false;   // it scrolls up and down (its designed height does not fit)
+    bool across = false; // it scrolls across
+    QPoint at;           // its frame's top-left corner
+    bool operator==(const WindowFit&) const = default;
+};
+
+// A window that fits the area keeps its designed client area and is only moved, as little as
+// needed, so that its whole frame lies inside the area. One that does not fit is cut to the area
+// less its frame and shows its designed client area in a scrolling area; a resizable window is
+// only made smaller. A frame larger than the area still keeps its top-left corner (the title bar
+// and its close box) inside it.
+WindowFit fitWindow(const WindowFitInput& in);
