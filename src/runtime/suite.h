@@ -1,5 +1,6 @@
 #pragma once
-// The suite owns the platform services and the tool windows. A window is created on its first
+// The suite holds the platform services its owner passes in (the program's Platform, or the
+// tests' TestSuite, owns them) and owns the tool windows. A window is created on its first
 // reference (suite.form24()) and reaches the others only through the suite. Tests build a fresh
 // suite per test with test services; nothing here is process-wide.
 #include "runtime/clock.h"
