@@ -10,6 +10,7 @@
 // watch runs on a thread of its own, since the window thread is then held.
 #include "app/all_windows.h"
 #include "bench_services.h"
+#include "bench_text.h"
 #include "runtime/kept_lines.h"
 
 #include <QApplication>
@@ -30,11 +31,7 @@
 namespace {
 
 QString letters(qsizetype characters, int seed) {
-    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString s(characters, Qt::Uninitialized);
-    for (qsizetype i = 0; i < characters; ++i)
-        s[i] = QLatin1Char(kAlphabet[(i * 7 + i / 13 + seed) % (sizeof kAlphabet - 1)]);
-    return s;
+    return unbrokenText(characters, seed, "abcdefghijklmnopqrstuvwxyz0123456789");
 }
 
 // A field of /proc/self/status, in MB.

@@ -9,6 +9,7 @@
 // watch runs on a thread of its own, since the window thread is then held.
 #include "app/all_windows.h"
 #include "bench_services.h"
+#include "bench_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,14 +26,6 @@
 #include <vector>
 
 namespace {
-
-QString unbroken(qsizetype characters, int seed) {
-    static const char kAlphabet[] = "K1ABCDEFGHIJLMNOPQRSTUVWXYZ0123456789";
-    QString s(characters, Qt::Uninitialized);
-    for (qsizetype i = 0; i < characters; ++i)
-        s[i] = QLatin1Char(kAlphabet[(i * 7 + i / 13 + seed) % (sizeof kAlphabet - 1)]);
-    return s;
-}
 
 struct Flood {
     int lines;
@@ -118,7 +111,7 @@ int main(int argc, char** argv) {
         std::vector<double> perLine;
         qint64 arrival = 0;
         for (int i = 0; i < flood.lines; ++i) {
-            const QString line = "K1ABC>" + unbroken(qsizetype(flood.kib) * 1024, i);
+            const QString line = "K1ABC>" + unbrokenText(qsizetype(flood.kib) * 1024, i);
             reached = i + 1;
             stamp = since.elapsed();
             arrival = clock.nsecsElapsed();

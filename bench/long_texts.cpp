@@ -6,6 +6,7 @@
 //   long_texts [kilobytes ...]   (default 256 512 1024)
 #include "app/all_windows.h"
 #include "bench_services.h"
+#include "bench_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,15 +24,6 @@ double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// One run of letters and digits with no blank or line break in it.
-QString unbroken(qsizetype characters) {
-    static const char kAlphabet[] = "K1ABCDEFGHIJLMNOPQRSTUVWXYZ0123456789";
-    QString s(characters, Qt::Uninitialized);
-    for (qsizetype i = 0; i < characters; ++i)
-        s[i] = QLatin1Char(kAlphabet[(i * 7 + i / 13) % (sizeof kAlphabet - 1)]);
-    return s;
 }
 
 struct Figure {
@@ -98,7 +90,7 @@ int main(int argc, char** argv) {
     std::printf("%10s  %-32s %10s %10s %14s\n", "characters", "text", "wall ms", "CPU ms",
                 "16 ms timer late");
     for (int kib : sizes) {
-        const QString body = unbroken(qsizetype(kib) * 1024);
+        const QString body = unbrokenText(qsizetype(kib) * 1024);
         const Figure station =
             measure(app, services.timers, [&] { services.sim.stationText("K1ABC " + body); });
         std::printf("%10lld  %-32s %10.1f %10.1f %14.1f\n", static_cast<long long>(body.size()),
