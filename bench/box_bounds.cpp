@@ -10,7 +10,7 @@
 // watch runs on a thread of its own, since the window thread is then held.
 #include "app/all_windows.h"
 #include "bench_services.h"
-#include "bench_text.h"
+#include "bench_support.h"
 #include "runtime/kept_lines.h"
 
 #include <QApplication>
@@ -125,20 +125,7 @@ int main(int argc, char** argv) {
 
     // A line of nothing but line breaks: the watch gives up on a window thread that does not come
     // back.
-    std::atomic<qint64> stamp{0};
-    std::atomic<bool> done{false};
-    QElapsedTimer since;
-    since.start();
-    std::thread watch([&] {
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (since.elapsed() - stamp > giveUp * 1000LL) {
-                std::printf("no answer for %d s: the window thread never came back\n", giveUp);
-                std::fflush(stdout);
-                _exit(3);
-            }
-        }
-    });
+    HangWatch watch(giveUp, {});
     auto answerMs = [&](const char* what, const std::function<void()>& send) {
         bool ticked = false;
         qint64 tick = 0;
@@ -152,14 +139,14 @@ int main(int argc, char** argv) {
         probe->setEnabled(true);
         while (clock.elapsed() < 50)
             app.processEvents(QEventLoop::WaitForMoreEvents, 5);
-        stamp = since.elapsed();
+        watch.stamp();
         const qint64 arrival = clock.nsecsElapsed();
         send();
         ticked = false;
         while (!ticked)
             app.processEvents(QEventLoop::WaitForMoreEvents, 5);
         probe->setEnabled(false);
-        stamp = since.elapsed();
+        watch.stamp();
         std::printf("%s: answer after %.1f ms; chat box %lld lines, private log %lld lines\n", what,
                     (tick - arrival) / 1e6, static_cast<long long>(textLines(chat.RTB->text())),
                     static_cast<long long>(textLines(privateLog.text())));
@@ -169,7 +156,5 @@ int main(int argc, char** argv) {
              [&] { services.sim.chat("K1ABC>" + QString(breaks, u'\n')); });
     answerMs(qPrintable(QString("one private message of %1 line breaks").arg(privateBreaks)),
              [&] { toPrivate(QString(privateBreaks, u'\n')); });
-    done = true;
-    watch.join();
     return 0;
 }

@@ -9,7 +9,7 @@
 // watch runs on a thread of its own, since the window thread is then held.
 #include "app/all_windows.h"
 #include "bench_services.h"
-#include "bench_text.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,25 +65,9 @@ int main(int argc, char** argv) {
     chat.Show();
     app.processEvents();
 
-    // The watch: the window thread stamps each turn; a stamp older than the give-up time ends
-    // the run with what was reached.
-    std::atomic<qint64> stamp{0};
+    // The window thread stamps each turn; the watch ends the run with the line it was held at.
     std::atomic<int> reached{0};
-    std::atomic<bool> done{false};
-    QElapsedTimer since;
-    since.start();
-    std::thread watch([&] {
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            if (since.elapsed() - stamp > giveUp * 1000LL) {
-                std::printf("no answer for %d s, held at line %d of the flood: the window thread never "
-                            "came back\n",
-                            giveUp, reached.load());
-                std::fflush(stdout);
-                _exit(3);
-            }
-        }
-    });
+    HangWatch watch(giveUp, [&] { return QString(", held at line %1 of the flood").arg(reached.load()); });
 
     std::printf("%6s %6s  %14s %14s %14s %12s\n", "lines", "KiB", "answer ms", "longest stall",
                 "median line ms", "box chars");
@@ -100,7 +84,7 @@ int main(int argc, char** argv) {
             if (last >= 0) worst = std::max(worst, (now - last) / 1e6 - 16);
             last = now;
             ticked = true;
-            stamp = since.elapsed();
+            watch.stamp();
         });
         probe->setInterval(16);
         probe->setEnabled(true);
@@ -113,7 +97,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < flood.lines; ++i) {
             const QString line = "K1ABC>" + unbrokenText(qsizetype(flood.kib) * 1024, i);
             reached = i + 1;
-            stamp = since.elapsed();
+            watch.stamp();
             arrival = clock.nsecsElapsed();
             services.sim.chat(line);
             // What the line caused, painting included, before the next one comes.
@@ -132,7 +116,5 @@ int main(int argc, char** argv) {
         chat.RTB->clear();
         app.processEvents();
     }
-    done = true;
-    watch.join();
     return 0;
 }

@@ -6,7 +6,7 @@
 //   long_texts [kilobytes ...]   (default 256 512 1024)
 #include "app/all_windows.h"
 #include "bench_services.h"
-#include "bench_text.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
