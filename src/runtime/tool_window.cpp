@@ -35,23 +35,19 @@ public:
     // desktop may give the window a pixel less than it asked for, which must not bring a scroll bar
     // the contents do not need.
     void setScrolling(bool down, bool across) {
-        const bool on = down || across;
-        if (on && scroller_) {
+        if (down || across) {
+            if (!scroller_) {
+                scroller_ = new QScrollArea(this);
+                scroller_->setFrameShape(QFrame::NoFrame);
+                // No stop of the Tab key: the window's first control keeps taking the focus.
+                scroller_->setFocusPolicy(Qt::NoFocus);
+                scroller_->setWidget(surface_);
+                scroller_->setGeometry(rect());
+                scroller_->show();
+            }
             scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        }
-        if (on == (scroller_ != nullptr)) return;
-        if (on) {
-            scroller_ = new QScrollArea(this);
-            scroller_->setFrameShape(QFrame::NoFrame);
-            // No stop of the Tab key: the window's first control keeps taking the focus.
-            scroller_->setFocusPolicy(Qt::NoFocus);
-            scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-            scroller_->setWidget(surface_);
-            scroller_->setGeometry(rect());
-            scroller_->show();
-        } else {
+        } else if (scroller_) {
             // Not inside an event of the area: the calls that fit a window come from its owner, its
             // controls' handlers and the desktop, none from the area or its viewport.
             surface_ = scroller_->takeWidget();
