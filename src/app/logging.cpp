@@ -1,8 +1,11 @@
 #include "app/logging.h"
 
+#include "runtime/output_streams.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
+#include <atomic>
 #include <dlfcn.h>
 
 namespace {
@@ -24,13 +27,19 @@ constexpr const char* kChatter[] = {
     "Unable to detect a launcher for",
 };
 
-QtMessageHandler passOn = nullptr;
+std::atomic<bool> everythingLogged{false};
 
-void dropChatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg && type != QtCriticalMsg)
+void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!everythingLogged && type != QtFatalMsg && type != QtCriticalMsg)
         for (const char* chatter : kChatter)
             if (message.startsWith(QLatin1String(chatter))) return;
-    passOn(type, context, message);
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (formatted.isNull()) return; // the message pattern made nothing of it
+    const QByteArray bytes = formatted.toLocal8Bit();
+    LineWriter& standardError = OutputStreams::standardError();
+    standardError.writeLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    // Qt ends the process as this returns: its reason gets the moment any end gives its last lines.
+    if (type == QtFatalMsg) standardError.drain(std::chrono::steady_clock::now() + OutputStreams::kEndWait);
 }
 
 // Sets a library's switch unless the user has set it.
@@ -61,9 +70,13 @@ bool verboseLoggingAsked(bool verboseOption) {
     return !variable.isEmpty() && variable != "0";
 }
 
+void logToStandardError(bool everything) {
+    everythingLogged = everything;
+    qInstallMessageHandler(writeMessage);
+}
+
 void quietLibraryChatter() {
     QLoggingCategory::setFilterRules(QString::fromLatin1(kQuietCategories));
-    passOn = qInstallMessageHandler(dropChatter);
     // OpenAL, one of the sinks GStreamer tries, logs its failed device opens.
     setDefault("ALSOFT_LOGLEVEL", "0");
     // The browser engine's own log: fatal errors only.

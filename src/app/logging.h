@@ -8,6 +8,11 @@
 // "" or "0".
 bool verboseLoggingAsked(bool verboseOption);
 
+// Sends every message (Qt's, the suite's log lines) to standard error through its line writer,
+// so that a terminal or pipe that is not read never holds the thread that logs; in Qt's format
+// (QT_MESSAGE_PATTERN), the libraries' chatter left out unless everything is asked for.
+void logToStandardError(bool everything);
+
 // Leaves the libraries' chatter out. Called first thing, before the application object and
 // before any library starts, since some libraries read their switches only once.
 void quietLibraryChatter();
