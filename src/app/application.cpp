@@ -354,9 +354,8 @@ int runTarvelo(int argc, char** argv) {
     Options options = *commandLine.options;
     settleTheDisplay(options);
     // Before any library starts: some read their switches only once.
-    const bool everything = verboseLoggingAsked(options.verbose);
-    if (!everything) quietLibraryChatter();
-    logToStandardError(everything);
+    logToStandardError();
+    if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
     const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);
     options.displayHeld.reset();
 

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
-#include <atomic>
 #include <dlfcn.h>
 
 namespace {
@@ -27,12 +26,16 @@ constexpr const char* kChatter[] = {
     "Unable to detect a launcher for",
 };
 
-std::atomic<bool> everythingLogged{false};
+QtMessageHandler passOn = nullptr;
 
-void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!everythingLogged && type != QtFatalMsg && type != QtCriticalMsg)
+void dropChatter(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && type != QtCriticalMsg)
         for (const char* chatter : kChatter)
             if (message.startsWith(QLatin1String(chatter))) return;
+    passOn(type, context, message);
+}
+
+void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const QString formatted = qFormatLogMessage(type, context, message);
     if (formatted.isNull()) return; // the message pattern made nothing of it
     const QByteArray bytes = formatted.toLocal8Bit();
@@ -70,13 +73,13 @@ bool verboseLoggingAsked(bool verboseOption) {
     return !variable.isEmpty() && variable != "0";
 }
 
-void logToStandardError(bool everything) {
-    everythingLogged = everything;
+void logToStandardError() {
     qInstallMessageHandler(writeMessage);
 }
 
 void quietLibraryChatter() {
     QLoggingCategory::setFilterRules(QString::fromLatin1(kQuietCategories));
+    passOn = qInstallMessageHandler(dropChatter);
     // OpenAL, one of the sinks GStreamer tries, logs its failed device opens.
     setDefault("ALSOFT_LOGLEVEL", "0");
     // The browser engine's own log: fatal errors only.

@@ -8,11 +8,12 @@
 // "" or "0".
 bool verboseLoggingAsked(bool verboseOption);
 
-// Sends every message (Qt's, the suite's log lines) to standard error through its line writer,
-// so that a terminal or pipe that is not read never holds the thread that logs; in Qt's format
-// (QT_MESSAGE_PATTERN), the libraries' chatter left out unless everything is asked for.
-void logToStandardError(bool everything);
+// Sends every message (Qt's, the suite's log lines) to standard error in Qt's format
+// (QT_MESSAGE_PATTERN), through its line writer: a terminal or pipe that is not read never holds
+// the thread that logs. Called before quietLibraryChatter, whose filter passes on to it.
+void logToStandardError();
 
-// Leaves the libraries' chatter out. Called first thing, before the application object and
-// before any library starts, since some libraries read their switches only once.
+// Leaves the libraries' chatter out, passing the rest to the handler installed before. Called
+// first thing, before the application object and before any library starts, since some
+// libraries read their switches only once.
 void quietLibraryChatter();
