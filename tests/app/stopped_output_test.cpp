@@ -2,6 +2,7 @@
 // more. The suite's timers go on, its end comes whole, and what it writes waits, bounded, for the
 // reader. The built program runs on the console with its standard output on a pseudo-terminal or
 // a pipe that the test holds.
+#include "app/logging.h"
 #include "runtime/output_streams.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -404,4 +406,38 @@ TEST_F(LineWriterTest, AReaderThatHasGoneIsGivenUpQuietly) {
     for (int i = 0; i < 10000; ++i)
         w.writeLine("to no one");
     EXPECT_TRUE(w.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+}
+
+TEST_F(LineWriterTest, EveryLogLineReachesStandardErrorInOrderWithoutWaitingForItsReader) {
+    // This process's standard error made the test's full pipe while the log writes to it.
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(writerEnd, STDERR_FILENO), STDERR_FILENO);
+    const int stuffing = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(writerEnd)).constData(),
+                                O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stuffing, 0);
+    while (write(stuffing, "\n", 1) > 0) {
+    }
+    close(stuffing);
+    logToStandardError();
+    // Qt's messages and GLib's (GStreamer's warnings), on the window thread and on another.
+    std::thread other([] {
+        for (int i = 0; i < 200; ++i)
+            g_warning("glib %d", i);
+    });
+    for (int i = 0; i < 200; ++i)
+        qWarning("qt %d", i);
+    other.join();
+    const QStringList got = readAll(OutputStreams::standardError());
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    qInstallMessageHandler(nullptr);
+    QStringList qt = got.filter(QRegularExpression("^qt ")), glib = got.filter(QRegularExpression("glib "));
+    ASSERT_EQ(qt.size(), 200) << got.join('\n').toStdString();
+    ASSERT_EQ(glib.size(), 200) << got.join('\n').toStdString();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(qt[i], QString("qt %1").arg(i));
+        EXPECT_TRUE(glib[i].contains("WARNING") && glib[i].endsWith(QString(": glib %1").arg(i)))
+            << glib[i].toStdString();
+    }
 }
