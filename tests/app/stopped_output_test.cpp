@@ -46,9 +46,9 @@ enum class Held { StoppedTerminal, FullPipe };
 // The program on its console, its input and output held by the test.
 class Program {
 public:
-    Program(const QString& settings, Held held) : held_(held) {
+    Program(const QString& settings, Held held, const QString& callsign = "W1AW-L") : held_(held) {
         const QStringList args{TARVELO_BINARY, "--node",       "script",    "--callsign",
-                               "W1AW-L",       "--audio-sink", "fakesink",  "--settings-dir",
+                               callsign,       "--audio-sink", "fakesink",  "--settings-dir",
                                settings,       "--data-dir",   data_.path()};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -319,6 +319,43 @@ TEST(StoppedOutput, AStopSignalEndsWholeWhetherOrNotItsReportsCanBeWritten) {
                 expectInOrder(p.lines, {released, "ended"}, p.transcript());
             EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended");
         }
+    }
+}
+
+TEST(StoppedOutput, EveryOtherRoadToTheEndEndsWhetherOrNotItsReportsCanBeWritten) {
+    struct Case {
+        const char* road;
+        Held held;
+        QString callsign;
+        QByteArray typed; // what ends it, typed while the output is held
+        int exitCode;
+        bool saves; // the main window's settings, as the node quitting saves them
+    };
+    const Case cases[] = {
+        {"the node quits", Held::StoppedTerminal, "W1AW-L", "closing\n", 0, true},
+        {"quit", Held::FullPipe, "W1AW-L", "quit\n", 0, false},
+        {"the end of the input", Held::StoppedTerminal, "W1AW-L", "\x04", 0, false},
+        // Held from the start: the box that refuses is itself a report.
+        {"a refused start", Held::FullPipe, "W1AW", "", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.road) + " on " + heldName(c.held));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, c.held, c.callsign);
+        ASSERT_TRUE(p.started());
+        if (c.exitCode == 0) {
+            p.type("click Form22.Option6\ncarrier on\n");
+            ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+        }
+        p.holdOutput();
+        p.type(c.typed);
+        ASSERT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
+        p.releaseOutput();
+        p.readRest();
+        EXPECT_TRUE(p.exitedWith(c.exitCode)) << p.transcript().toStdString();
+        EXPECT_EQ(QFile::exists(settings + "/quobrin.ini"), c.saves);
+        EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
     }
 }
 
