@@ -307,6 +307,13 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
         QFile::remove(settings + "/" + c.heldBy);
         ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
         p.type(c.command);
+        // A reader that has opened the pipe waits in its reading while the test holds the
+        // pipe's other end open and writes nothing.
+        int held = -1;
+        for (int i = 0; c.hungBeforeTheRelease && held < 0 && i < 600; ++i)
+            if ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                QThread::msleep(50);
+        ASSERT_TRUE(held >= 0 || !c.hungBeforeTheRelease) << p.transcript().toStdString();
         QThread::msleep(500);
         p.signal(SIGTERM);
         QThread::msleep(500);
@@ -321,9 +328,7 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
             EXPECT_TRUE(p.alive()) << "ended before the lines were released";
             // The file given, empty: the load goes on, then the end, which releases and ends by
             // the signal.
-            const int fd = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            EXPECT_GE(fd, 0);
-            if (fd >= 0) close(fd);
+            close(held);
         }
         ASSERT_TRUE(p.finish(10000));
         EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
