@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -457,15 +458,21 @@ TEST_F(LineWriterTest, EveryLogLineReachesStandardErrorInOrderWithoutWaitingForI
     }
     close(stuffing);
     logToStandardError();
-    // Qt's messages and GLib's (GStreamer's warnings), on the window thread and on another.
-    std::thread other([] {
+    // Qt's messages and GLib's (GStreamer's warnings), from two threads.
+    auto logging = std::async(std::launch::async, [] {
+        std::thread other([] {
+            for (int i = 0; i < 200; ++i)
+                g_warning("glib %d", i);
+        });
         for (int i = 0; i < 200; ++i)
-            g_warning("glib %d", i);
+            qWarning("qt %d", i);
+        other.join();
     });
-    for (int i = 0; i < 200; ++i)
-        qWarning("qt %d", i);
-    other.join();
+    // Logging that waits for the reader would wait here for ever: it is read after a while.
+    EXPECT_EQ(logging.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a log line waited for its reader";
     const QStringList got = readAll(OutputStreams::standardError());
+    logging.wait();
     dup2(saved, STDERR_FILENO);
     close(saved);
     qInstallMessageHandler(nullptr);
