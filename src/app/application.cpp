@@ -11,6 +11,7 @@
 #include "main/main_window.h"
 #include "net/network.h"
 #include "repeater/clock_voices.h"
+#include "runtime/output_streams.h"
 #include "runtime/suite.h"
 #include "runtime/tool_window.h"
 
@@ -51,10 +52,10 @@ struct CommandLine {
 // Options that cannot be used end the program before anything starts, whatever the display.
 constexpr int kUsageExitCode = 2;
 
+// The console's reports, through the writer that never holds the window thread.
 void printLine(const QString& line) {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const QByteArray bytes = line.toUtf8();
+    OutputStreams::standardOutput().writeLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 CommandLine usageError(const QString& why) {
@@ -353,6 +354,7 @@ int runTarvelo(int argc, char** argv) {
     Options options = *commandLine.options;
     settleTheDisplay(options);
     // Before any library starts: some read their switches only once.
+    logToStandardError();
     if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
     const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);
     options.displayHeld.reset();
@@ -378,5 +380,7 @@ int runTarvelo(int argc, char** argv) {
         console.startReadingStdin();
     else
         panel->show();
-    return app->exec();
+    const int exitCode = app->exec();
+    OutputStreams::drain(OutputStreams::kEndWait);
+    return exitCode;
 }

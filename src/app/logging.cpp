@@ -1,9 +1,14 @@
 #include "app/logging.h"
 
+#include "runtime/output_streams.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 #include <dlfcn.h>
+#include <glib.h>
+#include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -33,6 +38,34 @@ void dropChatter(QtMsgType type, const QMessageLogContext& context, const QStrin
     passOn(type, context, message);
 }
 
+void writeMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (formatted.isNull()) return; // the message pattern made nothing of it
+    const QByteArray bytes = formatted.toLocal8Bit();
+    LineWriter& standardError = OutputStreams::standardError();
+    standardError.writeLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    // Qt ends the process as this returns: its reason gets the moment any end gives its last lines.
+    if (type == QtFatalMsg) standardError.drain(std::chrono::steady_clock::now() + OutputStreams::kEndWait);
+}
+
+// GLib's log (GStreamer's warnings among it) goes the same way, formatted as GLib formats it for
+// a file. What GLib leaves out by default (debug lines unless G_MESSAGES_DEBUG asks) stays out.
+GLogWriterOutput writeGlibMessage(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    const char* domain = nullptr;
+    for (gsize i = 0; i < count; ++i)
+        if (std::string_view(fields[i].key) == "GLIB_DOMAIN")
+            domain = static_cast<const char*>(fields[i].value);
+    if (g_log_writer_default_would_drop(level, domain)) return G_LOG_WRITER_HANDLED;
+    char* text = g_log_writer_format_fields(level, fields, count, FALSE);
+    LineWriter& standardError = OutputStreams::standardError();
+    standardError.writeLine(text);
+    g_free(text);
+    // GLib ends the process after a fatal message: its reason gets its moment to be written.
+    if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR))
+        standardError.drain(std::chrono::steady_clock::now() + OutputStreams::kEndWait);
+    return G_LOG_WRITER_HANDLED;
+}
+
 // Sets a library's switch unless the user has set it.
 void setDefault(const char* variable, const QByteArray& value) {
     if (!qEnvironmentVariableIsSet(variable)) qputenv(variable, value);
@@ -59,6 +92,13 @@ bool verboseLoggingAsked(bool verboseOption) {
     if (verboseOption) return true;
     const QByteArray variable = qgetenv("TARVELO_VERBOSE");
     return !variable.isEmpty() && variable != "0";
+}
+
+void logToStandardError() {
+    qInstallMessageHandler(writeMessage);
+    // GLib takes its writer once in a process's life.
+    static std::once_flag glibWriter;
+    std::call_once(glibWriter, [] { g_log_set_writer_func(&writeGlibMessage, nullptr, nullptr); });
 }
 
 void quietLibraryChatter() {

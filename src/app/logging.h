@@ -8,6 +8,13 @@
 // "" or "0".
 bool verboseLoggingAsked(bool verboseOption);
 
-// Leaves the libraries' chatter out. Called first thing, before the application object and
-// before any library starts, since some libraries read their switches only once.
+// Sends every message (Qt's, the suite's log lines) to standard error in Qt's format
+// (QT_MESSAGE_PATTERN), GLib's log (GStreamer's) as GLib formats it, through the stream's line
+// writer: a terminal or pipe that is not read never holds the thread that logs. Called before
+// quietLibraryChatter, whose filter passes on to it.
+void logToStandardError();
+
+// Leaves the libraries' chatter out, passing the rest to the handler installed before. Called
+// first thing, before the application object and before any library starts, since some
+// libraries read their switches only once.
 void quietLibraryChatter();

@@ -1,5 +1,6 @@
 #include "runtime/services.h"
 
+#include "runtime/output_streams.h"
 #include "runtime/settings_file.h"
 
 #include <QDesktopServices>
@@ -8,7 +9,6 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QUrl>
-#include <cstdio>
 #include <cstdlib>
 
 bool DesktopShell::open(const QString& address) {
@@ -17,8 +17,9 @@ bool DesktopShell::open(const QString& address) {
 
 void ProcessEnd::end(ExitStatus status) {
     if (beforeExit) beforeExit();
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // The last lines get a moment to reach a reader; one that does not read never holds the end.
+    // Nothing of the suite's is left in the C library's buffers, which could wait on the reader.
+    OutputStreams::drain(OutputStreams::kEndWait);
     std::_Exit(int(status));
 }
 

@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -140,21 +141,6 @@ public:
             QThread::msleep(20);
         }
         return false;
-    }
-
-    // Fills the output pipe, so that the program's next write waits until it is read. The filler
-    // reads back as lines of "~".
-    void fillOutput() {
-        // Opened anew, so that only this end is non-blocking, not the program's own.
-        const int fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(outputWrite_)).constData(),
-                              O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const QByteArray block = QByteArray(1023, '~') + '\n';
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        while (write(fd, "\n", 1) > 0) {
-        }
-        close(fd);
     }
 
     bool alive() {
@@ -298,15 +284,16 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
     const unsigned long graceMs = StopSignals::kGraceSeconds * 1000;
     struct Case {
         const char* name;
-        QByteArray script;
-        QString ready;
-        // The end's release reports on the output, so with the output full it waits in the
-        // release; with nothing raised it reaches its last line first.
+        // A settings file made a named pipe that no one writes: the window thread waits in its
+        // reading. The main window's is read as the end saves it, after the release; the timed
+        // bans' as that window first loads, so that the end cannot even begin.
+        const char* heldBy;
+        QByteArray command; // what reads it, besides the end
         bool hungBeforeTheRelease;
     };
     const Case cases[] = {
-        {"the end hung after the release", "get Form5.Label2\n", "value Form5.Label2 ", false},
-        {"the end hung in the release", kRaiseRts, "op Form22 SetRts true", true},
+        {"the end hung after the release", "quobrin.ini", "", false},
+        {"the end hung before the release", "ban.ini", "show Form321\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -314,12 +301,21 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
         const QString settings = dir.filePath("settings");
         Program p(settings, {});
         ASSERT_TRUE(p.started());
-        p.type(c.script);
-        ASSERT_TRUE(p.waitFor(c.ready)) << p.transcript().toStdString();
-        p.signal(SIGSTOP);
-        p.fillOutput();
+        p.type(kRaiseRts);
+        ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+        const QByteArray heldBy = QFile::encodeName(settings + "/" + c.heldBy);
+        QFile::remove(settings + "/" + c.heldBy);
+        ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
+        p.type(c.command);
+        // A reader that has opened the pipe waits in its reading while the test holds the
+        // pipe's other end open and writes nothing.
+        int held = -1;
+        for (int i = 0; c.hungBeforeTheRelease && held < 0 && i < 600; ++i)
+            if ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                QThread::msleep(50);
+        ASSERT_TRUE(held >= 0 || !c.hungBeforeTheRelease) << p.transcript().toStdString();
+        QThread::msleep(500);
         p.signal(SIGTERM);
-        p.signal(SIGCONT);
         QThread::msleep(500);
         // Within the grace a further signal is the same stop.
         p.signal(SIGTERM);
@@ -330,17 +326,15 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
         if (c.hungBeforeTheRelease) {
             QThread::msleep(1000);
             EXPECT_TRUE(p.alive()) << "ended before the lines were released";
+            // The file given, empty: the load goes on, then the end, which releases and ends by
+            // the signal.
+            close(held);
         }
-        // The output read: an end hung in the release goes on, releases and ends by the signal.
         ASSERT_TRUE(p.finish(10000));
         EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
         expectReleased(p);
-        if (c.hungBeforeTheRelease) {
-            EXPECT_TRUE(p.lines.contains("op Form22 SetRts false")) << p.transcript().toStdString();
-            EXPECT_FALSE(p.lines.contains("ended"));
-        } else {
-            EXPECT_TRUE(QFile::exists(settings + "/quobrin.ini"));
-        }
+        EXPECT_TRUE(p.lines.contains("op Form22 SetRts false")) << p.transcript().toStdString();
+        EXPECT_FALSE(p.lines.contains("ended"));
     }
 }
 

@@ -1,0 +1,175 @@
+#include "runtime/output_streams.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+struct LineWriter::State {
+    int fd = -1;
+    std::size_t bound = 0;
+    std::mutex mutex;
+    std::condition_variable work;    // lines to write, or the writer no longer wanted
+    std::condition_variable drained; // the queue has emptied
+    std::deque<std::string> lines;   // each with its newline
+    std::size_t queuedBytes = 0;     // the lines above and the batch being written
+    bool writing = false;            // a batch is out of the queue but not yet written
+    std::size_t leftOut = 0;         // lines dropped since the stream was last drained
+    bool givenUp = false;            // the descriptor cannot be written: everything is dropped
+    bool unwanted = false;           // the writer's owner has gone
+
+    bool idle() const { return givenUp || (lines.empty() && !writing && leftOut == 0); }
+};
+
+namespace {
+
+// Everything is written, waiting while the reader does not read; false when the descriptor
+// cannot be written at all.
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Another program sharing the descriptor made it non-blocking: wait all the same.
+            pollfd ready{fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string leftOutNote(std::size_t count) {
+    return "tarvelo: " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+           " left out: the output was not being read\n";
+}
+
+// Writes batches of whole lines; once the queue is empty after lines were dropped, the note of
+// how many. The batch is bounded so that a long queue is not copied whole.
+void runWriter(const std::shared_ptr<LineWriter::State>& s) {
+    // A reader that has gone must not end the process through SIGPIPE: the write fails instead.
+    // Blocked on this thread only, so that what the rest of the program does with it stays as
+    // it was.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    constexpr std::size_t kBatchBytes = 64 * 1024;
+    std::unique_lock lock(s->mutex);
+    for (;;) {
+        s->work.wait(lock, [&] { return s->unwanted || !s->lines.empty() || s->leftOut > 0; });
+        if (s->unwanted) return;
+        std::string batch;
+        std::size_t batchLines = 0;
+        if (s->lines.empty()) {
+            // Drained: the count goes out before any line that comes after the gap.
+            batch = leftOutNote(std::exchange(s->leftOut, 0));
+        } else {
+            for (const std::string& line : s->lines) {
+                if (batchLines > 0 && batch.size() + line.size() > kBatchBytes) break;
+                batch += line;
+                ++batchLines;
+            }
+        }
+        s->writing = true;
+        lock.unlock();
+        const bool written = writeAll(s->fd, batch);
+        lock.lock();
+        s->writing = false;
+        for (std::size_t i = 0; i < batchLines; ++i) {
+            s->queuedBytes -= s->lines.front().size();
+            s->lines.pop_front();
+        }
+        if (!written) {
+            s->givenUp = true;
+            s->lines.clear();
+            s->queuedBytes = 0;
+            s->leftOut = 0;
+        }
+        if (s->idle()) s->drained.notify_all();
+        if (s->givenUp) return;
+    }
+}
+
+} // namespace
+
+LineWriter::LineWriter(int fd, std::size_t boundBytes) : state_(std::make_shared<State>()) {
+    state_->fd = fd;
+    state_->bound = boundBytes;
+    // The thread holds the state: it may outlive this object while a write waits on the reader.
+    std::thread([s = state_] { runWriter(s); }).detach();
+}
+
+LineWriter::~LineWriter() {
+    const std::lock_guard lock(state_->mutex);
+    state_->unwanted = true;
+    state_->work.notify_all();
+}
+
+void LineWriter::writeLine(std::string_view line) {
+    State& s = *state_;
+    const std::lock_guard lock(s.mutex);
+    if (s.givenUp) return;
+    // Once the bound is passed, lines are dropped until the stream has drained, so that the gap
+    // is one, told once, rather than lines let through one by one as room comes.
+    if (s.leftOut > 0 || s.queuedBytes + line.size() + 1 > s.bound) {
+        ++s.leftOut;
+        return;
+    }
+    std::string& queued = s.lines.emplace_back();
+    queued.reserve(line.size() + 1);
+    queued.append(line);
+    queued += '\n';
+    s.queuedBytes += queued.size();
+    s.work.notify_one();
+}
+
+bool LineWriter::drain(std::chrono::steady_clock::time_point deadline) {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    return s.drained.wait_until(lock, deadline, [&] { return s.idle(); });
+}
+
+namespace {
+
+std::atomic<LineWriter*> madeOutput{nullptr};
+std::atomic<LineWriter*> madeError{nullptr};
+
+// Never destroyed: a line may be written from a library's thread until the process ends.
+LineWriter& made(std::atomic<LineWriter*>& slot, int fd) {
+    static std::mutex making;
+    if (LineWriter* w = slot.load()) return *w;
+    const std::lock_guard lock(making);
+    if (!slot.load()) slot.store(new LineWriter(fd));
+    return *slot.load();
+}
+
+} // namespace
+
+LineWriter& OutputStreams::standardOutput() {
+    return made(madeOutput, STDOUT_FILENO);
+}
+
+LineWriter& OutputStreams::standardError() {
+    return made(madeError, STDERR_FILENO);
+}
+
+bool OutputStreams::drain(std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    bool drained = true;
+    for (std::atomic<LineWriter*>* slot : {&madeOutput, &madeError})
+        if (LineWriter* w = slot->load()) drained = w->drain(deadline) && drained;
+    return drained;
+}

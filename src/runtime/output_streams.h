@@ -1,0 +1,48 @@
+#pragma once
+// The suite's standard output and standard error. A terminal whose output is stopped (Ctrl+S), or
+// a pipe whose reader reads no more (a pager left open), blocks every write to it; the window
+// thread must never wait there, since its timers are what unkey the transmitter and drop the
+// serial lines. So the window thread only appends whole lines to a bounded queue, and a thread of
+// each stream's own does the blocking write.
+//
+// The rule: lines go out whole and in order, and a reader that reads, however slowly, receives
+// every one. Only once a stream holds kBoundBytes unwritten are lines dropped, whole, and counted,
+// until it has drained; then one line says how many were left out. A stream whose descriptor
+// cannot be written at all (its reader gone, closed) is given up quietly. The descriptors keep
+// their blocking mode: they are shared with the shell that started the program.
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class LineWriter {
+public:
+    static constexpr std::size_t kBoundBytes = std::size_t(4) << 20;
+
+    explicit LineWriter(int fd, std::size_t boundBytes = kBoundBytes);
+    // Does not wait for what is still queued: a writer stuck on a stalled reader stays stuck on
+    // its own thread.
+    ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // Queues one line (its newline is added). Never waits for the reader. Safe from any thread.
+    void writeLine(std::string_view line);
+    // Waits until everything queued, a note of lines left out included, has been written or the
+    // stream given up, or until the deadline; true when nothing is left.
+    bool drain(std::chrono::steady_clock::time_point deadline);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+// The process's two streams, each made at its first use and kept for the process's life.
+namespace OutputStreams {
+LineWriter& standardOutput();
+LineWriter& standardError();
+// At the end of the process: what both streams hold gets this long to reach its readers.
+bool drain(std::chrono::milliseconds within);
+constexpr std::chrono::milliseconds kEndWait{2000};
+} // namespace OutputStreams

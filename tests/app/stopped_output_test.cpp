@@ -1,0 +1,487 @@
+// An output that stops draining: a terminal stopped with Ctrl+S, a pipe whose reader reads no
+// more. The suite's timers go on, its end comes whole, and what it writes waits, bounded, for the
+// reader. The built program runs on the console with its standard output on a pseudo-terminal or
+// a pipe that the test holds.
+#include "app/logging.h"
+#include "runtime/output_streams.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTime>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Whatever is there to read within ms; "" when nothing came.
+QByteArray readSome(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return {};
+    char buffer[65536];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+}
+
+// How the program's standard output is held up.
+enum class Held { StoppedTerminal, FullPipe };
+
+// The program on its console, its input and output held by the test.
+class Program {
+public:
+    Program(const QString& settings, Held held, const QString& callsign = "W1AW-L") : held_(held) {
+        const QStringList args{TARVELO_BINARY, "--node",       "script",    "--callsign",
+                               callsign,       "--audio-sink", "fakesink",  "--settings-dir",
+                               settings,       "--data-dir",   data_.path()};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // Made before the fork: after it, only calls that are safe in a copy of a process with threads.
+        std::vector<QByteArray> argBytes, envBytes;
+        for (const QString& a : args)
+            argBytes.push_back(QFile::encodeName(a));
+        for (const QString& e : env.toStringList())
+            envBytes.push_back(e.toLocal8Bit());
+        std::vector<char*> argv, envp;
+        for (QByteArray& a : argBytes)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (QByteArray& e : envBytes)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
+
+        int childInput = -1, childOutput = -1;
+        if (held == Held::StoppedTerminal) {
+            // Input and output on the terminal, as a sysop's shell starts it, with its usual modes
+            // (flow control by Ctrl+S and Ctrl+Q among them) but no echo, so that only the
+            // program's own lines come back.
+            if (openpty(&input_, &childInput, nullptr, nullptr, nullptr) != 0) return;
+            termios modes = {};
+            tcgetattr(childInput, &modes);
+            modes.c_lflag &= ~tcflag_t(ECHO);
+            modes.c_iflag |= IXON;
+            tcsetattr(childInput, TCSANOW, &modes);
+            output_ = input_;
+            childOutput = childInput;
+            fcntl(input_, F_SETFD, FD_CLOEXEC);
+            fcntl(childInput, F_SETFD, FD_CLOEXEC);
+        } else {
+            int in[2], out[2];
+            if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+            input_ = in[1];
+            childInput = in[0];
+            output_ = out[0];
+            childOutput = outputWrite_ = out[1];
+        }
+        const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(childInput, 0);
+            dup2(childOutput, 1);
+            dup2(err, 2);
+            for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+                std::signal(s, SIG_DFL);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(err);
+        close(childInput);
+    }
+
+    ~Program() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (output_ != input_ && output_ >= 0) close(output_);
+        for (const int fd : {input_, outputWrite_})
+            if (fd >= 0) close(fd);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void type(const QByteArray& text) {
+        [[maybe_unused]] const ssize_t n = write(input_, text.data(), text.size());
+    }
+    void signal(int signal) { kill(pid_, signal); }
+
+    // Holds the output: Ctrl+S typed on the terminal, or the pipe filled but for `room` bytes.
+    void holdOutput(int room = 0) {
+        reading_ = false;
+        if (held_ == Held::StoppedTerminal) {
+            type("\x13");
+            return;
+        }
+        // Opened anew, so that only this end is non-blocking, not the program's own.
+        const int fd = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(outputWrite_)).constData(),
+                              O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int size = fcntl(fd, F_GETPIPE_SZ);
+        const QByteArray block = QByteArray(1023, '~') + '\n';
+        int queued = 0;
+        while (queued + block.size() <= size - room && write(fd, block.data(), block.size()) > 0)
+            queued += int(block.size());
+        while (queued < size - room && write(fd, "\n", 1) > 0)
+            ++queued;
+        close(fd);
+    }
+    // Ctrl+Q, or a reader that reads again.
+    void releaseOutput() {
+        if (held_ == Held::StoppedTerminal) type("\x11");
+        reading_ = true;
+    }
+
+    // Reads (once the output is released) for ms, or until a line that starts with `start`.
+    bool waitFor(const QString& start, int ms = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            for (const QString& line : lines)
+                if (line.startsWith(start)) return true;
+            read(50);
+        } while (clock.elapsed() < ms);
+        return false;
+    }
+
+    bool alive() {
+        if (ended_) return false;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) ended_ = true;
+        return !ended_;
+    }
+    // Waits up to ms for the end without reading; true when it has come.
+    bool endsWithin(int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (alive() && clock.elapsed() < ms)
+            QThread::msleep(20);
+        return ended_;
+    }
+    // Everything the program wrote and the output could hold.
+    void readRest() {
+        if (outputWrite_ >= 0) close(std::exchange(outputWrite_, -1));
+        while (read(200)) {
+        }
+    }
+    bool exitedWith(int code) const { return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+    QString transcript() const {
+        QFile err(data_.filePath("stderr.txt"));
+        return lines.join('\n') + "\n-- standard error:\n" +
+               (err.open(QIODevice::ReadOnly) ? QString::fromUtf8(err.readAll()) : QString()) +
+               QString("-- status %1").arg(status);
+    }
+
+    QStringList lines; // the program's own output lines, the filler left out
+    int status = -1;
+
+private:
+    bool read(int ms) {
+        if (!reading_) {
+            QThread::msleep(ms);
+            return false;
+        }
+        const QByteArray bytes = readSome(output_, ms);
+        pending_ += bytes;
+        for (qsizetype nl; (nl = pending_.indexOf('\n')) >= 0; pending_.remove(0, nl + 1)) {
+            const QString line = QString::fromUtf8(pending_.left(nl)).remove('\r');
+            if (!line.isEmpty() && !line.startsWith('~')) lines << line;
+        }
+        return !bytes.isEmpty();
+    }
+
+    Held held_;
+    QTemporaryDir data_;
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1, outputWrite_ = -1;
+    QByteArray pending_;
+    bool reading_ = true;
+    bool ended_ = false;
+};
+
+const char* heldName(Held held) {
+    return held == Held::StoppedTerminal ? "a terminal stopped with Ctrl+S" : "a full pipe";
+}
+
+// The lines in this order, others between them allowed.
+void expectInOrder(const QStringList& lines, const QStringList& wanted, const QString& transcript) {
+    qsizetype at = -1;
+    for (const QString& line : wanted) {
+        const qsizetype next = lines.indexOf(line, at + 1);
+        EXPECT_GT(next, at) << line.toStdString() << " in\n" << transcript.toStdString();
+        if (next > at) at = next;
+    }
+}
+
+} // namespace
+
+TEST(StoppedOutput, TheTimersGoOnAndTheReaderGetsEveryLineInOrderOnceItReads) {
+    for (const Held held : {Held::StoppedTerminal, Held::FullPipe}) {
+        SCOPED_TRACE(heldName(held));
+        QTemporaryDir dir;
+        Program p(dir.filePath("settings"), held);
+        ASSERT_TRUE(p.started());
+        p.type("get Form5.Label2\n");
+        ASSERT_TRUE(p.waitFor("value Form5.Label2 ")) << p.transcript().toStdString();
+        p.holdOutput();
+        // Keyed while nothing can be written: the talking clock speaks for a few seconds, and
+        // unkeys once its speech has ended, the fan with it.
+        p.type("set Form20.FanCTRL 1\ndtmf 123\n");
+        QThread::msleep(14000);
+        p.type("get Form20.PTT\nget Form5.Label2\n");
+        const QTime asked = QTime::currentTime();
+        QThread::msleep(500);
+        p.releaseOutput();
+        ASSERT_TRUE(p.waitFor("value Form20.PTT ")) << p.transcript().toStdString();
+        ASSERT_TRUE(p.waitFor("value Form5.Label2 ", 5000)) << p.transcript().toStdString();
+        expectInOrder(p.lines,
+                      {"op Form20 SetPtt true", "op Form20 SetDtr true", "op Form20 SetPtt false",
+                       "value Form20.PTT PTT OFF"},
+                      p.transcript());
+        // The main window's clock was read when it was asked for, not once the output ran again.
+        const QTime shown =
+            QTime::fromString(p.lines.filter("value Form5.Label2 ").last().mid(19), "HH:mm:ss");
+        ASSERT_TRUE(shown.isValid()) << p.transcript().toStdString();
+        EXPECT_LE(std::abs(shown.secsTo(asked)), 2) << p.transcript().toStdString();
+        p.type("quit\n");
+        ASSERT_TRUE(p.endsWithin(30000));
+        p.readRest();
+        EXPECT_TRUE(p.exitedWith(0)) << p.transcript().toStdString();
+        EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended") << p.transcript().toStdString();
+    }
+}
+
+TEST(StoppedOutput, AStopSignalEndsWholeWhetherOrNotItsReportsCanBeWritten) {
+    struct Case {
+        Held held;
+        int room;          // bytes left free in a full pipe: some of the end's reports fit
+        int readAfterMs;   // the reader reads again this long after the signal (-1: not before the end)
+        bool secondSignal; // another SIGTERM once the grace is over, as a sysop who finds it hung
+    };
+    const Case cases[] = {
+        {Held::StoppedTerminal, 0, -1, false},
+        {Held::StoppedTerminal, 0, -1, true},
+        {Held::FullPipe, 0, -1, false},
+        {Held::FullPipe, 41, -1, true},
+        // A reader that reads again while the end waits for it gets every line.
+        {Held::StoppedTerminal, 0, 500, false},
+        {Held::FullPipe, 0, 500, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(heldName(c.held)) + ", " + std::to_string(c.room) +
+                     " bytes free, read after " + std::to_string(c.readAfterMs) + " ms" +
+                     (c.secondSignal ? ", signalled again" : ""));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, c.held);
+        ASSERT_TRUE(p.started());
+        // The repeater's keying line raised (RTS), then the talking clock keyed with its fan.
+        p.type("set Form20.FanCTRL 1\nclick Form22.Option6\ncarrier on\ndtmf 123\n");
+        ASSERT_TRUE(p.waitFor("op Form20 SetDtr true")) << p.transcript().toStdString();
+        p.holdOutput(c.room);
+        p.signal(SIGTERM);
+        if (c.readAfterMs >= 0) {
+            QThread::msleep(c.readAfterMs);
+            p.releaseOutput();
+            ASSERT_TRUE(p.waitFor("ended", 10000)) << p.transcript().toStdString();
+            ASSERT_TRUE(p.endsWithin(10000));
+        } else {
+            if (c.secondSignal && !p.endsWithin(5500)) p.signal(SIGTERM);
+            // Ended while the output is still held.
+            ASSERT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
+            p.releaseOutput();
+        }
+        p.readRest();
+        EXPECT_TRUE(p.exitedWith(0)) << p.transcript().toStdString();
+        // The main window saved its settings as the node quitting does, after the release.
+        EXPECT_TRUE(QFile::exists(settings + "/quobrin.ini"));
+        EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+        if (c.readAfterMs >= 0) {
+            for (const QString released :
+                 {"op Form22 SetRts false", "op Form20 SetPtt false", "op Form20 SetDtr false"})
+                expectInOrder(p.lines, {released, "ended"}, p.transcript());
+            EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended");
+        }
+    }
+}
+
+TEST(StoppedOutput, EveryOtherRoadToTheEndEndsWhetherOrNotItsReportsCanBeWritten) {
+    struct Case {
+        const char* road;
+        Held held;
+        QString callsign;
+        QByteArray typed; // what ends it, typed while the output is held
+        int exitCode;
+        bool saves; // the main window's settings, as the node quitting saves them
+    };
+    const Case cases[] = {
+        {"the node quits", Held::StoppedTerminal, "W1AW-L", "closing\n", 0, true},
+        {"quit", Held::FullPipe, "W1AW-L", "quit\n", 0, false},
+        {"the end of the input", Held::StoppedTerminal, "W1AW-L", "\x04", 0, false},
+        // Held from the start: the box that refuses is itself a report.
+        {"a refused start", Held::FullPipe, "W1AW", "", 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.road) + " on " + heldName(c.held));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, c.held, c.callsign);
+        ASSERT_TRUE(p.started());
+        if (c.exitCode == 0) {
+            p.type("click Form22.Option6\ncarrier on\n");
+            ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+        }
+        p.holdOutput();
+        p.type(c.typed);
+        ASSERT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
+        p.releaseOutput();
+        p.readRest();
+        EXPECT_TRUE(p.exitedWith(c.exitCode)) << p.transcript().toStdString();
+        EXPECT_EQ(QFile::exists(settings + "/quobrin.ini"), c.saves);
+        EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+    }
+}
+
+// The writer on a pipe of one page, whose reader the test is.
+class LineWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        reader = ends[0];
+        writerEnd = ends[1];
+        fcntl(writerEnd, F_SETPIPE_SZ, 4096);
+    }
+    void TearDown() override {
+        if (reader >= 0) close(reader);
+        close(writerEnd);
+    }
+    // Reads until the writer has drained (or gone) and the pipe is empty.
+    QStringList readAll(LineWriter& w) {
+        QByteArray bytes;
+        for (;;) {
+            const bool drained = w.drain(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+            const QByteArray more = readSome(reader, drained ? 50 : 0);
+            bytes += more;
+            if (drained && more.isEmpty()) break;
+        }
+        EXPECT_TRUE(bytes.isEmpty() || bytes.endsWith('\n'));
+        return QString::fromUtf8(bytes).split('\n', Qt::SkipEmptyParts);
+    }
+    int reader = -1;
+    int writerEnd = -1;
+};
+
+TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineWholeAndInOrder) {
+    LineWriter w(writerEnd, 1 << 20);
+    QStringList sent;
+    // Far more than the pipe holds, from two threads in turn, read slowly.
+    std::thread other([&] {
+        for (int i = 0; i < 2000; ++i)
+            w.writeLine("other " + std::to_string(i));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = "line " + std::to_string(i) + " " + std::string(std::size_t(i % 97), 'x');
+        w.writeLine(line);
+        sent << QString::fromStdString(line);
+    }
+    other.join();
+    const QStringList got = readAll(w);
+    EXPECT_EQ(got.size(), 4000);
+    EXPECT_EQ(got.filter(QRegularExpression("^line ")), sent);
+    QStringList others = got.filter(QRegularExpression("^other "));
+    for (int i = 0; i < others.size(); ++i)
+        EXPECT_EQ(others[i], QString("other %1").arg(i));
+}
+
+TEST_F(LineWriterTest, PastItsBoundItDropsWholeLinesAndTellsHowManyOnceDrained) {
+    constexpr std::size_t kBound = 64 * 1024;
+    LineWriter w(writerEnd, kBound);
+    const std::string line(99, 'a'); // 100 bytes with its newline
+    // The reader reads nothing: every call returns at once, whatever the pipe holds.
+    for (int i = 0; i < 5000; ++i)
+        w.writeLine(line + std::to_string(i % 10));
+    EXPECT_FALSE(w.drain(std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    const QStringList got = readAll(w);
+    ASSERT_FALSE(got.isEmpty());
+    const QString note = got.last();
+    const QStringList written = got.mid(0, got.size() - 1);
+    // What was kept: the pipe's page and the bound, and the lines in the order they came.
+    EXPECT_GE(written.size(), int(kBound / 101));
+    EXPECT_LE(written.size(), int((kBound + 4096) / 100) + 1);
+    for (int i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], QString::fromStdString(line + std::to_string(i % 10)));
+    EXPECT_EQ(
+        note,
+        QString("tarvelo: %1 lines left out: the output was not being read").arg(5000 - written.size()));
+    // Once drained it takes lines again, after the note.
+    w.writeLine("after");
+    EXPECT_EQ(readAll(w), QStringList{"after"});
+}
+
+TEST_F(LineWriterTest, AReaderThatHasGoneIsGivenUpQuietly) {
+    LineWriter w(writerEnd, 1 << 20);
+    close(std::exchange(reader, -1));
+    // SIGPIPE would end the test's process; the writer's failed write does not.
+    for (int i = 0; i < 10000; ++i)
+        w.writeLine("to no one");
+    EXPECT_TRUE(w.drain(std::chrono::steady_clock::now() + std::chrono::seconds(10)));
+}
+
+TEST_F(LineWriterTest, EveryLogLineReachesStandardErrorInOrderWithoutWaitingForItsReader) {
+    // This process's standard error made the test's full pipe while the log writes to it.
+    const int saved = dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(writerEnd, STDERR_FILENO), STDERR_FILENO);
+    const int stuffing = ::open(QByteArray("/proc/self/fd/" + QByteArray::number(writerEnd)).constData(),
+                                O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stuffing, 0);
+    while (write(stuffing, "\n", 1) > 0) {
+    }
+    close(stuffing);
+    logToStandardError();
+    // Qt's messages and GLib's (GStreamer's warnings), from two threads.
+    auto logging = std::async(std::launch::async, [] {
+        std::thread other([] {
+            for (int i = 0; i < 200; ++i)
+                g_warning("glib %d", i);
+        });
+        for (int i = 0; i < 200; ++i)
+            qWarning("qt %d", i);
+        other.join();
+    });
+    // Logging that waits for the reader would wait here for ever: it is read after a while.
+    EXPECT_EQ(logging.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a log line waited for its reader";
+    const QStringList got = readAll(OutputStreams::standardError());
+    logging.wait();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    qInstallMessageHandler(nullptr);
+    QStringList qt = got.filter(QRegularExpression("^qt ")), glib = got.filter(QRegularExpression("glib "));
+    ASSERT_EQ(qt.size(), 200) << got.join('\n').toStdString();
+    ASSERT_EQ(glib.size(), 200) << got.join('\n').toStdString();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(qt[i], QString("qt %1").arg(i));
+        EXPECT_TRUE(glib[i].contains("WARNING") && glib[i].endsWith(QString(": glib %1").arg(i)))
+            << glib[i].toStdString();
+    }
+}
