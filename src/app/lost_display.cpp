@@ -50,7 +50,9 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
             if (std::this_thread::get_id() == windowThread) endOnTheWindowThread(what);
             // Another thread (Wayland's event reader, or any thread Xlib found the break on)
             // would exit the process as this handler returns: it waits for the window thread's
-            // end instead, which never waits for it.
+            // end instead. The window thread does not wait for it: Wayland's reader waits for the
+            // window thread to dispatch what it read, never the other way round, and only the
+            // platform's teardown joins it, which an end by _Exit never runs.
             if (QCoreApplication* app = QCoreApplication::instance(); app && !handedOver.exchange(true))
                 QMetaObject::invokeMethod(
                     app,
