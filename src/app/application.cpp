@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "app/logging.h"
+#include "app/lost_display.h"
 #include "app/node_panel.h"
 #include "app/script_console.h"
 #include "app/stop_signals.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -300,14 +302,29 @@ void reportOnTheConsole(Platform& platform, Suite& suite) {
     });
 }
 
-// A stop signal ends the suite as the node program quitting does: every window hears it (the
-// main window unkeys and saves its settings), then the lock goes. No one is there to answer a
-// question, and a later signal may cut this end short: the lines are released first of all.
-void endOnStopSignal(Suite& suite, HostHub& hub) {
+// Ends the suite as the node program quitting does: every window hears it (the main window
+// unkeys and saves its settings), then the lock goes. No one is there to answer a question, and
+// the end may be cut short (a later signal, the display's own end): the lines are released
+// first of all. The status is what the end tells whoever started the program, whichever window
+// ends it.
+void endAsTheNodeQuits(Suite& suite, HostHub& hub, const char* road, ExitStatus status) {
+    suite.endAs(status);
     suite.askNoMore();
     suite.releaseLines();
-    suite.dispatch("stop signal", [&] { hub.raise(HostEvent{HostEvent::Closing}); });
-    if (!suite.ended()) suite.endProgram();
+    suite.dispatch(road, [&] { hub.raise(HostEvent{HostEvent::Closing}); });
+    if (!suite.ended()) suite.endProgram(status);
+}
+
+// A display that went away is a road to the end like a stop signal, and a failure: the suite
+// did not end because it was asked to. It says so last, once the lines are released, the
+// settings saved and the lock gone.
+void endAsTheDisplayWentAway(Platform& platform, Suite& suite, const QString& what) {
+    platform.programEnd.beforeExit = [what, before = std::move(platform.programEnd.beforeExit)] {
+        qWarning().noquote() << "tarvelo: the display went away (" + what +
+                                    "): the lines are released and the main window's settings saved.";
+        if (before) before();
+    };
+    endAsTheNodeQuits(suite, platform.hub, "display gone", ExitStatus::Failed);
 }
 
 // The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
@@ -362,8 +379,12 @@ int runTarvelo(int argc, char** argv) {
     Platform platform(options);
     Suite suite(platform.services());
     if (options.script) reportOnTheConsole(platform, suite);
-    const StopSignals stopSignals([&] { endOnStopSignal(suite, platform.hub); });
+    const StopSignals stopSignals(
+        [&] { endAsTheNodeQuits(suite, platform.hub, "stop signal", ExitStatus::Clean); });
     suite.linesReleased = &StopSignals::linesReleased;
+    const LostDisplayWatch lostDisplay(
+        [&](const QString& what) { endAsTheDisplayWentAway(platform, suite, what); },
+        [&] { suite.endProgram(ExitStatus::Failed); });
 
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });

@@ -129,6 +129,7 @@ void Suite::askNoMore() {
 
 void Suite::endProgram(ExitStatus status) {
     if (startRefused_) status = ExitStatus::Refused;
+    if (status == ExitStatus::Clean) status = endAs_;
     releaseLines();
     // After the release steps, so no line stays raised while the box waits for the sysop.
     if (!ended_ && !notWritten_.empty()) {

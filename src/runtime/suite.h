@@ -166,6 +166,9 @@ public:
     // run or a failure says so in the exit status; so does an end that loses settings.
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean);
     bool ended() const { return ended_; }
+    // The road out is itself a failure (the display went away): whichever handler then ends the
+    // program (the main window's closing ends it as clean), the exit status says so.
+    void endAs(ExitStatus status) { endAs_ = status; }
 
     // A step that must run once as the program ends, by whatever road (a window lowering a serial
     // line it raised). Registering a name again replaces its step. Each step's failure is
@@ -225,6 +228,7 @@ private:
     void tellSettingsNotWritten(bool ending);
 
     bool ended_ = false;
+    ExitStatus endAs_ = ExitStatus::Clean;
     int dispatchDepth_ = 0;
     std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
     void runReleaseSteps();

@@ -1,0 +1,34 @@
+#pragma once
+// A display that goes away (an X server that ends or restarts, an `ssh -X` link that drops, a
+// Wayland compositor that dies) must not end the suite where it stands: a transmitter or a serial
+// line a window raised would stay raised, since the node keeps what it was last told. Qt's
+// platforms meet it by writing one warning and ending the process at once: the X platform calls
+// exit(1) on the window thread, Xlib's own handler exits on whichever thread found the broken
+// connection, and the Wayland platform exits from its event-reading thread. The warning comes
+// first, through the message handler; so while a LostDisplayWatch lives, that warning runs the
+// suite's own end instead, on the window thread, and Qt's exit is never reached.
+//
+// Qt hands a thread its message handler once at a time: while the end runs inside the handler,
+// what it logs goes straight to standard error, and a warning that comes again on that thread
+// never reaches the watch. The end touches the display as little as it can.
+#include <QString>
+#include <functional>
+
+class LostDisplayWatch {
+public:
+    // From now on a warning that the display went away calls end on the window thread (the one
+    // that makes the watch), once, with what went away ("the X11 connection broke"); end ends the
+    // process and does not return. A warning that comes again on the window thread while end runs
+    // (outside Qt's handler, where it was handed over from another thread) calls endAtOnce, which
+    // ends at once what end began. A thread that is not the window thread never returns to Qt:
+    // it hands the end over and waits for the process to end. Every other message goes on to the
+    // handler that was there before. One object at a time.
+    LostDisplayWatch(std::function<void(const QString& what)> end, std::function<void()> endAtOnce);
+    ~LostDisplayWatch();
+    LostDisplayWatch(const LostDisplayWatch&) = delete;
+    LostDisplayWatch& operator=(const LostDisplayWatch&) = delete;
+
+    // What a message of Qt's platforms says went away ("the X11 connection broke"); empty for any
+    // other message.
+    static QString displayLost(const QString& message);
+};

@@ -1,0 +1,261 @@
+// A display that goes away under the running program (an X server or a Wayland compositor that
+// ends, by its own stop or killed): a road to the end like a stop signal. Every line is
+// released, the main window's settings are saved, the lock goes, one line says why, and the exit
+// status is a failure.
+#include "app/lost_display.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+TEST(DisplayLost, TheWarningsOfQtsPlatformsBeforeTheyEndTheProcessAreKnown) {
+    const std::pair<QString, QString> cases[] = {
+        // The X platform's event loop, and Xlib's handler of a broken connection.
+        {"The X11 connection broke (error 1). Did the X11 server die?", "the X11 connection broke"},
+        {"The X11 connection broke: I/O error (code 1)", "the X11 connection broke"},
+        {"The Wayland connection broke. Did the Wayland compositor die?", "the Wayland connection broke"},
+        {"The Wayland connection experienced a fatal error: Protocol error", "the Wayland connection failed"},
+        // Everything else goes on as it came, also a line that only quotes one of them.
+        {"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", ""},
+        {"tarvelo: Form99.Text5: The X11 connection broke (error 1). Did the X11 server die?", ""},
+        {"", ""},
+    };
+    for (const auto& [message, what] : cases)
+        EXPECT_EQ(LostDisplayWatch::displayLost(message), what) << message.toStdString();
+}
+
+namespace {
+
+// A display of the test's own: Xvfb, or weston without a screen; the environment that sends the
+// program's windows to it.
+class Display {
+public:
+    // Xvfb names its display on the descriptor it is given.
+    bool startX() {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return false;
+        int displayPipe[2];
+        if (::pipe(displayPipe) != 0) return false;
+        server_.setChildProcessModifier([&displayPipe] {
+            ::dup2(displayPipe[1], 3);
+            ::close(displayPipe[0]);
+        });
+        server_.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
+        ::close(displayPipe[1]);
+        QByteArray number;
+        char c;
+        while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(displayPipe[0]);
+        if (number.isEmpty()) return false;
+        x_ = ":" + number;
+        env_.insert("DISPLAY", QString::fromLatin1(x_));
+        env_.insert("QT_QPA_PLATFORM", "xcb");
+        // On X, the keyboard library (libxkbcommon-x11) copies names with strndup from buffers
+        // that end without a terminator; the sanitizers' strict string check takes that
+        // library's read for an overflow. Every other check still holds.
+        const QString sanitizer = env_.value("ASAN_OPTIONS");
+        if (sanitizer.contains("strict_string_checks=1"))
+            env_.insert("ASAN_OPTIONS",
+                        QString(sanitizer).replace("strict_string_checks=1", "strict_string_checks=0"));
+        return true;
+    }
+
+    bool startWayland() {
+        const QString weston = QStandardPaths::findExecutable("weston");
+        if (weston.isEmpty() || !runtime_.isValid()) return false;
+        QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment serverEnv = QProcessEnvironment::systemEnvironment();
+        serverEnv.insert("XDG_RUNTIME_DIR", runtime_.path());
+        serverEnv.remove("WAYLAND_DISPLAY");
+        serverEnv.remove("DISPLAY");
+        server_.setProcessEnvironment(serverEnv);
+        server_.start(weston, {"--backend=headless-backend.so", "--socket=wayland-lost", "--idle-time=0"});
+        const QString socket = runtime_.filePath("wayland-lost");
+        for (int i = 0; i < 200 && !QFile::exists(socket) && server_.state() != QProcess::NotRunning; ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(socket)) return false;
+        env_.insert("WAYLAND_DISPLAY", "wayland-lost");
+        env_.insert("XDG_RUNTIME_DIR", runtime_.path());
+        env_.insert("QT_QPA_PLATFORM", "wayland");
+        return true;
+    }
+
+    const QProcessEnvironment& programEnvironment() const { return env_; }
+
+    // Whether the X server holds a window of a client.
+    bool holdsAWindow() const {
+        xcb_connection_t* x = xcb_connect(x_.constData(), nullptr);
+        bool held = false;
+        if (xcb_connection_has_error(x) == 0) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+            held = tree && xcb_query_tree_children_length(tree) > 0;
+            std::free(tree);
+        }
+        xcb_disconnect(x);
+        return held;
+    }
+
+    void end(int signal) {
+        ::kill(static_cast<pid_t>(server_.processId()), signal);
+        server_.waitForFinished(10000);
+    }
+
+    ~Display() {
+        if (server_.state() != QProcess::NotRunning) end(SIGKILL);
+    }
+
+private:
+    QProcess server_;
+    QTemporaryDir runtime_;
+    QByteArray x_;
+    QProcessEnvironment env_ = [] {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        return env;
+    }();
+};
+
+struct Ended {
+    QStringList out, err;
+    bool ready = false;    // keyed, or (the node panel) shown
+    bool finished = false; // within the bound, not hung
+    QProcess::ExitStatus exit = QProcess::CrashExit;
+    int exitCode = -1;
+    bool settingsSaved = false;
+    bool lockLeft = true;
+    QString transcript() const { return (out + QStringList{"-- standard error:"} + err).join('\n'); }
+};
+
+// Runs the program on the display with standard input held open, as a service or a terminal keeps
+// it; once it reports `ready` (or, with the node panel, once its windows are on the X server), the
+// display ends by the signal.
+Ended loseTheDisplay(Display& display, bool console, const QString& script, const QString& ready,
+                     int signal) {
+    QTemporaryDir settings, data;
+    QProcess p;
+    p.setProcessEnvironment(display.programEnvironment());
+    p.start(TARVELO_BINARY,
+            QStringList{"--node", console ? "script" : "sim", "--callsign", "W1AW-L", "--audio-sink",
+                        "fakesink", "--settings-dir", settings.path(), "--data-dir", data.path()});
+    Ended run;
+    if (!p.waitForStarted(10000)) return run;
+    p.write(script.toUtf8());
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray pending;
+    while (!run.ready && p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        p.waitForReadyRead(50);
+        pending += p.readAllStandardOutput();
+        for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+            run.out << QString::fromUtf8(pending.left(nl));
+        run.ready = console ? run.out.contains(ready)
+                            : QFile::exists(settings.filePath("tarvelo.lock")) && display.holdsAWindow();
+    }
+    if (run.ready) display.end(signal);
+    run.finished = p.waitForFinished(20000);
+    if (!run.finished) p.kill();
+    p.waitForFinished(5000);
+    pending += p.readAllStandardOutput();
+    run.out += QString::fromUtf8(pending).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    run.exit = p.exitStatus();
+    run.exitCode = p.exitCode();
+    run.settingsSaved = QFile::exists(settings.filePath("quobrin.ini"));
+    run.lockLeft = QFile::exists(settings.filePath("tarvelo.lock"));
+    return run;
+}
+
+struct Keying {
+    const char* name;
+    const char* script;
+    const char* keyed;    // the report after which the display ends
+    const char* released; // the report of its release
+};
+
+const Keying kKeyings[] = {
+    {"the talking clock keyed", "dtmf 123\n", "op Form20 SetPtt true", "op Form20 SetPtt false"},
+    {"the repeater raised RTS", "show Form22\nclick Form22.Option6\ncarrier on\n", "op Form22 SetRts true",
+     "op Form22 SetRts false"},
+};
+
+const std::pair<const char*, int> kEnds[] = {{"SIGTERM", SIGTERM}, {"SIGKILL", SIGKILL}};
+
+// The end as the node quitting makes it, told as a failure in one line.
+void expectTheNodesEnd(const Ended& r, const Keying& k, const QString& what) {
+    ASSERT_TRUE(r.ready) << r.transcript().toStdString();
+    ASSERT_TRUE(r.finished) << r.transcript().toStdString();
+    EXPECT_EQ(r.exit, QProcess::NormalExit);
+    EXPECT_EQ(r.exitCode, 1) << r.transcript().toStdString();
+    // The release comes after the keying, and each line the suite drives ends low.
+    EXPECT_GT(r.out.lastIndexOf(k.released), r.out.indexOf(k.keyed)) << r.transcript().toStdString();
+    for (const QString op : {" SetPtt ", " SetRts ", " SetDtr "}) {
+        const QStringList calls = r.out.filter(op);
+        if (!calls.isEmpty()) {
+            EXPECT_TRUE(calls.last().endsWith(" false")) << r.transcript().toStdString();
+        }
+    }
+    EXPECT_EQ(r.out.value(r.out.size() - 1), "ended") << r.transcript().toStdString();
+    EXPECT_TRUE(r.settingsSaved);
+    EXPECT_FALSE(r.lockLeft);
+    EXPECT_EQ(r.err.filter("the display went away").size(), 1) << r.transcript().toStdString();
+    EXPECT_TRUE(r.err.contains("tarvelo: the display went away (" + what +
+                               "): the lines are released and the main window's settings saved."))
+        << r.transcript().toStdString();
+}
+
+} // namespace
+
+TEST(DisplayLost, AnXServerThatEndsUnderAKeyedNodeEndsTheSuiteAsTheNodeQuitting) {
+    for (const Keying& k : kKeyings)
+        for (const auto& [endName, signal] : kEnds) {
+            SCOPED_TRACE(std::string(k.name) + ", Xvfb ended by " + endName);
+            Display display;
+            if (!display.startX()) GTEST_SKIP() << "Xvfb could not be started (scripts/setup installs it)";
+            const Ended r = loseTheDisplay(display, true, k.script, k.keyed, signal);
+            expectTheNodesEnd(r, k, "the X11 connection broke");
+        }
+}
+
+TEST(DisplayLost, AnXServerThatEndsUnderTheIdleNodePanelEndsItAsAFailure) {
+    for (const auto& [endName, signal] : kEnds) {
+        SCOPED_TRACE(std::string("Xvfb ended by ") + endName);
+        Display display;
+        if (!display.startX()) GTEST_SKIP() << "Xvfb could not be started (scripts/setup installs it)";
+        const Ended r = loseTheDisplay(display, false, "", "", signal);
+        ASSERT_TRUE(r.ready) << r.transcript().toStdString();
+        ASSERT_TRUE(r.finished) << r.transcript().toStdString();
+        EXPECT_EQ(r.exit, QProcess::NormalExit);
+        EXPECT_EQ(r.exitCode, 1) << r.transcript().toStdString();
+        EXPECT_TRUE(r.settingsSaved);
+        EXPECT_FALSE(r.lockLeft);
+        EXPECT_EQ(r.err.filter("the display went away").size(), 1) << r.transcript().toStdString();
+    }
+}
+
+TEST(DisplayLost, AWaylandCompositorThatEndsUnderAKeyedNodeEndsTheSuiteAsTheNodeQuitting) {
+    // Qt's Wayland platform finds the broken connection on its event-reading thread: the end is
+    // the window thread's all the same.
+    const Keying& k = kKeyings[1];
+    for (const auto& [endName, signal] : kEnds) {
+        SCOPED_TRACE(std::string(k.name) + ", weston ended by " + endName);
+        Display display;
+        if (!display.startWayland())
+            GTEST_SKIP() << "weston could not be started (scripts/setup installs it)";
+        const Ended r = loseTheDisplay(display, true, k.script, k.keyed, signal);
+        expectTheNodesEnd(r, k, "the Wayland connection broke");
+    }
+}
