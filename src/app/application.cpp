@@ -370,7 +370,9 @@ int runTarvelo(int argc, char** argv) {
     if (!commandLine.options) return commandLine.exitCode;
     Options options = *commandLine.options;
     settleTheDisplay(options);
-    // Before any library starts: some read their switches only once.
+    // Before any library starts: some read their switches only once. From here on nothing the
+    // program or a library prints through the C library or Qt waits for a reader.
+    OutputStreams::takeCStreams();
     logToStandardError();
     if (!verboseLoggingAsked(options.verbose)) quietLibraryChatter();
     const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);

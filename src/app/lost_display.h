@@ -9,8 +9,9 @@
 // suite's own end instead, on the window thread, and Qt's exit is never reached.
 //
 // Qt hands a thread its message handler once at a time: while the end runs inside the handler,
-// what it logs goes straight to standard error, and a warning that comes again on that thread
-// never reaches the watch. The end touches the display as little as it can.
+// what it logs Qt writes itself to the C library's stderr (which the suite's writer takes, so it
+// still never waits for a reader), and a warning that comes again on that thread never reaches
+// the watch. The end touches the display as little as it can.
 #include <QString>
 #include <functional>
 

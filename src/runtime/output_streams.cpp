@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <poll.h>
@@ -166,7 +167,78 @@ LineWriter& OutputStreams::standardError() {
     return made(madeError, STDERR_FILENO);
 }
 
+namespace {
+
+// A C library stream that hands its text to a line writer. stdio holds the stream's own lock
+// around each call of write, but the end takes what is left from another call, so the text not
+// yet ended by a line break has a lock of its own.
+struct CStream {
+    LineWriter& writer;
+    std::mutex mutex;
+    std::string partial;
+
+    static constexpr std::size_t kLongestLine = 64 * 1024;
+
+    void take(std::string_view text) {
+        const std::lock_guard lock(mutex);
+        for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;
+             text.remove_prefix(end + 1)) {
+            partial.append(text.substr(0, end));
+            writer.writeLine(partial);
+            partial.clear();
+        }
+        partial.append(text);
+        if (partial.size() > kLongestLine) {
+            writer.writeLine(partial);
+            partial.clear();
+        }
+    }
+    void flushPartial() {
+        const std::lock_guard lock(mutex);
+        if (partial.empty()) return;
+        writer.writeLine(partial);
+        partial.clear();
+    }
+};
+
+std::atomic<CStream*> cOutput{nullptr};
+std::atomic<CStream*> cError{nullptr};
+
+ssize_t writeToLines(void* cookie, const char* bytes, size_t size) {
+    static_cast<CStream*>(cookie)->take(std::string_view(bytes, size));
+    return ssize_t(size);
+}
+
+// The stream, unbuffered: each call hands its text over at once, so that nothing waits in the C
+// library for an end that never flushes it.
+FILE* openLines(std::atomic<CStream*>& slot, LineWriter& writer) {
+    auto* stream = new CStream{writer, {}, {}};
+    cookie_io_functions_t functions{};
+    functions.write = &writeToLines;
+    FILE* file = fopencookie(stream, "w", functions);
+    if (!file) {
+        delete stream;
+        return nullptr;
+    }
+    setvbuf(file, nullptr, _IONBF, 0);
+    slot.store(stream);
+    return file;
+}
+
+} // namespace
+
+void OutputStreams::takeCStreams() {
+    if (cOutput.load() || cError.load()) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Kept for the process's life, as the writers are.
+    if (FILE* out = openLines(cOutput, standardOutput())) stdout = out;
+    if (FILE* err = openLines(cError, standardError())) stderr = err;
+}
+
 bool OutputStreams::drain(std::chrono::milliseconds within) {
+    for (std::atomic<CStream*>* slot : {&cOutput, &cError})
+        if (CStream* stream = slot->load()) stream->flushPartial();
     const auto deadline = std::chrono::steady_clock::now() + within;
     bool drained = true;
     for (std::atomic<LineWriter*>* slot : {&madeOutput, &madeError})

@@ -42,6 +42,12 @@ private:
 namespace OutputStreams {
 LineWriter& standardOutput();
 LineWriter& standardError();
+// From now on the C library's stdout and stderr (what a library prints with printf or fputs, and
+// what Qt writes itself when a message comes while its handler is busy on the same thread, as
+// during an end run from inside that handler) go through these writers too, a line at a time.
+// Text that ends without a line break goes out as a line of its own at the end, or once it is
+// longer than a line should be. Only a raw write to descriptor 1 or 2 still goes directly.
+void takeCStreams();
 // At the end of the process: what both streams hold gets this long to reach its readers.
 bool drain(std::chrono::milliseconds within);
 constexpr std::chrono::milliseconds kEndWait{2000};

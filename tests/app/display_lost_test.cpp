@@ -14,8 +14,10 @@
 #include <QThread>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -143,11 +145,32 @@ struct Ended {
 // Runs the program on the display with standard input held open, as a service or a terminal keeps
 // it; once it reports `ready` (or, with the node panel, once its windows are on the X server), the
 // display ends by the signal.
-Ended loseTheDisplay(Display& display, bool console, const QString& script, const QString& ready,
-                     int signal) {
+// With errorHeld, its standard error is a pipe that is full and never read (a pager left open):
+// what the end writes there cannot go out, and must not hold it.
+Ended loseTheDisplay(Display& display, bool console, const QString& script, const QString& ready, int signal,
+                     bool errorHeld = false) {
     QTemporaryDir settings, data;
     QProcess p;
     p.setProcessEnvironment(display.programEnvironment());
+    const QString fifo = data.filePath("stderr");
+    struct Reader {
+        int fd = -1;
+        ~Reader() {
+            if (fd >= 0) close(fd);
+        }
+    } reader; // open for the whole run: a pipe with a reader that does not read
+    if (errorHeld) {
+        if (mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0) return {};
+        reader.fd = open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int filler = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const QByteArray block(1024, '~');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        while (write(filler, "~", 1) > 0) {
+        }
+        close(filler);
+        p.setStandardErrorFile(fifo);
+    }
     p.start(TARVELO_BINARY,
             QStringList{"--node", console ? "script" : "sim", "--callsign", "W1AW-L", "--audio-sink",
                         "fakesink", "--settings-dir", settings.path(), "--data-dir", data.path()});
@@ -228,6 +251,22 @@ TEST(DisplayLost, AnXServerThatEndsUnderAKeyedNodeEndsTheSuiteAsTheNodeQuitting)
             const Ended r = loseTheDisplay(display, true, k.script, k.keyed, signal);
             expectTheNodesEnd(r, k, "the X11 connection broke");
         }
+}
+
+TEST(DisplayLost, AStandardErrorThatIsNotReadHoldsNoPartOfTheEnd) {
+    // The end runs inside Qt's message handler, where Qt writes what the end logs itself to the C
+    // library's stderr: that too must go out without waiting for a reader.
+    const Keying& k = kKeyings[1];
+    Display display;
+    if (!display.startX()) GTEST_SKIP() << "Xvfb could not be started (scripts/setup installs it)";
+    const Ended r = loseTheDisplay(display, true, k.script, k.keyed, SIGKILL, true);
+    ASSERT_TRUE(r.ready) << r.transcript().toStdString();
+    ASSERT_TRUE(r.finished) << r.transcript().toStdString();
+    EXPECT_EQ(r.exitCode, 1) << r.transcript().toStdString();
+    EXPECT_GT(r.out.lastIndexOf(k.released), r.out.indexOf(k.keyed)) << r.transcript().toStdString();
+    EXPECT_EQ(r.out.value(r.out.size() - 1), "ended") << r.transcript().toStdString();
+    EXPECT_TRUE(r.settingsSaved);
+    EXPECT_FALSE(r.lockLeft);
 }
 
 TEST(DisplayLost, AnXServerThatEndsUnderTheIdleNodePanelEndsItAsAFailure) {
