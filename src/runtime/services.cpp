@@ -16,6 +16,8 @@ bool DesktopShell::open(const QString& address) {
 }
 
 void ProcessEnd::end(ExitStatus status) {
+    for (const auto& stop : stopWorkFirst)
+        stop();
     if (beforeExit) beforeExit();
     std::fflush(stdout);
     std::fflush(stderr);
