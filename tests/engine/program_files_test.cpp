@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -196,4 +197,27 @@ TEST(SoundFilePlacing, AStopPartWayLeavesEachFileWholeOrAbsent) {
     EXPECT_TRUE(placing.stop(std::chrono::seconds(30)));
     expectEachFileWholeOrAbsent(paths);
     EXPECT_EQ(placing.result().count, filesBelow(paths.driveRoot()).size());
+}
+
+// The process's end, whatever road calls it, stops a placing under way before its last words:
+// the process ends without destructors, so nothing else would wait for the copying threads.
+TEST(SoundFilePlacingDeathTest, TheProcessEndStopsThePlacingFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endWhilePlacing = [] {
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        ProgramFiles::Placing placing(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+        ProcessEnd end;
+        end.stopWorkFirst.push_back([&] { placing.stop(std::chrono::seconds(30)); });
+        end.beforeExit = [&] {
+            const QStringList files = filesBelow(paths.driveRoot());
+            std::fprintf(stderr, "temporary copies left: %d\n", int(files.filter(".part").size()));
+        };
+        // The end comes once the copying is under way.
+        while (filesBelow(paths.driveRoot()).isEmpty()) {
+        }
+        end.end(ExitStatus::Refused);
+    };
+    EXPECT_EXIT(endWhilePlacing(), testing::ExitedWithCode(int(ExitStatus::Refused)),
+                "temporary copies left: 0\n");
 }
