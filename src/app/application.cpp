@@ -330,9 +330,9 @@ std::unique_ptr<ProgramFiles::Placing> placeSoundFiles(const Paths& paths) {
                                                    ProgramFiles::Sync::AtTheEnd);
 }
 
-// How long an end waits for the placing to stop. Stopping finishes the one copy under way (a
-// file of some hundred kilobytes) and removes the copies not yet named; only a sync that a slow
-// disk holds up takes longer, and the end does not wait for that past this.
+// How long an end waits for the placing to stop. Stopping finishes the copy under way in each
+// folder (a file of at most some hundred kilobytes) and removes the copies not yet named; only a
+// sync that a slow disk holds up takes longer, and the end does not wait for that past this.
 constexpr std::chrono::seconds kPlacingStopBound{2};
 
 // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
