@@ -22,9 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -336,17 +336,22 @@ QString installedSounds() {
 }
 
 // A fresh machine has no program folder yet: the suite's own sound files go there first, on a
-// thread of their own while the windows load (which open no file). They are all in place,
-// synced and named, before the first command or click can want one.
-std::future<ProgramFiles::Placed> placeSoundFiles(const Paths& paths) {
+// thread of their own while the tool windows load (which open no file), once the start is
+// accepted (a refused start writes nothing). They are all in place, synced and named, before the
+// first command or click can want one.
+std::unique_ptr<ProgramFiles::Placing> placeSoundFiles(const Paths& paths) {
     const QString installed = installedSounds();
     std::vector<ProgramFiles::Placement> soundFiles = ProgramFiles::placements(installed);
     for (auto& p : ClockVoices::toPlace(installed.isEmpty() ? QString() : installed + "/voices"))
         soundFiles.push_back(std::move(p));
-    return std::async(std::launch::async, [paths, soundFiles] {
-        return ProgramFiles::place(paths, soundFiles, ProgramFiles::Sync::AtTheEnd);
-    });
+    return std::make_unique<ProgramFiles::Placing>(paths, std::move(soundFiles),
+                                                   ProgramFiles::Sync::AtTheEnd);
 }
+
+// How long an end waits for the placing to stop. Stopping finishes the copy under way in each
+// folder (a file of at most some hundred kilobytes) and removes the copies not yet named; only a
+// sync that a slow disk holds up takes longer, and the end does not wait for that past this.
+constexpr std::chrono::seconds kPlacingStopBound{2};
 
 // The start-up window: its load runs the start-up, then it is shown unless it went to the tray.
 void startTheSuite(Suite& suite) {
@@ -378,6 +383,8 @@ int runTarvelo(int argc, char** argv) {
     const std::unique_ptr<QApplication> app = makeApplication(argv, options.platform);
     options.displayHeld.reset();
 
+    // Before the platform, whose end stops it.
+    std::unique_ptr<ProgramFiles::Placing> placing;
     Platform platform(options);
     Suite suite(platform.services());
     if (options.script) reportOnTheConsole(platform, suite);
@@ -390,12 +397,18 @@ int runTarvelo(int argc, char** argv) {
 
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
-    std::future<ProgramFiles::Placed> placing = placeSoundFiles(suite.paths());
+    suite.startAccepted = [&] { placing = placeSoundFiles(suite.paths()); };
+    // Whatever ends the program while the files are being placed leaves none half-written.
+    platform.programEnd.stopWorkFirst.push_back([&] {
+        if (placing) placing->stop(kPlacingStopBound);
+    });
     // The node panel logs from the start-up's first operation on.
     std::unique_ptr<NodePanel> panel;
     if (!options.script) panel = std::make_unique<NodePanel>(platform.sim);
     startTheSuite(suite);
-    tellUnfilledFolders(suite, placing.get());
+    // A start-up whose load failed before it could accept the start still leaves a suite that runs.
+    if (!suite.startRefused()) suite.acceptStart();
+    if (placing) tellUnfilledFolders(suite, placing->result());
 
     ScriptConsole console(suite, platform.sim, platform.scriptedDialogs, printLine);
     console.terminalGone = &StopSignals::hangUp;

@@ -17,7 +17,9 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr std::int64_t kGraceNs = std::int64_t(StopSignals::kGraceSeconds) * 1000000000;
 
 // What the handler touches: only lock-free atomics, the pipe and the calls POSIX allows there.
-// The pipe's ends; the first stop writes one byte to wake the loop.
+// The pipe's ends; the first stop writes one byte to wake the loop. Made once and never closed: a
+// handler may still be writing as the object goes, and a closed descriptor's number may by then
+// name another file of the program's.
 int wakeRead = -1;
 int wakeWrite = -1;
 // When the first stop came (monotonic nanoseconds, never 0); 0 while none has.
@@ -91,10 +93,16 @@ void restore() {
 } // namespace
 
 StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return; // the signals keep their default action
-    wakeRead = ends[0];
-    wakeWrite = ends[1];
+    if (wakeRead < 0) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return; // the signals keep their default action
+        wakeRead = ends[0];
+        wakeWrite = ends[1];
+    }
+    // A wake left by a stop that came as an earlier object went is not this object's stop.
+    char bytes[16];
+    while (read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
     firstStopAt = 0;
     forcedBy = 0;
     released = false;
@@ -104,12 +112,9 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
 }
 
 StopSignals::~StopSignals() {
-    if (wakeRead < 0) return;
+    if (!notifier_) return;
     restore();
     notifier_.reset();
-    close(wakeRead);
-    close(wakeWrite);
-    wakeRead = wakeWrite = -1;
 }
 
 bool StopSignals::hangUp() {

@@ -116,6 +116,9 @@ private:
     // A scheduled run that fell due while a transfer ran waits here for the transfer's end.
     bool pendingA_ = false, pendingB_ = false;
     int percentShown_ = -1;
+    // Set by a close while a transfer runs; read after the size probe, which such a close may
+    // come during.
+    bool closedWhileProbing_ = false;
     // The kilobyte label's last paint, and the label while its paints wait for the next frame.
     QElapsedTimer kilobytesPainted_;
     QPointer<QWidget> kilobytesHeld_;

@@ -93,7 +93,9 @@ void syncFileSystems(const QStringList& folders) {
 
 } // namespace
 
-Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync) {
+Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync,
+             const std::function<bool()>& stopAsked) {
+    const auto stopped = [&] { return stopAsked && stopAsked(); };
     struct Folder {
         QSet<QString> present;                         // file names in lower case
         std::vector<std::pair<QString, QString>> copy; // source, target
@@ -132,8 +134,9 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
     std::vector<std::future<void>> copying;
     for (auto& [local, folder] : folders) {
         if (folder.copy.empty()) continue;
-        copying.push_back(std::async(std::launch::async, [&f = folder] {
+        copying.push_back(std::async(std::launch::async, [&f = folder, &stopped] {
             for (const auto& [source, target] : f.copy) {
+                if (stopped()) break;
                 const Copy copy = copyTo(source, target + ".part", &f.failure);
                 if (copy == Copy::Failed) break;
                 if (copy == Copy::Written) f.written << target;
@@ -144,6 +147,14 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
         c.get();
 
     Placed result;
+    // Stopped before the sync: what was copied has no name yet, and goes. The files come again
+    // at the next start, which is quicker than a sync that the end would wait for.
+    if (stopped()) {
+        for (const auto& [local, f] : folders)
+            for (const QString& target : f.written)
+                QFile::remove(target + ".part");
+        return result;
+    }
     if (sync == Sync::AtTheEnd && copying.size() > 0) {
         QStringList touched;
         for (const auto& [local, f] : folders)
@@ -162,6 +173,24 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
         if (!f.failure.isEmpty()) result.folders << local + " (" + f.failure + ")";
     }
     return result;
+}
+
+Placing::Placing(const Paths& paths, std::vector<Placement> placements, Sync sync)
+    : placing_(std::async(std::launch::async,
+                          [paths, placements = std::move(placements), sync, stop = stopAsked_] {
+                              return place(paths, placements, sync, [&stop] { return stop->load(); });
+                          })) {}
+
+Placing::~Placing() = default;
+
+const Placed& Placing::result() {
+    if (!placed_) placed_ = placing_.get();
+    return *placed_;
+}
+
+bool Placing::stop(std::chrono::milliseconds bound) {
+    stopAsked_->store(true);
+    return placed_ || placing_.wait_for(bound) == std::future_status::ready;
 }
 
 int install(const Paths& paths, const QString& sourceDir) {

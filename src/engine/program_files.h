@@ -7,6 +7,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace ProgramFiles {
@@ -50,7 +56,33 @@ enum class Sync {
 // ever takes half a file for a whole one. A folder that cannot be made or written is reported
 // and the others are still filled. It touches nothing but files, so it may run on a thread of
 // its own while the start-up goes on.
-Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync);
+// Once stopAsked() says so (it is asked before each copy, from the copying threads), no further
+// copy begins and the copies not yet named are removed: a placing stopped part-way leaves each
+// file whole under its name or not there at all, and nothing under a temporary name.
+Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync sync,
+             const std::function<bool()>& stopAsked = {});
+
+// A placing on a thread of its own, begun at construction. The program may end while it runs
+// (any road out ends the process without waiting for threads): stop() lets it end cleanly first.
+class Placing {
+public:
+    Placing(const Paths& paths, std::vector<Placement> placements, Sync sync);
+    // Waits for the placing, as a future does.
+    ~Placing();
+    Placing(const Placing&) = delete;
+    Placing& operator=(const Placing&) = delete;
+
+    // Waits for the placing to end and gives what it placed (the same answer each time).
+    const Placed& result();
+    // Asks the placing to stop and waits for it, at most for bound. True when it has ended, with
+    // nothing half-written left; false when it still runs (a disk that holds up a sync).
+    bool stop(std::chrono::milliseconds bound);
+
+private:
+    std::shared_ptr<std::atomic<bool>> stopAsked_ = std::make_shared<std::atomic<bool>>(false);
+    std::future<Placed> placing_;
+    std::optional<Placed> placed_;
+};
 
 // Places the program folder's files without a sync. Returns how many were placed.
 int install(const Paths& paths, const QString& sourceDir = QString());

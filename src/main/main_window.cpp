@@ -167,8 +167,12 @@ void Form5::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign()));
     // Known now, told below once the tool windows have loaded: their loads write nothing then.
+    // An accepted start may begin its work beside their loads.
     const bool sysopNode = ownCallsign().contains('-');
-    if (!sysopNode) suite().refuseStart();
+    if (sysopNode)
+        suite().acceptStart();
+    else
+        suite().refuseStart();
 
     // 4. Every tool window loaded hidden, each load run to its end before the next.
     for (ToolWindow* w : toolWindows())

@@ -737,7 +737,9 @@ void ComboBox::setText(const QString& t) {
 // ---- Timer ---------------------------------------------------------------------------------
 
 Timer::Timer(ToolWindow& owner, QString name, int index) : Control(owner, std::move(name), index) {
-    handle_ = owner.suite().timers().create([this] { raise("Timer", onTimer); });
+    handle_ = owner.suite().timers().create([this, &suite = owner.suite()] {
+        if (!suite.startRefused()) raise("Timer", onTimer);
+    });
 }
 
 Timer::~Timer() = default;

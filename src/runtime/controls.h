@@ -351,7 +351,8 @@ private:
 };
 
 // A window's timer: the timer service's rules (16 ms floor, interval 0 never ticks, enabling a
-// running timer keeps its count, no re-entry) with the tick run as an event of the window.
+// running timer keeps its count, no re-entry) with the tick run as an event of the window, never
+// in a start the suite refused.
 class Timer : public Control {
 public:
     Timer(ToolWindow& owner, QString name, int index = -1);

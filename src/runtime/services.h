@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLockFile;
 
@@ -38,6 +39,10 @@ public:
 class ProcessEnd : public ProgramEnd {
 public:
     std::function<void()> beforeExit; // last words (the script console prints "ended")
+    // Work on a thread of its own that an end must not cut off half-done (files being written):
+    // each step asks it to stop and waits for it, bounded, before the last words. The process
+    // ends without running destructors, so nothing else would wait for it.
+    std::vector<std::function<void()>> stopWorkFirst;
     [[noreturn]] void end(ExitStatus status) override;
 };
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 class ToolWindow;
@@ -186,9 +187,18 @@ public:
     void askNoMore();
 
     // The start is refused (another copy runs, or the node is not in sysop mode): from now on no
-    // settings file is written, and every road out of the program ends with ExitStatus::Refused.
+    // settings file is written, no window's timer ticks (the box that tells why lets the event
+    // loop run, and the windows' work is for a start that is not going on), and every road out of
+    // the program ends with ExitStatus::Refused.
     void refuseStart() { startRefused_ = true; }
     bool startRefused() const { return startRefused_; }
+    // The start is accepted (one copy, a sysop node), as the start-up window learns before the
+    // tool windows load: startAccepted begins what a refused start must not (the program folder's
+    // files being placed), once.
+    void acceptStart() {
+        if (auto accepted = std::exchange(startAccepted, nullptr)) accepted();
+    }
+    std::function<void()> startAccepted;
 
     // One nested pass of the event loop.
     void pumpEvents() { s_.timers->pumpEvents(); }

@@ -276,3 +276,48 @@ TEST(ProgramEnd, ARefusedStartWritesNothingByWhateverRoadItEnds) {
         EXPECT_EQ(QDir(ts.settingsDir.path()).entryList(QDir::Files), QStringList{"quobrin.ini"});
     }
 }
+
+// A refused start only tells why and ends. While its box waits no window's timer runs (the main
+// window's, without its host object, would report failures that are not real), and what an
+// accepted start begins before the tool windows load (the sound files' placing) never begins.
+TEST(ProgramEnd, ARefusedStartRunsNoTimerAndBeginsNothingWhileItsBoxIsUp) {
+    struct Case {
+        const char* name;
+        const char* callsign;
+        bool anotherCopyRuns;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"another copy runs", "W1AW-L", true, false},
+        {"not a sysop node", "W1AW", false, false},
+        {"a sysop node", "W1AW-L", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSuite ts(c.callsign);
+        ts.instance.other = c.anotherCopyRuns;
+        int accepted = 0;
+        QStringList loadedBefore;
+        ts.suite->startAccepted = [&] {
+            ++accepted;
+            for (ToolWindow* w : ts.suite->createdWindows())
+                if (w->isLoaded() && w->name() != "Form5") loadedBefore << w->name();
+        };
+        QString timeShown;
+        ts.dialogs.whileOpen = [&] {
+            ts.advance(3000);
+            timeShown = ts.suite->form5().Label2->caption();
+        };
+        const bool ended =
+            ts.ends([&] { ts.suite->dispatch("startup", [&] { ts.suite->form5().ensureLoaded(); }); });
+        if (c.accepted) {
+            ts.advance(3000);
+            timeShown = ts.suite->form5().Label2->caption();
+        }
+        EXPECT_EQ(ended, !c.accepted);
+        EXPECT_EQ(ts.suite->failureCount(), 0) << ts.suite->statusLine().toStdString();
+        EXPECT_EQ(timeShown == ts.time.timeText(), c.accepted) << timeShown.toStdString();
+        EXPECT_EQ(accepted, c.accepted ? 1 : 0);
+        EXPECT_EQ(loadedBefore, QStringList{}) << "the tool windows load after the start is accepted";
+    }
+}

@@ -163,6 +163,7 @@ public:
     bool exitedWith(int code) const { return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == code; }
     bool killedBy(int signal) const { return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
+    QString dataDir() const { return data_.path(); }
     QString standardError() const {
         QFile f(data_.filePath("stderr.txt"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -435,6 +436,11 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), stored);
         EXPECT_EQ(QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), filesBefore);
+        // Nothing in the data folder either (the test keeps the standard error there), and no
+        // window ran while the box waited: no failure of one is reported.
+        EXPECT_EQ(QDir(p.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{"stderr.txt"});
+        EXPECT_FALSE(p.standardError().contains("failed")) << p.transcript().toStdString();
         if (first) {
             // The running copy's lock is its own, and it ends as it would have.
             first->type("quit\n");

@@ -519,6 +519,37 @@ TEST_F(NewsDownloadTest, CloseBoxWaitsForTheTransfer) {
     EXPECT_EQ(net.opened, QStringList{kUrl1});
 }
 
+// A close while the size is probed is a close during the transfer: the window stays hidden,
+// nothing is kept, and it unloads once the transfer has ended.
+TEST_F(NewsDownloadTest, ACloseDuringTheProbeActsAsOneDuringTheTransfer) {
+    struct Case {
+        const char* when;
+        bool duringTheProbe; // or after the first block
+    };
+    for (const Case c : {Case{"during the probe", true}, Case{"during the transfer", false}}) {
+        SCOPED_TRACE(c.when);
+        f.ensureLoaded();
+        f.txtURL11->setText(kUrl1);
+        f.Show();
+        put(1, "old one");
+        net.onProbe = [&](const QString&) {
+            if (c.duringTheProbe) f.closeBox();
+        };
+        net.onRead = [&](qint64 delivered) {
+            if (!c.duringTheProbe && delivered == 512) f.closeBox();
+        };
+        net.opened.clear();
+        f.Command12->click();
+        EXPECT_EQ(net.opened.size(), 1);
+        EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  "));
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.speedTestTag(), "CLOSEAPP");
+        EXPECT_EQ(driveFiles(), QStringList{});
+        ts.advance(500);
+        EXPECT_FALSE(f.isLoaded());
+    }
+}
+
 // The close box stops the schedules until the next load, and that load starts them afresh: a
 // time that passed while the window was closed does not run late.
 TEST_F(NewsDownloadTest, ClosedOverItsSecondAndLoadedAgainWithinFiveSecondsRunsNot) {

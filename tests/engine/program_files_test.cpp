@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +49,23 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Each file below the drive root is a whole copy of its source under its own name; a missing
+// file is no fault here.
+void expectEachFileWholeOrAbsent(const Paths& paths) {
+    QHash<QString, QString> sourceOf; // by the local path of the target, in lower case
+    for (const auto& p : everything()) {
+        const QStringList names =
+            p.names.isEmpty() ? QDir(p.sourceDir).entryList({"*.wav"}, QDir::Files) : p.names;
+        for (const QString& name : names)
+            sourceOf.insert((paths.local(p.folder) + "/" + name).toLower(), QDir(p.sourceDir).filePath(name));
+    }
+    for (const QString& file : filesBelow(paths.driveRoot())) {
+        const QString path = paths.driveRoot() + "/" + file;
+        ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
+        EXPECT_EQ(bytesOf(path), bytesOf(sourceOf.value(path.toLower()))) << file.toStdString();
+    }
 }
 
 } // namespace
@@ -144,4 +165,59 @@ TEST(SoundFilePlacing, TheRunningProgramTellsOnceAndStartsAllTheSame) {
         << boxes[0].toStdString();
     EXPECT_TRUE(r.lines.contains("caption Form5 Tarvelo    W1AW-L   v1.3.0")) << r.transcript().toStdString();
     EXPECT_EQ(r.exitCode, 0);
+}
+
+// The program may end while its files are placed: the placing stops, and each file is whole
+// under its name or not there, with nothing left under a temporary name.
+TEST(SoundFilePlacing, AStopPartWayLeavesEachFileWholeOrAbsent) {
+    struct Case {
+        const char* when;
+        int copiesBeforeTheStop; // -1: no stop
+    };
+    const Case cases[] = {{"before the first copy", 0}, {"after some copies", 40}, {"no stop", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        std::atomic<int> asked{0};
+        const auto placed = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::AtTheEnd, [&] {
+            return c.copiesBeforeTheStop >= 0 && asked++ >= c.copiesBeforeTheStop;
+        });
+        expectEachFileWholeOrAbsent(paths);
+        EXPECT_EQ(placed.count, filesBelow(paths.driveRoot()).size());
+        if (c.copiesBeforeTheStop < 0) {
+            EXPECT_GT(placed.count, 400);
+        }
+    }
+
+    // On a thread of its own, as the program places them, stopped while it runs.
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    ProgramFiles::Placing placing(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+    EXPECT_TRUE(placing.stop(std::chrono::seconds(30)));
+    expectEachFileWholeOrAbsent(paths);
+    EXPECT_EQ(placing.result().count, filesBelow(paths.driveRoot()).size());
+}
+
+// The process's end, whatever road calls it, stops a placing under way before its last words:
+// the process ends without destructors, so nothing else would wait for the copying threads.
+TEST(SoundFilePlacingDeathTest, TheProcessEndStopsThePlacingFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto endWhilePlacing = [] {
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        ProgramFiles::Placing placing(paths, everything(), ProgramFiles::Sync::AtTheEnd);
+        ProcessEnd end;
+        end.stopWorkFirst.push_back([&] { placing.stop(std::chrono::seconds(30)); });
+        end.beforeExit = [&] {
+            const QStringList files = filesBelow(paths.driveRoot());
+            std::fprintf(stderr, "temporary copies left: %d\n", int(files.filter(".part").size()));
+        };
+        // The end comes once the copying is under way.
+        while (filesBelow(paths.driveRoot()).isEmpty()) {
+        }
+        end.end(ExitStatus::Refused);
+    };
+    EXPECT_EXIT(endWhilePlacing(), testing::ExitedWithCode(int(ExitStatus::Refused)),
+                "temporary copies left: 0\n");
 }
