@@ -1,5 +1,6 @@
 // What the running program writes to standard error: its own messages and real errors only,
 // unless everything is asked for.
+#include "support/desktop_run.h"
 #include "support/qt_printers.h"
 
 #include "app/logging.h"
@@ -359,9 +360,7 @@ TEST(Terminal, ClosedStandardStreamsLeaveTheSuiteRunningUntilItsStop) {
                          "--data-dir", data.path()});
         ASSERT_TRUE(p.waitForStarted(10000));
         // Started: the lock is taken. Ended by itself, it would be gone within a tenth of a second.
-        const QString lock = settings.filePath("tarvelo.lock");
-        for (int i = 0; i < 300 && !QFile::exists(lock) && p.state() == QProcess::Running; ++i)
-            QThread::msleep(50);
+        waitForLockOrEnd(p, settings.path());
         EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself, exit code " << p.exitCode();
         ASSERT_EQ(p.state(), QProcess::Running);
         if (c.console) {
@@ -374,7 +373,7 @@ TEST(Terminal, ClosedStandardStreamsLeaveTheSuiteRunningUntilItsStop) {
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(settings.filePath("quobrin.ini")));
-        EXPECT_FALSE(QFile::exists(lock));
+        EXPECT_FALSE(QFile::exists(settings.filePath("tarvelo.lock")));
     }
 }
 
@@ -395,24 +394,9 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(compositor, 4), 0);
 
-    // Xvfb names its display on the descriptor it is given.
-    int displayPipe[2];
-    ASSERT_EQ(::pipe(displayPipe), 0);
-    QProcess server;
-    server.setChildProcessModifier([&displayPipe] {
-        ::dup2(displayPipe[1], 3);
-        ::close(displayPipe[0]);
-    });
-    server.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
-    ::close(displayPipe[1]);
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray number;
-    char c;
-    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(displayPipe[0]);
-    ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
-    const QByteArray display = ":" + number;
+    VirtualScreen server("1366x768");
+    ASSERT_FALSE(server.display().isEmpty()) << server.errors().toStdString();
+    const QByteArray display = server.display().toLatin1();
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -421,22 +405,14 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     env.insert("WAYLAND_DISPLAY", "wayland-0");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("XDG_SESSION_TYPE", "wayland");
-    // On X, the keyboard library (libxkbcommon-x11) copies names with strndup from buffers that
-    // end without a terminator; the sanitizers' strict string check takes that library's read for
-    // an overflow. Every other check still holds for the program under test.
-    const QString sanitizer = env.value("ASAN_OPTIONS");
-    if (sanitizer.contains("strict_string_checks=1"))
-        env.insert("ASAN_OPTIONS",
-                   QString(sanitizer).replace("strict_string_checks=1", "strict_string_checks=0"));
+    sanitizersForXKeyboard(env);
     p.setProcessEnvironment(env);
     p.start(TARVELO_BINARY, {"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
                              settings.path(), "--data-dir", data.path()});
     ASSERT_TRUE(p.waitForStarted(10000));
     // Started (the lock is taken once the stop signals are heard), and on X once the server
     // holds a window of it.
-    for (int i = 0;
-         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
+    waitForLockOrEnd(p, settings.path());
     xcb_connection_t* x = xcb_connect(display.constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(x), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -455,8 +431,6 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardError().toStdString(), "");
-    server.terminate();
-    server.waitForFinished(10000);
 }
 
 TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
@@ -491,9 +465,7 @@ TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
                              settings.path(), "--data-dir", data.path()});
     ASSERT_TRUE(p.waitForStarted(10000));
     p.closeWriteChannel();
-    for (int i = 0;
-         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
+    waitForLockOrEnd(p, settings.path());
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
     ASSERT_EQ(p.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
