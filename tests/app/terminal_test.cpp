@@ -433,12 +433,54 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     EXPECT_EQ(p.readAllStandardError().toStdString(), "");
 }
 
+// The titles of the top-level windows of process `pid` that the compositor shows on its screen,
+// as weston's own account of its scene has them (the debug stream "scene-graph", offered by a
+// weston run with --debug). The shell places a top-level window only once a buffer the program
+// drew has been committed to it, and the window's size is that buffer's: a window the program
+// only made, or one never drawn, is not among them.
+QStringList toplevelsOnScreen(const QProcessEnvironment& env, qint64 pid) {
+    QProcess dump;
+    dump.setProcessEnvironment(env);
+    dump.start(QStandardPaths::findExecutable("weston-debug"), {"scene-graph"});
+    if (!dump.waitForFinished(10000)) return {};
+    // A view's heading, then its lines:
+    //   View 1 (role xdg_toplevel, PID 4242, surface ID 13, top-level window 'Tarvelo' of tarvelo, 0x..):
+    //       position: (103, 32) -> (972, 672)
+    //       outputs: 0 (headless) (primary)
+    const QRegularExpression heading(
+        QString("^\\s*View \\d+ \\(role xdg_toplevel, PID %1, .*top-level window '(.*)' of ").arg(pid));
+    const QRegularExpression position("position: \\((-?\\d+), (-?\\d+)\\) -> \\((-?\\d+), (-?\\d+)\\)");
+    QStringList out;
+    QString title;
+    bool sized = false, onOutput = false;
+    const auto viewEnds = [&] {
+        if (!title.isEmpty() && sized && onOutput) out << title;
+        title.clear();
+        sized = onOutput = false;
+    };
+    for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("View ") || trimmed.startsWith("Layer ") || trimmed.startsWith("Output ")) {
+            viewEnds();
+            if (const auto m = heading.match(line); m.hasMatch()) title = m.captured(1);
+        } else if (const auto m = position.match(trimmed); m.hasMatch()) {
+            sized = m.captured(3).toInt() > m.captured(1).toInt() &&
+                    m.captured(4).toInt() > m.captured(2).toInt();
+        } else if (QRegularExpression("^outputs: \\d").match(trimmed).hasMatch()) {
+            onOutput = true;
+        }
+    }
+    viewEnds();
+    return out;
+}
+
 TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
     // A compositor of its own (weston without a screen) and no X display: the program shows its
-    // windows there and says nothing. Fallen back to the console, it would have said so and
-    // ended at once at the end of its (empty) input.
+    // windows there, as the compositor itself sees, and says nothing. Fallen back to the console,
+    // it would have said so and ended at once at the end of its (empty) input.
     const QString weston = QStandardPaths::findExecutable("weston");
-    if (weston.isEmpty()) GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
+    if (weston.isEmpty() || QStandardPaths::findExecutable("weston-debug").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
     QTemporaryDir runtime, settings, data;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess compositor;
@@ -447,7 +489,8 @@ TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
     compositorEnv.remove("WAYLAND_DISPLAY");
     compositorEnv.remove("DISPLAY");
     compositor.setProcessEnvironment(compositorEnv);
-    compositor.start(weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0"});
+    compositor.start(
+        weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0", "--debug"});
     ASSERT_TRUE(compositor.waitForStarted(10000));
     const QString socket = runtime.filePath("wayland-tarvelo");
     for (int i = 0; i < 200 && !QFile::exists(socket) && compositor.state() == QProcess::Running; ++i)
@@ -468,6 +511,17 @@ TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
     waitForLockOrEnd(p, settings.path());
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
     ASSERT_EQ(p.state(), QProcess::Running);
+    // The main window among them.
+    QStringList shown;
+    const auto mainWindowShown = [&] {
+        shown = toplevelsOnScreen(env, p.processId());
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const QString& t) { return t.startsWith("Tarvelo"); });
+    };
+    bool seen = false;
+    for (int i = 0; i < 100 && !(seen = mainWindowShown()) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(150);
+    EXPECT_TRUE(seen) << "windows on the compositor's screen: " << shown.join(" | ").toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
