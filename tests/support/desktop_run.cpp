@@ -21,8 +21,8 @@ VirtualScreen::VirtualScreen(const QString& size) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
     const int writeEnd = pipeFds[1];
-    // In the child only the write end is passed on, as descriptor 3; everything else of ours
-    // closes at exec.
+    // The child gets the write end as descriptor 3; both ends as the pipe made them close at
+    // exec, so the read end stays ours alone and Xvfb's end is the pipe's last writer.
     server_.setChildProcessModifier([writeEnd] {
         if (writeEnd == kDisplayFd)
             ::fcntl(kDisplayFd, F_SETFD, 0);
