@@ -240,15 +240,15 @@ TEST_F(ConferenceFixture, ALimitTypedWhileAStationTalksLeavesItsCountRunning) {
         ASSERT_EQ(f.BeaconSeconds2->caption(), "597");
         ts.node.log.clear();
         f.BeaconPeriod2->setText(c.typed);
-        ts.advance(1000);
-        EXPECT_EQ(f.BeaconPeriod2->text(), c.box);
-        EXPECT_EQ(f.BeaconSeconds2->caption(), "596");
-        std::vector<std::pair<int, QString>> out;
-        for (int s = 2; s <= 600; ++s) {
+        std::vector<std::pair<int, QString>> out; // (seconds since the limit was typed, line)
+        for (int s = 1; s <= 600; ++s) {
             const int before = int(sent().size());
             ts.advance(1000);
             for (const QString& line : sent().mid(before))
                 out.emplace_back(s, line);
+            if (s > 1) continue;
+            EXPECT_EQ(f.BeaconPeriod2->text(), c.box);
+            EXPECT_EQ(f.BeaconSeconds2->caption(), "596");
         }
         EXPECT_EQ(out,
                   (std::vector<std::pair<int, QString>>{{537, plain(NB::KeyDownMuteWarning, "K1ABC")},
