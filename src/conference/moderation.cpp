@@ -52,14 +52,17 @@ void Form6::Timer5_Timer() {
         return;
     }
     steps([&] { Check3->setEnabled(true); });
-    // A limit of no minutes ("0", "00") would count below zero and never act. The label may
-    // still hold the zero count that limit gave it (the idle channel's reload): the minute
-    // starts in full, or this very tick would act on a station that has only just keyed.
+    // A limit of no minutes ("0", "00") would count below zero and never act: it becomes one
+    // minute. Where the label still holds the zero count that limit gave it (the idle channel's
+    // reload), the minute starts in full, or this very tick would act on a station that has only
+    // just keyed. A count already running goes on: the sysop typing the limit while a station
+    // talks gives that station no fresh period.
     steps([&] {
         const QString limit = BeaconPeriod2->text();
         if (!vb::isNumeric(limit) || vb::toDouble(limit) != 0) return;
+        const bool zeroCount = BeaconSeconds2->caption() == "0";
         BeaconPeriod2->setText("1");
-        keyDownLimit.reload();
+        if (zeroCount) keyDownLimit.reload();
     });
     bool idle = false;
     steps([&] { idle = PTT->caption() == kTxOff; });

@@ -1,5 +1,6 @@
 // What the running program writes to standard error: its own messages and real errors only,
 // unless everything is asked for.
+#include "support/desktop_run.h"
 #include "support/qt_printers.h"
 
 #include "app/logging.h"
@@ -359,9 +360,7 @@ TEST(Terminal, ClosedStandardStreamsLeaveTheSuiteRunningUntilItsStop) {
                          "--data-dir", data.path()});
         ASSERT_TRUE(p.waitForStarted(10000));
         // Started: the lock is taken. Ended by itself, it would be gone within a tenth of a second.
-        const QString lock = settings.filePath("tarvelo.lock");
-        for (int i = 0; i < 300 && !QFile::exists(lock) && p.state() == QProcess::Running; ++i)
-            QThread::msleep(50);
+        waitForLockOrEnd(p, settings.path());
         EXPECT_FALSE(p.waitForFinished(1500)) << "ended by itself, exit code " << p.exitCode();
         ASSERT_EQ(p.state(), QProcess::Running);
         if (c.console) {
@@ -374,7 +373,7 @@ TEST(Terminal, ClosedStandardStreamsLeaveTheSuiteRunningUntilItsStop) {
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(QFile::exists(settings.filePath("quobrin.ini")));
-        EXPECT_FALSE(QFile::exists(lock));
+        EXPECT_FALSE(QFile::exists(settings.filePath("tarvelo.lock")));
     }
 }
 
@@ -395,24 +394,9 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     ASSERT_EQ(::bind(compositor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(compositor, 4), 0);
 
-    // Xvfb names its display on the descriptor it is given.
-    int displayPipe[2];
-    ASSERT_EQ(::pipe(displayPipe), 0);
-    QProcess server;
-    server.setChildProcessModifier([&displayPipe] {
-        ::dup2(displayPipe[1], 3);
-        ::close(displayPipe[0]);
-    });
-    server.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
-    ::close(displayPipe[1]);
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray number;
-    char c;
-    while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(displayPipe[0]);
-    ASSERT_FALSE(number.isEmpty()) << server.readAllStandardError().toStdString();
-    const QByteArray display = ":" + number;
+    VirtualScreen server("1366x768");
+    ASSERT_FALSE(server.display().isEmpty()) << server.errors().toStdString();
+    const QByteArray display = server.display().toLatin1();
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -421,22 +405,14 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     env.insert("WAYLAND_DISPLAY", "wayland-0");
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("XDG_SESSION_TYPE", "wayland");
-    // On X, the keyboard library (libxkbcommon-x11) copies names with strndup from buffers that
-    // end without a terminator; the sanitizers' strict string check takes that library's read for
-    // an overflow. Every other check still holds for the program under test.
-    const QString sanitizer = env.value("ASAN_OPTIONS");
-    if (sanitizer.contains("strict_string_checks=1"))
-        env.insert("ASAN_OPTIONS",
-                   QString(sanitizer).replace("strict_string_checks=1", "strict_string_checks=0"));
+    sanitizersForXKeyboard(env);
     p.setProcessEnvironment(env);
     p.start(TARVELO_BINARY, {"--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
                              settings.path(), "--data-dir", data.path()});
     ASSERT_TRUE(p.waitForStarted(10000));
     // Started (the lock is taken once the stop signals are heard), and on X once the server
     // holds a window of it.
-    for (int i = 0;
-         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
+    waitForLockOrEnd(p, settings.path());
     xcb_connection_t* x = xcb_connect(display.constData(), nullptr);
     ASSERT_EQ(xcb_connection_has_error(x), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -455,16 +431,56 @@ TEST(Terminal, InAWaylandSessionTheXDisplayIsUsedAndNothingSaid) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardError().toStdString(), "");
-    server.terminate();
-    server.waitForFinished(10000);
+}
+
+// The titles of the top-level windows of process `pid` that the compositor shows on its screen,
+// as weston's own account of its scene has them (the debug stream "scene-graph", offered by a
+// weston run with --debug). The shell places a top-level window only once a buffer the program
+// drew has been committed to it, and the window's size is that buffer's: a window the program
+// only made, or one never drawn, is not among them.
+QStringList toplevelsOnScreen(const QProcessEnvironment& env, qint64 pid) {
+    QProcess dump;
+    dump.setProcessEnvironment(env);
+    dump.start(QStandardPaths::findExecutable("weston-debug"), {"scene-graph"});
+    if (!dump.waitForFinished(10000)) return {};
+    // A view's heading, then its lines:
+    //   View 1 (role xdg_toplevel, PID 4242, surface ID 13, top-level window 'Tarvelo' of tarvelo, 0x..):
+    //       position: (103, 32) -> (972, 672)
+    //       outputs: 0 (headless) (primary)
+    const QRegularExpression heading(
+        QString("^\\s*View \\d+ \\(role xdg_toplevel, PID %1, .*top-level window '(.*)' of ").arg(pid));
+    const QRegularExpression position("position: \\((-?\\d+), (-?\\d+)\\) -> \\((-?\\d+), (-?\\d+)\\)");
+    QStringList out;
+    QString title;
+    bool sized = false, onOutput = false;
+    const auto viewEnds = [&] {
+        if (!title.isEmpty() && sized && onOutput) out << title;
+        title.clear();
+        sized = onOutput = false;
+    };
+    for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split('\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith("View ") || trimmed.startsWith("Layer ") || trimmed.startsWith("Output ")) {
+            viewEnds();
+            if (const auto m = heading.match(line); m.hasMatch()) title = m.captured(1);
+        } else if (const auto m = position.match(trimmed); m.hasMatch()) {
+            sized = m.captured(3).toInt() > m.captured(1).toInt() &&
+                    m.captured(4).toInt() > m.captured(2).toInt();
+        } else if (QRegularExpression("^outputs: \\d").match(trimmed).hasMatch()) {
+            onOutput = true;
+        }
+    }
+    viewEnds();
+    return out;
 }
 
 TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
     // A compositor of its own (weston without a screen) and no X display: the program shows its
-    // windows there and says nothing. Fallen back to the console, it would have said so and
-    // ended at once at the end of its (empty) input.
+    // windows there, as the compositor itself sees, and says nothing. Fallen back to the console,
+    // it would have said so and ended at once at the end of its (empty) input.
     const QString weston = QStandardPaths::findExecutable("weston");
-    if (weston.isEmpty()) GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
+    if (weston.isEmpty() || QStandardPaths::findExecutable("weston-debug").isEmpty())
+        GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
     QTemporaryDir runtime, settings, data;
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess compositor;
@@ -473,7 +489,8 @@ TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
     compositorEnv.remove("WAYLAND_DISPLAY");
     compositorEnv.remove("DISPLAY");
     compositor.setProcessEnvironment(compositorEnv);
-    compositor.start(weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0"});
+    compositor.start(
+        weston, {"--backend=headless-backend.so", "--socket=wayland-tarvelo", "--idle-time=0", "--debug"});
     ASSERT_TRUE(compositor.waitForStarted(10000));
     const QString socket = runtime.filePath("wayland-tarvelo");
     for (int i = 0; i < 200 && !QFile::exists(socket) && compositor.state() == QProcess::Running; ++i)
@@ -491,11 +508,20 @@ TEST(Terminal, WithOnlyAWaylandDisplayTheWindowsGoToIt) {
                              settings.path(), "--data-dir", data.path()});
     ASSERT_TRUE(p.waitForStarted(10000));
     p.closeWriteChannel();
-    for (int i = 0;
-         i < 300 && !QFile::exists(settings.filePath("tarvelo.lock")) && p.state() == QProcess::Running; ++i)
-        QThread::msleep(50);
+    waitForLockOrEnd(p, settings.path());
     EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
     ASSERT_EQ(p.state(), QProcess::Running);
+    // The main window among them.
+    QStringList shown;
+    const auto mainWindowShown = [&] {
+        shown = toplevelsOnScreen(env, p.processId());
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const QString& t) { return t.startsWith("Tarvelo"); });
+    };
+    bool seen = false;
+    for (int i = 0; i < 100 && !(seen = mainWindowShown()) && p.state() == QProcess::Running; ++i)
+        QThread::msleep(150);
+    EXPECT_TRUE(seen) << "windows on the compositor's screen: " << shown.join(" | ").toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

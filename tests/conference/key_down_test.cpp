@@ -215,3 +215,46 @@ TEST_F(ConferenceFixture, AZeroLimitTurnedIntoOneCountsAFullMinute) {
         ts.advance(20);
     }
 }
+
+// A limit typed while a station talks gives it no fresh period: the count already running goes
+// on, and a limit of no minutes becomes one minute only for the periods after it.
+TEST_F(ConferenceFixture, ALimitTypedWhileAStationTalksLeavesItsCountRunning) {
+    struct Case {
+        const char* typed;
+        QString box;     // the limit box a tick later
+        QString minutes; // the limit the notice names
+    } cases[] = {{"0", "1", "1"}, {"00", "1", "1"}, {"5", "5", "5"}};
+    Form6& f = loaded();
+    f.Conference->setText("*KEL*");
+    link("*KEL*");
+    adminEnabled();
+    f.Check3->setValue(1);
+    f.Option7->setValue(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.BeaconPeriod2->setText("10");
+        ts.advance(1000);
+        f.Text1->setText("K1ABC");
+        ts.node.setRx(true);
+        ts.advance(3000);
+        ASSERT_EQ(f.BeaconSeconds2->caption(), "597");
+        ts.node.log.clear();
+        f.BeaconPeriod2->setText(c.typed);
+        std::vector<std::pair<int, QString>> out; // (seconds since the limit was typed, line)
+        for (int s = 1; s <= 600; ++s) {
+            const int before = int(sent().size());
+            ts.advance(1000);
+            for (const QString& line : sent().mid(before))
+                out.emplace_back(s, line);
+            if (s > 1) continue;
+            EXPECT_EQ(f.BeaconPeriod2->text(), c.box);
+            EXPECT_EQ(f.BeaconSeconds2->caption(), "596");
+        }
+        EXPECT_EQ(out,
+                  (std::vector<std::pair<int, QString>>{{537, plain(NB::KeyDownMuteWarning, "K1ABC")},
+                                                        {597, ".mute ."},
+                                                        {597, plain(NB::KeyDownMute, "K1ABC", c.minutes)}}));
+        ts.node.setRx(false);
+        ts.advance(20);
+    }
+}

@@ -3,6 +3,7 @@
 // read as the desktop has them (the frame extents the window manager sets, the client's place on
 // the root window), not as the program believes them.
 #include "runtime/suite.h"
+#include "support/desktop_run.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,17 +116,9 @@ void showEveryWindowOn(const Desktop& desktop) {
                  (*desktop.fontDpi ? std::string(" at ") + desktop.fontDpi + " dpi" : ""));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Xvfb picks a free display itself and writes its number: other runs may hold some.
-    Started x;
-    const QString displayFile = dir.filePath("display");
-    x.p->start("sh", {"-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\"x24 -nolisten tcp 3>\"$2\"", "sh",
-                      desktop.size, displayFile});
-    QString display;
-    ASSERT_TRUE(within(20000, [&] {
-        QFile f(displayFile);
-        if (f.open(QIODevice::ReadOnly)) display = ":" + QString::fromLatin1(f.readAll()).trimmed();
-        return display.size() > 1;
-    })) << "Xvfb did not start";
+    VirtualScreen x(desktop.size);
+    const QString display = x.display();
+    ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << x.errors().toStdString();
 
     Started wm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -145,13 +138,9 @@ void showEveryWindowOn(const Desktop& desktop) {
     appEnv.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     appEnv.insert("XDG_DATA_HOME", dir.filePath("data"));
     if (*desktop.fontDpi) appEnv.insert("QT_FONT_DPI", desktop.fontDpi);
-    // Under AddressSanitizer: the X keyboard library reads its key names with strndup from a
-    // buffer that holds no terminating zero, which only the strict string check counts against it;
-    // and the leak check at the end, over everything the X libraries keep, would hold up its end.
-    // The program's leaks are checked by the console tests, off any display.
-    if (appEnv.contains("ASAN_OPTIONS"))
-        appEnv.insert("ASAN_OPTIONS",
-                      appEnv.value("ASAN_OPTIONS") + ":strict_string_checks=0:detect_leaks=0");
+    // The leak check at the end, over everything the X libraries keep, is off: the program's
+    // leaks are checked by the console tests, off any display.
+    sanitizersForXKeyboard(appEnv, false);
     suite.p->setProcessEnvironment(appEnv);
     suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     suite.p->setStandardOutputFile(QProcess::nullDevice());
