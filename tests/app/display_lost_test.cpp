@@ -3,6 +3,7 @@
 // released, the main window's settings are saved, the lock goes, one line says why, and the exit
 // status is a failure.
 #include "app/lost_display.h"
+#include "support/desktop_run.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,34 +44,12 @@ namespace {
 // program's windows to it.
 class Display {
 public:
-    // Xvfb names its display on the descriptor it is given.
     bool startX() {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) return false;
-        int displayPipe[2];
-        if (::pipe(displayPipe) != 0) return false;
-        server_.setChildProcessModifier([&displayPipe] {
-            ::dup2(displayPipe[1], 3);
-            ::close(displayPipe[0]);
-        });
-        server_.start(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1366x768x24"});
-        ::close(displayPipe[1]);
-        QByteArray number;
-        char c;
-        while (::read(displayPipe[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(displayPipe[0]);
-        if (number.isEmpty()) return false;
-        x_ = ":" + number;
-        env_.insert("DISPLAY", QString::fromLatin1(x_));
+        x_ = std::make_unique<VirtualScreen>("1366x768");
+        if (x_->display().isEmpty()) return false;
+        env_.insert("DISPLAY", x_->display());
         env_.insert("QT_QPA_PLATFORM", "xcb");
-        // On X, the keyboard library (libxkbcommon-x11) copies names with strndup from buffers
-        // that end without a terminator; the sanitizers' strict string check takes that
-        // library's read for an overflow. Every other check still holds.
-        const QString sanitizer = env_.value("ASAN_OPTIONS");
-        if (sanitizer.contains("strict_string_checks=1"))
-            env_.insert("ASAN_OPTIONS",
-                        QString(sanitizer).replace("strict_string_checks=1", "strict_string_checks=0"));
+        sanitizersForXKeyboard(env_);
         return true;
     }
 
@@ -98,7 +77,8 @@ public:
 
     // Whether the X server holds a window of a client.
     bool holdsAWindow() const {
-        xcb_connection_t* x = xcb_connect(x_.constData(), nullptr);
+        if (!x_) return false;
+        xcb_connection_t* x = xcb_connect(QFile::encodeName(x_->display()).constData(), nullptr);
         bool held = false;
         if (xcb_connection_has_error(x) == 0) {
             const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -111,6 +91,10 @@ public:
     }
 
     void end(int signal) {
+        if (x_) {
+            x_->end(signal);
+            return;
+        }
         ::kill(static_cast<pid_t>(server_.processId()), signal);
         server_.waitForFinished(10000);
     }
@@ -120,9 +104,9 @@ public:
     }
 
 private:
-    QProcess server_;
+    std::unique_ptr<VirtualScreen> x_;
+    QProcess server_; // weston
     QTemporaryDir runtime_;
-    QByteArray x_;
     QProcessEnvironment env_ = [] {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");

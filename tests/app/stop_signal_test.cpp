@@ -3,7 +3,9 @@
 // refused. The built program runs with the lines raised; the test holds its input (a pipe or a
 // pseudo-terminal), its output pipe and its process.
 #include "app/stop_signals.h"
+#include "support/exec_image.h"
 
+#include "support/exec_image.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -45,20 +48,7 @@ public:
                  << "script";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        // Everything the child needs is made before the fork: after it, only calls that are safe
-        // in a copy of a process with threads.
-        std::vector<QByteArray> argBytes, envBytes;
-        for (const QString& a : args)
-            argBytes.push_back(QFile::encodeName(a));
-        for (const QString& e : env.toStringList())
-            envBytes.push_back(e.toLocal8Bit());
-        std::vector<char*> argv, envp;
-        for (QByteArray& a : argBytes)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (QByteArray& e : envBytes)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const ExecImage image(args, env);
         const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
 
         int in[2] = {-1, -1}, out[2] = {-1, -1};
@@ -88,8 +78,7 @@ public:
             for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
                 std::signal(s, SIG_DFL);
             if (start.ignoreHangup) std::signal(SIGHUP, SIG_IGN);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
+            image.exec();
         }
         close(childInput);
         close(err);

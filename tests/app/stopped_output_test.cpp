@@ -4,7 +4,9 @@
 // a pipe that the test holds.
 #include "app/logging.h"
 #include "runtime/output_streams.h"
+#include "support/exec_image.h"
 
+#include "support/exec_image.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <future>
 #include <glib.h>
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -53,19 +56,7 @@ public:
                                settings,       "--data-dir",   data_.path()};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        // Made before the fork: after it, only calls that are safe in a copy of a process with threads.
-        std::vector<QByteArray> argBytes, envBytes;
-        for (const QString& a : args)
-            argBytes.push_back(QFile::encodeName(a));
-        for (const QString& e : env.toStringList())
-            envBytes.push_back(e.toLocal8Bit());
-        std::vector<char*> argv, envp;
-        for (QByteArray& a : argBytes)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (QByteArray& e : envBytes)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
+        const ExecImage image(args, env);
         const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
 
         int childInput = -1, childOutput = -1;
@@ -99,8 +90,7 @@ public:
             dup2(err, 2);
             for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
                 std::signal(s, SIG_DFL);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
+            image.exec();
         }
         close(err);
         close(childInput);

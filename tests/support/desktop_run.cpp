@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -55,6 +56,12 @@ VirtualScreen::~VirtualScreen() {
         server_.kill();
         server_.waitForFinished(5000);
     }
+}
+
+void VirtualScreen::end(int signal) {
+    if (server_.state() == QProcess::NotRunning) return;
+    ::kill(pid_t(server_.processId()), signal);
+    server_.waitForFinished(10000);
 }
 
 QString VirtualScreen::errors() {

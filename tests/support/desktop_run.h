@@ -17,6 +17,9 @@ public:
     // ":N"; empty when Xvfb is not installed or did not start (errors() says what it wrote).
     const QString& display() const { return display_; }
     QString errors();
+    // Ends the server by the signal (a display that goes away under a running program), and
+    // waits for it to have gone.
+    void end(int signal);
 
 private:
     QProcess server_;
