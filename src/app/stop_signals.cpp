@@ -1,5 +1,7 @@
 #include "app/stop_signals.h"
 
+#include "runtime/output_streams.h"
+
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
@@ -126,7 +128,12 @@ bool StopSignals::hangUp() {
 
 void StopSignals::linesReleased() {
     released.store(true);
-    if (const int signal = forcedBy.load()) endBy(signal);
+    if (const int signal = forcedBy.load()) {
+        // The release's own reports get the moment any end gives its last lines: written by the
+        // streams' threads, they would otherwise go with the process.
+        OutputStreams::drain(OutputStreams::kEndWait);
+        endBy(signal);
+    }
 }
 
 void StopSignals::woken() {
