@@ -42,10 +42,9 @@ void writeMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     const QString formatted = qFormatLogMessage(type, context, message);
     if (formatted.isNull()) return; // the message pattern made nothing of it
     const QByteArray bytes = formatted.toLocal8Bit();
-    LineWriter& standardError = OutputStreams::standardError();
-    standardError.writeLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    OutputStreams::standardError().writeLine(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     // Qt ends the process as this returns: its reason gets the moment any end gives its last lines.
-    if (type == QtFatalMsg) standardError.drain(std::chrono::steady_clock::now() + OutputStreams::kEndWait);
+    if (type == QtFatalMsg) OutputStreams::drain(OutputStreams::kEndWait);
 }
 
 // GLib's log (GStreamer's warnings among it) goes the same way, formatted as GLib formats it for
@@ -57,12 +56,10 @@ GLogWriterOutput writeGlibMessage(GLogLevelFlags level, const GLogField* fields,
             domain = static_cast<const char*>(fields[i].value);
     if (g_log_writer_default_would_drop(level, domain)) return G_LOG_WRITER_HANDLED;
     char* text = g_log_writer_format_fields(level, fields, count, FALSE);
-    LineWriter& standardError = OutputStreams::standardError();
-    standardError.writeLine(text);
+    OutputStreams::standardError().writeLine(text);
     g_free(text);
     // GLib ends the process after a fatal message: its reason gets its moment to be written.
-    if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR))
-        standardError.drain(std::chrono::steady_clock::now() + OutputStreams::kEndWait);
+    if (level & (G_LOG_FLAG_FATAL | G_LOG_LEVEL_ERROR)) OutputStreams::drain(OutputStreams::kEndWait);
     return G_LOG_WRITER_HANDLED;
 }
 
