@@ -103,13 +103,18 @@ protected:
         const bool handled = QWidget::event(e);
         switch (e->type()) {
         case QEvent::Move:
+            // A move the fit did not make is the user's (or the window manager's on the user's
+            // behalf): it becomes the window's place.
+            if (!frameMayBeKnown(false) && owner_ && frameSeen_) owner_->movedFromOutside();
+            break;
         case QEvent::Resize:
             frameMayBeKnown(false);
             break;
         case QEvent::Paint:
         case QEvent::WindowActivate:
             // The first of these after a show comes once the window manager has framed and mapped
-            // the window; it changes neither place nor size, so nothing else tells of the frame.
+            // the window. A window manager may frame a window around the place its client already
+            // has, which changes neither place nor size: nothing else tells of the frame then.
             if (!frameSeen_) frameMayBeKnown(true);
             break;
         default:
@@ -119,15 +124,20 @@ protected:
     }
 
 private:
-    // The desktop tells the window's frame only once the window is shown and framed: a fit made
-    // with another frame than the real one is made again. Not inside a paint: queued then.
-    void frameMayBeKnown(bool queued) {
-        if (!owner_ || !isVisible() || !windowHandle()) return;
-        if (!windowHandle()->frameMargins().isNull()) frameSeen_ = true;
-        if (refitQueued_ || owner_->frameMargins() == owner_->fittedFrame_) return;
+    // The desktop tells the window's frame only once the window is shown and framed. A fit made
+    // before that is made again: with another frame than the real one it chose the wrong size or
+    // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
+    // shown window's frame is placed only once Qt knows it). Not inside a paint: queued then.
+    // True when it fits the window again.
+    bool frameMayBeKnown(bool queued) {
+        if (!owner_ || !isVisible() || !windowHandle()) return false;
+        const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
+        if (firstSight) frameSeen_ = true;
+        if (refitQueued_) return true;
+        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_) return false;
         if (!queued) {
             owner_->fitToScreen();
-            return;
+            return true;
         }
         refitQueued_ = true;
         QMetaObject::invokeMethod(
@@ -137,6 +147,7 @@ private:
                 if (owner_) owner_->fitToScreen();
             },
             Qt::QueuedConnection);
+        return true;
     }
 
     ToolWindow* owner_;
@@ -293,8 +304,31 @@ void ToolWindow::move(double leftTwips, double topTwips) {
     if (std::isfinite(topTwips)) top_ = topTwips;
     if (!form_) return;
     const QPoint at(pixels(left_), pixels(top_));
-    form_->move(at);
+    placeFrame(at);
     fitToScreen(at);
+}
+
+void ToolWindow::placeFrame(const QPoint& at) {
+    constexpr std::size_t kRemembered = 8;
+    std::erase(asked_, at);
+    asked_.push_back(at);
+    if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
+    form_->move(at);
+}
+
+void ToolWindow::movedFromOutside() {
+    if (!form_ || fitting_ || !form_->isVisible()) return;
+    const QPoint at = form_->pos();
+    const auto mine = std::find(asked_.begin(), asked_.end(), at);
+    if (mine != asked_.end()) {
+        // What the suite asked before this one is done with.
+        asked_.erase(asked_.begin(), mine);
+        return;
+    }
+    asked_.clear();
+    // In whole twips, which give back the same pixel.
+    left_ = double(std::lround(at.x() * 15.0 / twipsScale()));
+    top_ = double(std::lround(at.y() * 15.0 / twipsScale()));
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
@@ -373,7 +407,7 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.
-    if (fit.at != pos) f.move(fit.at);
+    if (fit.at != pos) placeFrame(fit.at);
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

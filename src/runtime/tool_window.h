@@ -149,7 +149,8 @@ public:
 
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
-    // Window position in twips.
+    // Window position in twips: the frame's top-left corner where the code or the user last put
+    // it (not where the suite moved it only to keep it on a small screen).
     double left() const { return left_; }
     double top() const { return top_; }
     void move(double leftTwips, double topTwips);
@@ -258,6 +259,10 @@ private:
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
     void watchScreen(QScreen* screen);
+    // Moves the frame's corner to `at`, remembered as a place the suite asked for.
+    void placeFrame(const QPoint& at);
+    // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
+    void movedFromOutside();
 
     Suite& suite_;
     QString name_;
@@ -271,6 +276,9 @@ private:
     QSize designSize_; // the client area as designed, in pixels
     bool resizable_ = false;
     QMargins fittedFrame_; // the window frame the last fit reckoned with
+    // The corners the suite last asked for, oldest first: the desktop reports each a moment later,
+    // and one that comes late must not read as the user's move.
+    std::vector<QPoint> asked_;
     QMetaObject::Connection screenWatch_;
     QPointer<QScreen> watchedScreen_;
     bool fitting_ = false;
