@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -108,6 +109,10 @@ std::vector<Frame> frames(const QString& display) {
     return out;
 }
 
+std::string text(const QPoint& p) {
+    return QString("%1,%2").arg(p.x()).arg(p.y()).toStdString();
+}
+
 std::string text(const QRect& r) {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
@@ -163,15 +168,15 @@ Frame settledFrame(const QString& display, const QRegularExpression& title, qint
     return last;
 }
 
-// The LEFT and TOP a settings file holds ("" for a missing key).
-std::pair<QString, QString> placeIn(const QString& path) {
+// The LEFT and TOP a settings file holds, as "LEFT,TOP" ("" without the file).
+std::string placeIn(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QString text = QString::fromUtf8(f.readAll());
     const auto key = [&](const char* name) {
         return QRegularExpression(QString("(?mi)^%1=(.*)$").arg(name)).match(text).captured(1).trimmed();
     };
-    return {key("LEFT"), key("TOP")};
+    return (key("LEFT") + "," + key("TOP")).toStdString();
 }
 
 struct Desktop {
@@ -284,11 +289,10 @@ void showEveryWindowOn(const Desktop& desktop) {
         QFile::remove(newsSettings);
         // The wait lets the suite hear of a move the window manager made a moment ago.
         command("wait 300\nclick Form13.Command5\n");
-        const bool saved = within(20000, [&] { return !placeIn(newsSettings).first.isEmpty(); });
-        return saved ? placeIn(newsSettings) : std::pair<QString, QString>();
+        within(20000, [&] { return !placeIn(newsSettings).empty(); });
+        return placeIn(newsSettings);
     };
-    using Place = std::pair<QString, QString>;
-    EXPECT_EQ(save(), Place("1500", "1500"));
+    EXPECT_EQ(save(), "1500,1500");
     const Frame stored = frameOf(display, news);
     ASSERT_TRUE(stored.framed);
     const QSize room = free.size() - stored.outer.size();
@@ -299,16 +303,15 @@ void showEveryWindowOn(const Desktop& desktop) {
         QThread::msleep(300);
         return frameOf(display, news).outer.topLeft() == to;
     });
-    ASSERT_TRUE(moved) << "the window manager did not move the window to " << to.x() << "," << to.y();
-    const Place saved = save();
-    EXPECT_FALSE(saved.first.isEmpty()) << "the save wrote no settings";
-    EXPECT_NE(saved, Place("1500", "1500"));
+    ASSERT_TRUE(moved) << "the window manager did not move the window to " << text(to);
+    const std::string saved = save();
+    EXPECT_NE(saved, "") << "the save wrote no settings";
+    EXPECT_NE(saved, "1500,1500");
     command("close Form13\nshow Form13\n");
     const Frame reopened = settledFrame(display, news, stored.id);
     ASSERT_TRUE(reopened.framed) << "the news download window was not shown again";
-    EXPECT_EQ(reopened.outer.topLeft(), to)
-        << "saved as " << saved.first.toStdString() << ", " << saved.second.toStdString() << "; opened at "
-        << text(reopened.outer);
+    EXPECT_EQ(text(reopened.outer.topLeft()), text(to))
+        << "saved as " << saved << ", opened at " << text(reopened.outer);
 
     // Its end is the console tests' concern: here it is only given the chance to end by itself.
     suite.p->write("quit\n");

@@ -159,6 +159,10 @@ TEST(SmallScreen, AWindowTheCodeMakesTallerScrollsAtOnceAndFitsWholeAgainWhenMad
     EXPECT_EQ(chat.form()->size(), narrow);
 }
 
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << p.x() << "," << p.y();
+}
+
 // A window's place (its Left and Top, what its save writes) is where the code or the user put its
 // frame's corner, never where the suite moved it only to keep the frame on a small screen.
 TEST(SmallScreen, AWindowKeepsThePlaceTheCodeOrTheUserGaveItNotTheOneTheFitChose) {
