@@ -86,6 +86,7 @@ protected:
         if (!owner_) return;
         if (!screenWatched_ && windowHandle()) {
             screenWatched_ = true;
+            windowHandle()->installEventFilter(this);
             // Queued: the window tells its new position after its new screen.
             connect(
                 windowHandle(), &QWindow::screenChanged, this,
@@ -110,17 +111,17 @@ protected:
         case QEvent::Resize:
             frameMayBeKnown(false);
             break;
-        case QEvent::Paint:
-        case QEvent::WindowActivate:
-            // The first of these after a show comes once the window manager has framed and mapped
-            // the window. A window manager may frame a window around the place its client already
-            // has, which changes neither place nor size: nothing else tells of the frame then.
-            if (!frameSeen_) frameMayBeKnown(true);
-            break;
         default:
             break;
         }
         return handled;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // The window is on the screen, so the window manager has framed it. It may have framed it
+        // around the place its client already had, which changes neither place nor size: nothing
+        // else tells of the frame then.
+        if (e->type() == QEvent::Expose && watched == windowHandle() && !frameSeen_) frameMayBeKnown(true);
+        return QWidget::eventFilter(watched, e);
     }
 
 private:
