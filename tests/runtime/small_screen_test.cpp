@@ -250,6 +250,9 @@ TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
         {"resizable, only made smaller",
          {tall, laptop, framed, 16, {20, 20}, 1.0, true},
          {{500, 713}, false, false, {20, 0}}},
+        {"resizable, the screen grew back: it keeps the size it was given",
+         {{500, 713}, wide, framed, 16, {20, 0}, 1.0, true},
+         {{500, 713}, false, false, {20, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
