@@ -97,7 +97,7 @@ protected:
         }
         // Shown, a resizable window is made no larger than the screen. The window manager frames
         // the window a moment later: until then the fit reckons with the frame it expects.
-        frameSeen_ = false;
+        frameSeen_ = windowHandle() && !windowHandle()->frameMargins().isNull();
         owner_->fitToScreen();
     }
     bool event(QEvent* e) override {
@@ -156,7 +156,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool follows_ = true;
     bool screenWatched_ = false;
-    bool frameSeen_ = false; // the window manager's frame since the last show
+    bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
 };
 
