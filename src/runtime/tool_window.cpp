@@ -96,7 +96,9 @@ protected:
                 Qt::QueuedConnection);
         }
         // Shown, a resizable window is made no larger than the screen. The window manager frames
-        // the window a moment later: until then the fit reckons with the frame it expects.
+        // the window a moment later: until then the fit reckons with the frame it expects. A frame
+        // Qt knows already (the desktop's at once, or the one a window had before it was hidden)
+        // is the one the fit reckons with, and the frame goes where the fit puts it.
         frameSeen_ = windowHandle() && !windowHandle()->frameMargins().isNull();
         owner_->fitToScreen();
     }
@@ -128,7 +130,7 @@ private:
     // The desktop tells the window's frame only once the window is shown and framed. A fit made
     // before that is made again: with another frame than the real one it chose the wrong size or
     // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
-    // shown window's frame is placed only once Qt knows it). Not inside a paint: queued then.
+    // shown window's frame is placed only once Qt knows it). Not inside an expose: queued then.
     // True when it fits the window again.
     bool frameMayBeKnown(bool queued) {
         if (!owner_ || !isVisible() || !windowHandle()) return false;

@@ -251,9 +251,10 @@ private:
     // window_fit.h): a window larger than that shows its designed client area in a scrolling area
     // and takes its full size again once the screen allows it; its whole frame, title bar
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
-    // show, a new client size, every change of the screen or of its free area, and once more when
-    // the window manager's frame turns out other than the one reckoned with. A resizable window is
-    // only made no larger than the area. `at`: the position just asked for, in pixels.
+    // show, a new client size, every change of the screen or of its free area, once more when the
+    // window manager's frame is first known after a show, and when it turns out other than the one
+    // reckoned with. A resizable window is only made no larger than the area. `at`: the position
+    // just asked for, in pixels.
     void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
