@@ -122,7 +122,7 @@ protected:
         // The window is on the screen, so the window manager has framed it. It may have framed it
         // around the place its client already had, which changes neither place nor size: nothing
         // else tells of the frame then.
-        if (e->type() == QEvent::Expose && watched == windowHandle() && !frameSeen_) frameMayBeKnown(true);
+        if (e->type() == QEvent::Expose && watched == windowHandle()) frameMayBeKnown(true);
         return QWidget::eventFilter(watched, e);
     }
 
@@ -137,7 +137,8 @@ private:
         const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
         if (firstSight) frameSeen_ = true;
         if (refitQueued_) return true;
-        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_) return false;
+        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_ && !owner_->clientAtFrameCorner())
+            return false;
         if (!queued) {
             owner_->fitToScreen();
             return true;
@@ -317,6 +318,12 @@ void ToolWindow::placeFrame(const QPoint& at) {
     asked_.push_back(at);
     if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
     form_->move(at);
+}
+
+bool ToolWindow::clientAtFrameCorner() const {
+    if (!form_ || asked_.empty() || !form_->windowHandle()) return false;
+    const QMargins frame = form_->windowHandle()->frameMargins();
+    return !frame.isNull() && form_->pos() + QPoint(frame.left(), frame.top()) == asked_.back();
 }
 
 void ToolWindow::movedFromOutside() {

@@ -264,6 +264,9 @@ private:
     void placeFrame(const QPoint& at);
     // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
     void movedFromOutside();
+    // The client, not the frame, stands at the corner the suite last asked for: the frame was
+    // placed before Qt knew it.
+    bool clientAtFrameCorner() const;
 
     Suite& suite_;
     QString name_;
