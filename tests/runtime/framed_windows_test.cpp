@@ -226,12 +226,31 @@ void showEveryWindowOn(const Desktop& desktop) {
     sanitizersForXKeyboard(appEnv, false);
     suite.p->setProcessEnvironment(appEnv);
     suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    suite.p->setStandardOutputFile(QProcess::nullDevice());
     suite.p->start(TARVELO_BINARY, {"--node", "script", "--audio-sink", "fakesink"});
     ASSERT_TRUE(suite.p->waitForStarted(10000));
+    const auto command = [&](const QString& lines) {
+        suite.p->write(lines.toUtf8());
+        suite.p->waitForBytesWritten(10000); // no event loop here to write it
+    };
+    // Frames that stand still say nothing of a suite that is still busy, or stuck: the console's
+    // answer to a question asked after the commands comes only once the suite has run them and
+    // what they queued, the fits among it.
+    int asked = 0;
+    const auto caughtUp = [&] {
+        const QByteArray marker = "caption Form" + QByteArray::number(++asked % 2 ? 5 : 13);
+        command(QString::fromLatin1(marker) + "\n");
+        QByteArray out;
+        return within(60000,
+                      [&] {
+                          suite.p->waitForReadyRead(200);
+                          out += suite.p->readAllStandardOutput();
+                          return out.contains(marker + " ") || suite.p->state() == QProcess::NotRunning;
+                      }) &&
+               suite.p->state() != QProcess::NotRunning;
+    };
     for (const QString& name : Suite::windowNames())
-        suite.p->write(("show " + name + "\n").toUtf8());
-    suite.p->waitForBytesWritten(10000); // no event loop here to write it
+        command("show " + name + "\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
 
     // Every window shown and framed, then no frame moving any more: the fit made again with the
     // real frame is done.
@@ -257,14 +276,11 @@ void showEveryWindowOn(const Desktop& desktop) {
         EXPECT_TRUE(free.contains(f.outer))
             << f.title.toStdString() << ": frame " << text(f.outer) << " on " << text(free);
 
-    const auto command = [&](const QString& lines) {
-        suite.p->write(lines.toUtf8());
-        suite.p->waitForBytesWritten(10000);
-    };
     // The links window, the one the user may resize, closed and shown again: framed as before.
     const QRegularExpression links("Internet Option$");
     const Frame shownFirst = frameOf(display, links);
     command("close Form99\nshow Form99\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
     const Frame shownAgain = settledFrame(display, links, shownFirst.id);
     ASSERT_TRUE(shownAgain.framed) << "the links window was not shown again";
     EXPECT_TRUE(free.contains(shownAgain.outer))
@@ -297,6 +313,7 @@ void showEveryWindowOn(const Desktop& desktop) {
     EXPECT_NE(saved, "") << "the save wrote no settings";
     EXPECT_NE(saved, "1500,1500");
     command("close Form13\nshow Form13\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
     const Frame reopened = settledFrame(display, news, stored.id);
     ASSERT_TRUE(reopened.framed) << "the news download window was not shown again";
     EXPECT_EQ(text(reopened.outer.topLeft()), text(to))
