@@ -86,6 +86,7 @@ protected:
         if (!owner_) return;
         if (!screenWatched_ && windowHandle()) {
             screenWatched_ = true;
+            windowHandle()->installEventFilter(this);
             // Queued: the window tells its new position after its new screen.
             connect(
                 windowHandle(), &QWindow::screenChanged, this,
@@ -95,39 +96,52 @@ protected:
                 Qt::QueuedConnection);
         }
         // Shown, a resizable window is made no larger than the screen. The window manager frames
-        // the window a moment later: until then the fit reckons with the frame it expects.
-        frameSeen_ = false;
+        // the window a moment later: until then the fit reckons with the frame it expects. A frame
+        // Qt knows already (the desktop's at once, or the one a window had before it was hidden)
+        // is the one the fit reckons with, and the frame goes where the fit puts it.
+        frameSeen_ = windowHandle() && !windowHandle()->frameMargins().isNull();
         owner_->fitToScreen();
     }
     bool event(QEvent* e) override {
         const bool handled = QWidget::event(e);
         switch (e->type()) {
         case QEvent::Move:
+            // A move the fit did not make is the user's (or the window manager's on the user's
+            // behalf): it becomes the window's place.
+            if (!frameMayBeKnown(false) && owner_ && frameSeen_) owner_->movedFromOutside();
+            break;
         case QEvent::Resize:
             frameMayBeKnown(false);
-            break;
-        case QEvent::Paint:
-        case QEvent::WindowActivate:
-            // The first of these after a show comes once the window manager has framed and mapped
-            // the window; it changes neither place nor size, so nothing else tells of the frame.
-            if (!frameSeen_) frameMayBeKnown(true);
             break;
         default:
             break;
         }
         return handled;
     }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // The window is on the screen, so the window manager has framed it. It may have framed it
+        // around the place its client already had, which changes neither place nor size: nothing
+        // else tells of the frame then.
+        if (e->type() == QEvent::Expose && watched == windowHandle()) frameMayBeKnown(true);
+        return QWidget::eventFilter(watched, e);
+    }
 
 private:
-    // The desktop tells the window's frame only once the window is shown and framed: a fit made
-    // with another frame than the real one is made again. Not inside a paint: queued then.
-    void frameMayBeKnown(bool queued) {
-        if (!owner_ || !isVisible() || !windowHandle()) return;
-        if (!windowHandle()->frameMargins().isNull()) frameSeen_ = true;
-        if (refitQueued_ || owner_->frameMargins() == owner_->fittedFrame_) return;
+    // The desktop tells the window's frame only once the window is shown and framed. A fit made
+    // before that is made again: with another frame than the real one it chose the wrong size or
+    // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
+    // shown window's frame is placed only once Qt knows it). Not inside an expose: queued then.
+    // True when it fits the window again.
+    bool frameMayBeKnown(bool queued) {
+        if (!owner_ || !isVisible() || !windowHandle()) return false;
+        const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
+        if (firstSight) frameSeen_ = true;
+        if (refitQueued_) return true;
+        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_ && !owner_->clientAtFrameCorner())
+            return false;
         if (!queued) {
             owner_->fitToScreen();
-            return;
+            return true;
         }
         refitQueued_ = true;
         QMetaObject::invokeMethod(
@@ -137,6 +151,7 @@ private:
                 if (owner_) owner_->fitToScreen();
             },
             Qt::QueuedConnection);
+        return true;
     }
 
     ToolWindow* owner_;
@@ -144,7 +159,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     bool follows_ = true;
     bool screenWatched_ = false;
-    bool frameSeen_ = false; // the window manager's frame since the last show
+    bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
 };
 
@@ -293,8 +308,37 @@ void ToolWindow::move(double leftTwips, double topTwips) {
     if (std::isfinite(topTwips)) top_ = topTwips;
     if (!form_) return;
     const QPoint at(pixels(left_), pixels(top_));
-    form_->move(at);
+    placeFrame(at);
     fitToScreen(at);
+}
+
+void ToolWindow::placeFrame(const QPoint& at) {
+    constexpr std::size_t kRemembered = 8;
+    std::erase(asked_, at);
+    asked_.push_back(at);
+    if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
+    form_->move(at);
+}
+
+bool ToolWindow::clientAtFrameCorner() const {
+    if (!form_ || asked_.empty() || !form_->windowHandle()) return false;
+    const QMargins frame = form_->windowHandle()->frameMargins();
+    return !frame.isNull() && form_->pos() + QPoint(frame.left(), frame.top()) == asked_.back();
+}
+
+void ToolWindow::movedFromOutside() {
+    if (!form_ || fitting_ || !form_->isVisible()) return;
+    const QPoint at = form_->pos();
+    const auto mine = std::find(asked_.begin(), asked_.end(), at);
+    if (mine != asked_.end()) {
+        // What the suite asked before this one is done with.
+        asked_.erase(asked_.begin(), mine);
+        return;
+    }
+    asked_.clear();
+    // In whole twips, which give back the same pixel.
+    left_ = double(std::lround(at.x() * 15.0 / twipsScale()));
+    top_ = double(std::lround(at.y() * 15.0 / twipsScale()));
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
@@ -373,7 +417,7 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.
-    if (fit.at != pos) f.move(fit.at);
+    if (fit.at != pos) placeFrame(fit.at);
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

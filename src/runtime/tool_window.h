@@ -149,7 +149,8 @@ public:
 
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
-    // Window position in twips.
+    // Window position in twips: the frame's top-left corner where the code or the user last put
+    // it (not where the suite moved it only to keep it on a small screen).
     double left() const { return left_; }
     double top() const { return top_; }
     void move(double leftTwips, double topTwips);
@@ -250,14 +251,22 @@ private:
     // window_fit.h): a window larger than that shows its designed client area in a scrolling area
     // and takes its full size again once the screen allows it; its whole frame, title bar
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
-    // show, a new client size, every change of the screen or of its free area, and once more when
-    // the window manager's frame turns out other than the one reckoned with. A resizable window is
-    // only made no larger than the area. `at`: the position just asked for, in pixels.
+    // show, a new client size, every change of the screen or of its free area, once more when the
+    // window manager's frame is first known after a show, and when it turns out other than the one
+    // reckoned with. A resizable window is only made no larger than the area. `at`: the position
+    // just asked for, in pixels.
     void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
     void watchScreen(QScreen* screen);
+    // Moves the frame's corner to `at`, remembered as a place the suite asked for.
+    void placeFrame(const QPoint& at);
+    // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
+    void movedFromOutside();
+    // The client, not the frame, stands at the corner the suite last asked for: the frame was
+    // placed before Qt knew it.
+    bool clientAtFrameCorner() const;
 
     Suite& suite_;
     QString name_;
@@ -271,6 +280,9 @@ private:
     QSize designSize_; // the client area as designed, in pixels
     bool resizable_ = false;
     QMargins fittedFrame_; // the window frame the last fit reckoned with
+    // The corners the suite last asked for, oldest first: the desktop reports each a moment later,
+    // and one that comes late must not read as the user's move.
+    std::vector<QPoint> asked_;
     QMetaObject::Connection screenWatch_;
     QPointer<QScreen> watchedScreen_;
     bool fitting_ = false;

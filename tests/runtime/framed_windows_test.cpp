@@ -9,14 +9,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMargins>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <utility>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -69,6 +75,7 @@ QList<qint64> numbers(const QString& propertyLine) {
 }
 
 struct Frame {
+    qint64 id = 0;
     QString title;
     QRect outer; // the frame on the root window, title bar and borders included
     bool framed = false;
@@ -80,6 +87,7 @@ std::vector<Frame> frames(const QString& display) {
     for (qint64 id : numbers(run(display, program, {"-root", "_NET_CLIENT_LIST"}))) {
         const QString window = "0x" + QString::number(id, 16);
         Frame f;
+        f.id = id;
         const QString props = run(display, program, {"-id", window, "_NET_FRAME_EXTENTS", "WM_NAME"});
         for (const QString& line : props.split('\n')) {
             if (line.startsWith("WM_NAME")) f.title = line.section('"', 1, -2);
@@ -102,8 +110,74 @@ std::vector<Frame> frames(const QString& display) {
     return out;
 }
 
+std::string text(const QPoint& p) {
+    return QString("%1,%2").arg(p.x()).arg(p.y()).toStdString();
+}
+
 std::string text(const QRect& r) {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// The frame of the one window whose title matches `title` (none: an empty frame).
+Frame frameOf(const QString& display, const QRegularExpression& title) {
+    for (const Frame& f : frames(display))
+        if (title.match(f.title).hasMatch()) return f;
+    return {};
+}
+
+// Moves a window's frame as a pager or the user's drag does: a request to the window manager, which
+// places the frame's top-left corner (north-west gravity) at `to`.
+void moveFrame(const QString& display, qint64 window, const QPoint& to) {
+    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(x) == 0) {
+        const char name[] = "_NET_MOVERESIZE_WINDOW";
+        xcb_intern_atom_reply_t* type =
+            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr);
+        if (type) {
+            xcb_client_message_event_t e{};
+            e.response_type = XCB_CLIENT_MESSAGE;
+            e.format = 32;
+            e.window = xcb_window_t(window);
+            e.type = type->atom;
+            constexpr quint32 northWest = 1, xAndY = 3 << 8, fromTheUser = 2 << 12;
+            e.data.data32[0] = northWest | xAndY | fromTheUser;
+            e.data.data32[1] = quint32(to.x());
+            e.data.data32[2] = quint32(to.y());
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+            xcb_send_event(x, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&e));
+            xcb_flush(x);
+            free(type);
+        }
+    }
+    xcb_disconnect(x);
+}
+
+// The frame of the window titled so once the window manager has framed it and it stands still; not
+// that of the window `gone` (one closed a moment ago). Unframed if none does so in time.
+Frame settledFrame(const QString& display, const QRegularExpression& title, qint64 gone = 0) {
+    Frame last;
+    const bool settled = within(20000, [&] {
+        const Frame f = frameOf(display, title);
+        const bool still = f.framed && f.id != gone && f.id == last.id && f.outer == last.outer;
+        last = f;
+        if (!still) QThread::msleep(300);
+        return still;
+    });
+    if (!settled) last.framed = false;
+    return last;
+}
+
+// The LEFT and TOP a settings file holds, as "LEFT,TOP" ("" without the file).
+std::string placeIn(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    const auto key = [&](const char* name) {
+        return QRegularExpression(QString("(?mi)^%1=(.*)$").arg(name)).match(text).captured(1).trimmed();
+    };
+    return (key("LEFT") + "," + key("TOP")).toStdString();
 }
 
 struct Desktop {
@@ -131,6 +205,15 @@ void showEveryWindowOn(const Desktop& desktop) {
     })) << "icewm did not take the screen";
     QThread::msleep(500); // its task bar settles the free area
 
+    // The news download window's stored place, as a sysop's earlier save left it.
+    const QString newsSettings = dir.filePath("config/tarvelo/breviskd.ini");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/tarvelo")));
+    {
+        QFile f(newsSettings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SETTINGS]\nLEFT=1500\nTOP=1500\n");
+    }
+
     Started suite;
     QProcessEnvironment appEnv = env;
     appEnv.insert("QT_QPA_PLATFORM", "xcb");
@@ -143,12 +226,31 @@ void showEveryWindowOn(const Desktop& desktop) {
     sanitizersForXKeyboard(appEnv, false);
     suite.p->setProcessEnvironment(appEnv);
     suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    suite.p->setStandardOutputFile(QProcess::nullDevice());
     suite.p->start(TARVELO_BINARY, {"--node", "script", "--audio-sink", "fakesink"});
     ASSERT_TRUE(suite.p->waitForStarted(10000));
+    const auto command = [&](const QString& lines) {
+        suite.p->write(lines.toUtf8());
+        suite.p->waitForBytesWritten(10000); // no event loop here to write it
+    };
+    // Frames that stand still say nothing of a suite that is still busy, or stuck: the console's
+    // answer to a question asked after the commands comes only once the suite has run them and
+    // what they queued, the fits among it.
+    int asked = 0;
+    const auto caughtUp = [&] {
+        const QByteArray marker = "caption Form" + QByteArray::number(++asked % 2 ? 5 : 13);
+        command(QString::fromLatin1(marker) + "\n");
+        QByteArray out;
+        return within(60000,
+                      [&] {
+                          suite.p->waitForReadyRead(200);
+                          out += suite.p->readAllStandardOutput();
+                          return out.contains(marker + " ") || suite.p->state() == QProcess::NotRunning;
+                      }) &&
+               suite.p->state() != QProcess::NotRunning;
+    };
     for (const QString& name : Suite::windowNames())
-        suite.p->write(("show " + name + "\n").toUtf8());
-    suite.p->waitForBytesWritten(10000); // no event loop here to write it
+        command("show " + name + "\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
 
     // Every window shown and framed, then no frame moving any more: the fit made again with the
     // real frame is done.
@@ -174,6 +276,49 @@ void showEveryWindowOn(const Desktop& desktop) {
         EXPECT_TRUE(free.contains(f.outer))
             << f.title.toStdString() << ": frame " << text(f.outer) << " on " << text(free);
 
+    // The links window, the one the user may resize, closed and shown again: framed as before.
+    const QRegularExpression links("Internet Option$");
+    const Frame shownFirst = frameOf(display, links);
+    command("close Form99\nshow Form99\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
+    const Frame shownAgain = settledFrame(display, links, shownFirst.id);
+    ASSERT_TRUE(shownAgain.framed) << "the links window was not shown again";
+    EXPECT_TRUE(free.contains(shownAgain.outer))
+        << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
+
+    // The news download window keeps its stored place through a save, wherever the suite had to
+    // move it on this screen; moved by the user, it is saved where it stands and opens there.
+    // Not the other window that downloads: its title names it before the callsign.
+    const QRegularExpression news("^Tarvelo {4}\\S.* MP3 Downloader$");
+    const auto save = [&] {
+        QFile::remove(newsSettings);
+        // The wait lets the suite hear of a move the window manager made a moment ago.
+        command("wait 300\nclick Form13.Command5\n");
+        within(20000, [&] { return !placeIn(newsSettings).empty(); });
+        return placeIn(newsSettings);
+    };
+    EXPECT_EQ(save(), "1500,1500");
+    const Frame stored = frameOf(display, news);
+    ASSERT_TRUE(stored.framed);
+    const QSize room = free.size() - stored.outer.size();
+    QPoint to = free.topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
+    if (to == stored.outer.topLeft()) to = free.topLeft() + QPoint(std::max(0, room.width() / 3), 0);
+    const bool moved = within(10000, [&] {
+        moveFrame(display, stored.id, to);
+        QThread::msleep(300);
+        return frameOf(display, news).outer.topLeft() == to;
+    });
+    ASSERT_TRUE(moved) << "the window manager did not move the window to " << text(to);
+    const std::string saved = save();
+    EXPECT_NE(saved, "") << "the save wrote no settings";
+    EXPECT_NE(saved, "1500,1500");
+    command("close Form13\nshow Form13\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
+    const Frame reopened = settledFrame(display, news, stored.id);
+    ASSERT_TRUE(reopened.framed) << "the news download window was not shown again";
+    EXPECT_EQ(text(reopened.outer.topLeft()), text(to))
+        << "saved as " << saved << ", opened at " << text(reopened.outer);
+
     // Its end is the console tests' concern: here it is only given the chance to end by itself.
     suite.p->write("quit\n");
     suite.p->closeWriteChannel();
@@ -189,7 +334,9 @@ TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowMana
                          << " is not installed (scripts/setup installs it): no real window manager to ask";
         }
     }
-    // A laptop's screen, and a larger one with a large font (a fractional scale of 1.5).
-    for (const Desktop& d : {Desktop{"1366x768", ""}, Desktop{"1600x1000", "144"}})
+    // A laptop's screen, at the default font and at 125 % (the links window is cut there), a
+    // netbook's, and a larger one with a large font (a fractional scale of 1.5).
+    for (const Desktop& d : {Desktop{"1366x768", ""}, Desktop{"1366x768", "120"}, Desktop{"1024x600", ""},
+                             Desktop{"1600x1000", "144"}})
         showEveryWindowOn(d);
 }

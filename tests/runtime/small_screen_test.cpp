@@ -6,6 +6,7 @@
 #include "chat/chat_tool.h"
 #include "chat/sysop_messages.h"
 #include "conference/conference_controller.h"
+#include "engine/news_download.h"
 #include "main/main_window.h"
 #include "runtime/window_fit.h"
 
@@ -158,6 +159,45 @@ TEST(SmallScreen, AWindowTheCodeMakesTallerScrollsAtOnceAndFitsWholeAgainWhenMad
     EXPECT_EQ(chat.form()->size(), narrow);
 }
 
+void PrintTo(const QPoint& p, std::ostream* os) {
+    *os << p.x() << "," << p.y();
+}
+
+// A window's place (its Left and Top, what its save writes) is where the code or the user put its
+// frame's corner, never where the suite moved it only to keep the frame on a small screen.
+TEST(SmallScreen, AWindowKeepsThePlaceTheCodeOrTheUserGaveItNotTheOneTheFitChose) {
+    TestSuite ts;
+    ToolWindow& w = ts.suite->form13();
+    w.Show();
+    settle();
+    const QRect area = laptop()->availableGeometry();
+    const auto inTwips = [](int pixels) { return pixels * 15.0 / twipsScale(); };
+    // Stored as if for a larger screen, past the laptop's right edge: the frame is pulled in.
+    const double left = inTwips(area.right() - 40), top = inTwips(area.y() + 20);
+    w.move(left, top);
+    settle();
+    ASSERT_TRUE(area.contains(w.form()->frameGeometry())) << text(w.form()->frameGeometry());
+    EXPECT_EQ(w.left(), left);
+    EXPECT_EQ(w.top(), top);
+    Q_EMIT laptop()->availableGeometryChanged(area);
+    settle();
+    EXPECT_EQ(w.left(), left) << "fitted again for a new free area";
+
+    // Moved by the user, as the window manager reports a drag: the place is where the frame's
+    // corner stands, in twips that give back that pixel.
+    const QPoint to = area.topLeft() + QPoint(30, 10);
+    w.form()->move(to);
+    settle();
+    ASSERT_EQ(w.form()->pos(), to);
+    EXPECT_EQ(QPoint(twips(int(w.left())), twips(int(w.top()))), to);
+
+    // And the code's own move is its place again.
+    w.move(left, top);
+    settle();
+    EXPECT_EQ(w.left(), left);
+    EXPECT_EQ(w.top(), top);
+}
+
 // ---- the fit's rule, for any frame and screen ------------------------------------------------
 
 void PrintTo(const QSize& s, std::ostream* os) {
@@ -209,6 +249,9 @@ TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
          {{90, 1}, true, true, {10, 10}}},
         {"resizable, only made smaller",
          {tall, laptop, framed, 16, {20, 20}, 1.0, true},
+         {{500, 713}, false, false, {20, 0}}},
+        {"resizable, the screen grew back: it keeps the size it was given",
+         {{500, 713}, wide, framed, 16, {20, 0}, 1.0, true},
          {{500, 713}, false, false, {20, 0}}},
     };
     for (const Case& c : cases) {

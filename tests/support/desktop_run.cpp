@@ -70,9 +70,13 @@ QString VirtualScreen::errors() {
 
 void sanitizersForXKeyboard(QProcessEnvironment& env, bool leakCheck) {
     if (!env.contains("ASAN_OPTIONS")) return;
-    // A later option overrides an earlier one of the same name.
-    env.insert("ASAN_OPTIONS",
-               env.value("ASAN_OPTIONS") + ":strict_string_checks=0" + (leakCheck ? "" : ":detect_leaks=0"));
+    // A later option overrides an earlier one of the same name. The fast unwinder too: on X the
+    // links window's browser has Mesa's software renderer compile its shaders, and LLVM registers
+    // each compiled frame with the C++ unwinder from inside malloc while it holds the unwinder's
+    // lock; the slow unwind that the sanitizer would make for that malloc waits for the same lock,
+    // for ever.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0:fast_unwind_on_malloc=1" +
+                                   (leakCheck ? "" : ":detect_leaks=0"));
 }
 
 bool waitForLockOrEnd(const QProcess& program, const QString& settingsDir) {

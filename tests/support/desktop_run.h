@@ -31,7 +31,9 @@ private:
 // overflow: it is switched off for a program run on X. Every other check still holds. With
 // `leakCheck` false the leak check is switched off too, where the program's end on a display
 // is not what the test checks: its report over everything the X libraries keep would hold up
-// the end. Outside the sanitizer lane (no ASAN_OPTIONS) nothing changes.
+// the end. Allocations are traced with the fast unwinder: the slow one waits for ever on the
+// unwinder's own lock when the software renderer compiles the browser's shaders. Outside the
+// sanitizer lane (no ASAN_OPTIONS) nothing changes.
 void sanitizersForXKeyboard(QProcessEnvironment& env, bool leakCheck = true);
 
 // Waits until the program holds its instance lock (it has started: the lock is taken once the
