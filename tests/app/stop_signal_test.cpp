@@ -72,13 +72,7 @@ public:
                 setsid();
                 ioctl(childInput, TIOCSCTTY, 0);
             }
-            dup2(childInput, 0);
-            dup2(outputWrite_, 1);
-            dup2(err, 2);
-            for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
-                std::signal(s, SIG_DFL);
-            if (start.ignoreHangup) std::signal(SIGHUP, SIG_IGN);
-            image.exec();
+            image.execOn(childInput, outputWrite_, err, start.ignoreHangup);
         }
         close(childInput);
         close(err);

@@ -84,14 +84,7 @@ public:
         }
         const int err = ::open(errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_ = fork();
-        if (pid_ == 0) {
-            dup2(childInput, 0);
-            dup2(childOutput, 1);
-            dup2(err, 2);
-            for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
-                std::signal(s, SIG_DFL);
-            image.exec();
-        }
+        if (pid_ == 0) image.execOn(childInput, childOutput, err);
         close(err);
         close(childInput);
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <csignal>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +27,17 @@ public:
     ExecImage(const ExecImage&) = delete;
     ExecImage& operator=(const ExecImage&) = delete;
 
-    // In the child: becomes the program, or ends with 127 as a shell does for one it cannot run.
-    [[noreturn]] void exec() const {
+    // In the child: becomes the program on the descriptors `in`, `out` and `err` as its standard
+    // streams, with the stop signals (and a broken pipe's) acted on as by default, or the hangup
+    // ignored where `hangupIgnored` (as under nohup); or ends with 127 as a shell does for a program
+    // it cannot run.
+    [[noreturn]] void execOn(int in, int out, int err, bool hangupIgnored = false) const {
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const int s : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+            std::signal(s, SIG_DFL);
+        if (hangupIgnored) std::signal(SIGHUP, SIG_IGN);
         execve(argv_[0], argv_.data(), envp_.data());
         _exit(127);
     }
