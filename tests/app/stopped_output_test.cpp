@@ -16,11 +16,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <glib.h>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -418,6 +422,188 @@ TEST_F(LineWriterTest, PastItsBoundItDropsWholeLinesAndTellsHowManyOnceDrained) 
     // Once drained it takes lines again, after the note.
     w.writeLine("after");
     EXPECT_EQ(readAll(w), QStringList{"after"});
+}
+
+// A reader that reads on a thread of its own as lines come, and that the test may hold.
+class ReadingReader {
+public:
+    explicit ReadingReader(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~ReadingReader() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ReadingReader(const ReadingReader&) = delete;
+    ReadingReader& operator=(const ReadingReader&) = delete;
+
+    void hold() { reading_ = false; }
+    void readAgain() { reading_ = true; }
+    // Waits, reading, until the reader has taken `more` bytes beyond what it had.
+    bool readsAnother(qsizetype more) {
+        const qsizetype until = bytesRead() + more;
+        readAgain();
+        QElapsedTimer clock;
+        clock.start();
+        while (bytesRead() < until && clock.elapsed() < 20000)
+            QThread::msleep(1);
+        return bytesRead() >= until;
+    }
+    // Everything read: the thread's, then what the pipe still holds.
+    QStringList stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        while (true) {
+            const QByteArray more = readSome(fd_, 0);
+            if (more.isEmpty()) break;
+            bytes_ += more;
+        }
+        EXPECT_TRUE(bytes_.isEmpty() || bytes_.endsWith('\n'));
+        return QString::fromUtf8(bytes_).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    qsizetype bytesRead() {
+        const std::lock_guard lock(mutex_);
+        return bytes_.size();
+    }
+    void run() {
+        while (!stopping_) {
+            if (!reading_) {
+                QThread::msleep(1);
+                continue;
+            }
+            const QByteArray more = readSome(fd_, 10);
+            const std::lock_guard lock(mutex_);
+            bytes_ += more;
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    QByteArray bytes_;
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) {
+    constexpr std::size_t kBound = 256 * 1024;
+    // Numbered lines, each `bytes` long with its newline; a line too long is numbered as well.
+    struct Feed {
+        LineWriter& writer;
+        ReadingReader& reader;
+        int next = 0;
+        void lines(int count, std::size_t bytes = 100) {
+            for (int i = 0; i < count; ++i) {
+                std::string line = std::to_string(next++) + ' ';
+                line.resize(std::max(line.size(), bytes - 1), 'x');
+                writer.writeLine(line);
+            }
+        }
+        void drained() {
+            EXPECT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+        }
+    };
+    const QString gap = "the output was not being read";
+    struct Case {
+        const char* name;
+        std::function<void(Feed&)> write;
+        int delivered;     // lines the reader gets (-1: as many as the bound lets through)
+        QStringList notes; // the reason each note gives, in order
+    };
+    // The writer's thread asleep on an empty queue, as it is whenever the suite has been quiet.
+    const auto quiet = [](Feed& f) {
+        f.lines(1);
+        f.drained();
+    };
+    const Case cases[] = {
+        {"ten times the bound in all, each part read before the next",
+         [](Feed& f) {
+             for (int part = 0; part < 10; ++part) {
+                 f.lines(2000);
+                 f.drained();
+             }
+         },
+         20000,
+         {}},
+        {"past the bound, no line slips through before the stream has drained",
+         [](Feed& f) {
+             f.reader.hold();
+             f.lines(4000);
+             f.lines(1, kBound + 1);
+             f.lines(50);
+             // Read until room has come in the queue, but the queue has not drained.
+             ASSERT_TRUE(f.reader.readsAnother(100 * 1024));
+             f.reader.hold();
+             f.lines(100);
+             f.reader.readAgain();
+             f.drained();
+             f.lines(10);
+         },
+         -1,
+         {gap}},
+        {"the longest line that fits",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, kBound);
+         },
+         2,
+         {}},
+        {"a line as long as the bound, then short lines",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, kBound + 1);
+             f.lines(100);
+         },
+         101,
+         {"256 KiB or longer"}},
+        {"lines too long in a row among short ones, told once",
+         [](Feed& f) {
+             f.lines(100);
+             f.lines(3, kBound + 5000);
+             f.lines(100);
+         },
+         200,
+         {"each 256 KiB or longer"}},
+        {"a line too long last: the end waits for its note",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, 3 * kBound);
+         },
+         1,
+         {"256 KiB or longer"}},
+    };
+    const QRegularExpression note("^tarvelo: (\\d+) lines? left out: (.*)$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a pipe of its own.
+        TearDown();
+        SetUp();
+        LineWriter w(writerEnd, kBound);
+        ReadingReader reading(reader);
+        Feed feed{w, reading};
+        c.write(feed);
+        feed.drained();
+        const QStringList got = reading.stop();
+        // Every line in order, whole, and each gap told where it is, by how many it left out.
+        int next = 0, delivered = 0;
+        QStringList notes;
+        for (const QString& line : got) {
+            if (const QRegularExpressionMatch m = note.match(line); m.hasMatch()) {
+                next += m.captured(1).toInt();
+                notes << m.captured(2);
+                continue;
+            }
+            ASSERT_EQ(line.section(' ', 0, 0), QString::number(next)) << line.left(80).toStdString();
+            ASSERT_LT(line.size(), qsizetype(kBound));
+            ++next;
+            ++delivered;
+        }
+        EXPECT_EQ(next, feed.next);
+        if (c.delivered >= 0) {
+            EXPECT_EQ(delivered, c.delivered);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 TEST_F(LineWriterTest, AReaderThatHasGoneIsGivenUpQuietly) {
