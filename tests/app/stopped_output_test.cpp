@@ -3,6 +3,7 @@
 // reader. The built program runs on the console with its standard output on a pseudo-terminal or
 // a pipe that the test holds.
 #include "app/logging.h"
+#include "app/stop_signals.h"
 #include "runtime/output_streams.h"
 #include "support/exec_image.h"
 
@@ -30,6 +31,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -169,6 +171,7 @@ public:
         }
     }
     bool exitedWith(int code) const { return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    bool killedBy(int signal) const { return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
     QString transcript() const {
         QFile err(data_.filePath("stderr.txt"));
@@ -307,6 +310,53 @@ TEST(StoppedOutput, AStopSignalEndsWholeWhetherOrNotItsReportsCanBeWritten) {
                 expectInOrder(p.lines, {released, "ended"}, p.transcript());
             EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended");
         }
+    }
+}
+
+TEST(StoppedOutput, ASignalAfterTheGraceLetsTheReleasesReportsOutWithinTheEndsBound) {
+    struct Case {
+        Held held;
+        bool readsAgain; // the reader reads again a moment after the signal, or never
+    };
+    const Case cases[] = {{Held::StoppedTerminal, true}, {Held::FullPipe, true}, {Held::FullPipe, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(heldName(c.held)) + (c.readsAgain ? ", read again" : ", never read again"));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, c.held);
+        ASSERT_TRUE(p.started());
+        p.type("click Form22.Option6\ncarrier on\n");
+        ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+        // The main window's settings file a named pipe that no one writes: the end, once it has
+        // released the lines, waits in reading it as it saves them.
+        const QByteArray heldBy = QFile::encodeName(settings + "/quobrin.ini");
+        QFile::remove(settings + "/quobrin.ini");
+        ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
+        p.holdOutput();
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        p.signal(SIGTERM);
+        // Its reader is there once the end has come that far.
+        int held = -1;
+        while ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               sinceStop.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_GE(held, 0) << p.transcript().toStdString();
+        // A sysop who finds the end hung signals again once the grace is over.
+        while (sinceStop.elapsed() < StopSignals::kGraceSeconds * 1000 + 1000)
+            QThread::msleep(20);
+        p.signal(SIGTERM);
+        if (c.readsAgain) {
+            QThread::msleep(500);
+            p.releaseOutput();
+            EXPECT_TRUE(p.waitFor("op Form22 SetRts false", 10000)) << p.transcript().toStdString();
+        }
+        EXPECT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
+        close(held);
+        p.releaseOutput();
+        p.readRest();
+        EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
+        EXPECT_FALSE(p.lines.contains("ended"));
     }
 }
 
