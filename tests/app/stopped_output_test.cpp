@@ -7,7 +7,6 @@
 #include "runtime/output_streams.h"
 #include "support/exec_image.h"
 
-#include "support/exec_image.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -139,16 +138,21 @@ public:
         reading_ = true;
     }
 
-    // Reads (once the output is released) for ms, or until a line that starts with `start`.
-    bool waitFor(const QString& start, int ms = 30000) {
+    // Reads (once the output is released) for ms, or until `times` lines that start with `start`.
+    bool waitFor(const QString& start, int ms = 30000, int times = 1) {
         QElapsedTimer clock;
         clock.start();
         do {
-            for (const QString& line : lines)
-                if (line.startsWith(start)) return true;
+            if (startingWith(start).size() >= times) return true;
             read(50);
         } while (clock.elapsed() < ms);
         return false;
+    }
+    QStringList startingWith(const QString& start) const {
+        QStringList found;
+        for (const QString& line : lines)
+            if (line.startsWith(start)) found << line;
+        return found;
     }
 
     bool alive() {
@@ -235,22 +239,33 @@ TEST(StoppedOutput, TheTimersGoOnAndTheReaderGetsEveryLineInOrderOnceItReads) {
         // Keyed while nothing can be written: the talking clock speaks for a few seconds, and
         // unkeys once its speech has ended, the fan with it.
         p.type("set Form20.FanCTRL 1\ndtmf 123\n");
-        QThread::msleep(14000);
-        p.type("get Form20.PTT\nget Form5.Label2\n");
-        const QTime asked = QTime::currentTime();
-        QThread::msleep(500);
-        p.releaseOutput();
-        ASSERT_TRUE(p.waitFor("value Form20.PTT ")) << p.transcript().toStdString();
-        ASSERT_TRUE(p.waitFor("value Form5.Label2 ", 5000)) << p.transcript().toStdString();
+        // Asked while the output is held, and held for longer than the clock's answer may be
+        // late; asked again, held again, until the answer is that it has unkeyed, however long
+        // the speech takes on a busy machine.
+        QElapsedTimer keyed;
+        keyed.start();
+        for (int round = 1;; ++round) {
+            QThread::msleep(7000);
+            p.type("get Form20.PTT\nget Form5.Label2\n");
+            const QTime asked = QTime::currentTime();
+            QThread::msleep(5000);
+            p.releaseOutput();
+            ASSERT_TRUE(p.waitFor("value Form20.PTT ", 30000, round)) << p.transcript().toStdString();
+            ASSERT_TRUE(p.waitFor("value Form5.Label2 ", 30000, round + 1)) << p.transcript().toStdString();
+            // The main window's clock was read when it was asked for, not once the output ran
+            // again: the window thread never waited for the reader.
+            const QTime shown =
+                QTime::fromString(p.startingWith("value Form5.Label2 ").last().mid(19), "HH:mm:ss");
+            ASSERT_TRUE(shown.isValid()) << p.transcript().toStdString();
+            EXPECT_LE(std::abs(shown.secsTo(asked)), 2) << p.transcript().toStdString();
+            if (p.startingWith("value Form20.PTT ").last() == "value Form20.PTT PTT OFF") break;
+            ASSERT_LT(keyed.elapsed(), 120000) << "still keyed\n" << p.transcript().toStdString();
+            p.holdOutput();
+        }
         expectInOrder(p.lines,
                       {"op Form20 SetPtt true", "op Form20 SetDtr true", "op Form20 SetPtt false",
                        "value Form20.PTT PTT OFF"},
                       p.transcript());
-        // The main window's clock was read when it was asked for, not once the output ran again.
-        const QTime shown =
-            QTime::fromString(p.lines.filter("value Form5.Label2 ").last().mid(19), "HH:mm:ss");
-        ASSERT_TRUE(shown.isValid()) << p.transcript().toStdString();
-        EXPECT_LE(std::abs(shown.secsTo(asked)), 2) << p.transcript().toStdString();
         p.type("quit\n");
         ASSERT_TRUE(p.endsWithin(30000));
         p.readRest();
