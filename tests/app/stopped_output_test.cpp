@@ -621,13 +621,15 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          101,
          {"256 KiB or longer"}},
-        {"lines too long in a row among short ones, told once",
+        {"lines too long in a row while the output is slow, told once",
          [](Feed& f) {
-             f.lines(100);
+             f.reader.hold();
+             f.lines(200);
              f.lines(3, kBound + 5000);
              f.lines(100);
+             f.reader.readAgain();
          },
-         200,
+         300,
          {"each 256 KiB or longer"}},
         {"a line too long last: the end waits for its note",
          [&](Feed& f) {
