@@ -1,14 +1,13 @@
 // Placing the suite's own sound files: every folder filled once, the sysop's own files and the
-// folders' letter case kept, no half file under a final name, and a folder that cannot be
-// filled told with why.
+// folders' letter case kept, no half file under a final name, a folder that cannot be filled
+// told with why, another copy of the suite placing in the same folders no failure, and what a
+// start cut short left removed.
 #include "support/fixture.h"
 #include "support/script_run.h"
 
-#include "engine/program_files.h"
-#include "repeater/clock_voices.h"
+#include "engine/placed_files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -22,27 +21,7 @@
 
 namespace {
 
-std::vector<ProgramFiles::Placement> everything() {
-    auto all = ProgramFiles::placements();
-    for (auto& p : ClockVoices::toPlace())
-        all.push_back(p);
-    return all;
-}
-
-// Every file below folder, relative to it.
-QStringList filesBelow(const QString& folder) {
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace placed_files;
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -54,13 +33,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 // Each file below the drive root is a whole copy of its source under its own name; a missing
 // file is no fault here.
 void expectEachFileWholeOrAbsent(const Paths& paths) {
-    QHash<QString, QString> sourceOf; // by the local path of the target, in lower case
-    for (const auto& p : everything()) {
-        const QStringList names =
-            p.names.isEmpty() ? QDir(p.sourceDir).entryList({"*.wav"}, QDir::Files) : p.names;
-        for (const QString& name : names)
-            sourceOf.insert((paths.local(p.folder) + "/" + name).toLower(), QDir(p.sourceDir).filePath(name));
-    }
+    const QHash<QString, QString> sourceOf = sourcesOf(paths, everything());
     for (const QString& file : filesBelow(paths.driveRoot())) {
         const QString path = paths.driveRoot() + "/" + file;
         ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
@@ -78,7 +51,7 @@ TEST(SoundFilePlacing, FillsEveryFolderOnceWithWholeCopies) {
     const QStringList files = filesBelow(paths.driveRoot());
     ASSERT_EQ(placed.count, files.size());
     EXPECT_GT(placed.count, 400) << "the build's voices are missing";
-    EXPECT_TRUE(files.filter(".part").isEmpty());
+    EXPECT_EQ(temporaryCopiesBelow(paths.driveRoot()), QStringList{});
     const QString voices = ProgramFiles::defaultSourceDir() + "/voices";
     EXPECT_EQ(bytesOf(paths.local("C:\\Tolvaine\\M_UK\\Hour.wav")), bytesOf(voices + "/M_UK/Hour.wav"));
     EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
@@ -109,6 +82,92 @@ TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
     EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
               bytesOf(ProgramFiles::defaultSourceDir() + "/RF.wav"));
     EXPECT_TRUE(ProgramFiles::complete(paths));
+}
+
+// A start that was cut short (a copy killed while it placed, a machine that went down) leaves
+// its temporary copies, often beside the whole files that another copy or a later start placed.
+// The next start removes them, in this version's naming and the earlier ones', but only copies
+// of the suite's own files: the sysop's files that merely look alike stay.
+TEST(SoundFilePlacing, AStartRemovesTheTemporaryCopiesACutShortStartLeft) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    ASSERT_TRUE(ProgramFiles::place(paths, everything(), ProgramFiles::Sync::None).folders.isEmpty());
+    const QString program = paths.local(ProgramFiles::kFolder);
+    const QString voice = paths.local("C:\\Tolvaine\\M\\");
+    ASSERT_TRUE(QFile::remove(program + "/IP.wav"));
+    const QStringList leftovers = {
+        program + "/EndNews.wav.part",                  // beside its whole file, as named before
+        program + "/WarnNews.wav.tarvelo-place-Xy12Z9", // beside its whole file
+        program + "/IP.wav.tarvelo-place-abc123",       // its file not there
+        voice + "/Hour.wav.part",                       // a voice's words
+        voice + "/Hour.wav.tarvelo-place-000000",
+    };
+    const QStringList sysops = {
+        program + "/Notes.part",
+        program + "/Mine.wav.tarvelo-place-Xy12Z9",
+        program + "/Beacon.wav.tarvelo-place-Xy12Z",
+        program + "/Beacon.wav.part.txt",
+        voice + "/Hour.wav.tarvelo-place-Xy12Z9.bak",
+    };
+    for (const QString& file : leftovers + sysops)
+        writeBytes(file, "half");
+
+    const auto placed = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::None);
+    EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+    EXPECT_EQ(placed.count, 1);
+    for (const QString& file : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    for (const QString& file : sysops)
+        EXPECT_EQ(bytesOf(file), "half") << file.toStdString();
+    EXPECT_EQ(bytesOf(program + "/IP.wav"), bytesOf(ProgramFiles::defaultSourceDir() + "/IP.wav"));
+}
+
+// Two nodes' copies of the suite may share one data folder, and so place the same files at the
+// same time. Here the other copy acts between this one's steps (in the question whether to stop,
+// asked before each copy and once after the last): neither reports a failure, each file ends
+// whole under its name with nothing temporary left, and a file the sysop put there meanwhile is
+// kept as it is.
+TEST(SoundFilePlacing, AnotherCopyAtWorkInTheSameFoldersCausesNoFailure) {
+    enum class Puts { Nothing, ItsWholeCopy, TheSysopsOwn };
+    struct Case {
+        const char* what;
+        bool removesOurs; // its start takes this copy's temporary files for leftovers
+        Puts puts;        // what comes under the file's name meanwhile
+    };
+    const Case cases[] = {
+        {"its start removes this copy's temporary files", true, Puts::Nothing},
+        {"it names its copies first", false, Puts::ItsWholeCopy},
+        {"it names its copies first, and its start removed this copy's", true, Puts::ItsWholeCopy},
+        {"the sysop puts their own files there meanwhile", false, Puts::TheSysopsOwn},
+    };
+    const QString source = ProgramFiles::defaultSourceDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        const QString folder = paths.local(ProgramFiles::kFolder);
+        const auto otherCopy = [&] {
+            for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+                if (!isTemporaryCopy(file)) continue;
+                const QString name = file.left(file.lastIndexOf('.'));
+                if (c.puts != Puts::Nothing && !QFileInfo::exists(folder + "/" + name))
+                    writeBytes(folder + "/" + name, c.puts == Puts::ItsWholeCopy
+                                                        ? bytesOf(source + "/" + name)
+                                                        : QByteArray("the sysop's own"));
+                if (c.removesOurs) QFile::remove(folder + "/" + file);
+            }
+            return false;
+        };
+        const auto placed =
+            ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd, otherCopy);
+        EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+        EXPECT_EQ(temporaryCopiesBelow(paths.driveRoot()), QStringList{});
+        for (const QString& name : ProgramFiles::names())
+            EXPECT_EQ(bytesOf(folder + "/" + name), c.puts == Puts::TheSysopsOwn
+                                                        ? QByteArray("the sysop's own")
+                                                        : bytesOf(source + "/" + name))
+                << name.toStdString();
+    }
 }
 
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {
@@ -210,8 +269,8 @@ TEST(SoundFilePlacingDeathTest, TheProcessEndStopsThePlacingFirst) {
         ProcessEnd end;
         end.stopWorkFirst.push_back([&] { placing.stop(std::chrono::seconds(30)); });
         end.beforeExit = [&] {
-            const QStringList files = filesBelow(paths.driveRoot());
-            std::fprintf(stderr, "temporary copies left: %d\n", int(files.filter(".part").size()));
+            std::fprintf(stderr, "temporary copies left: %d\n",
+                         int(temporaryCopiesBelow(paths.driveRoot()).size()));
         };
         // The end comes once the copying is under way.
         while (filesBelow(paths.driveRoot()).isEmpty()) {
