@@ -1,7 +1,7 @@
 // Placing the suite's own sound files: every folder filled once, the sysop's own files and the
 // folders' letter case kept, no half file under a final name, a folder that cannot be filled
-// told with why, another copy of the suite placing in the same folders no failure, and what a
-// start cut short left removed.
+// told with why, another copy of the suite placing in the same folders no failure, what a start
+// cut short left removed, and a stop that stops.
 #include "support/fixture.h"
 #include "support/script_run.h"
 
@@ -11,11 +11,14 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +259,45 @@ TEST(SoundFilePlacing, AStopPartWayLeavesEachFileWholeOrAbsent) {
     EXPECT_TRUE(placing.stop(std::chrono::seconds(30)));
     expectEachFileWholeOrAbsent(paths);
     EXPECT_EQ(placing.result().count, filesBelow(paths.driveRoot()).size());
+}
+
+// A stop asked part-way lets the copies under way finish and no other begin: the end that asks
+// it waits for the placing, and a first start has some 500 files to copy.
+TEST(SoundFilePlacing, NoCopyBeginsOnceTheStopIsAsked) {
+    QTemporaryDir source;
+    for (int i = 0; i < 20; ++i)
+        writeBytes(source.filePath(QString("%1.wav").arg(i, 2, 10, QChar('0'))), QByteArray(1000, 'x'));
+    // The source folder tells which of its files are opened, and so how many copies began.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(source.path()).constData(), IN_OPEN), 0);
+    const auto filesOpened = [watch] {
+        int count = 0;
+        alignas(inotify_event) char events[16384];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR)) ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    };
+
+    const int copiesBeforeTheStop = 5;
+    int asked = 0, begunBeforeTheStop = -1;
+    TestSuite ts;
+    const auto placed = ProgramFiles::place(ts.suite->paths(), {{"C:\\Tolvaine\\M\\", source.path(), {}}},
+                                            ProgramFiles::Sync::None, [&] {
+                                                if (++asked <= copiesBeforeTheStop) return false;
+                                                if (begunBeforeTheStop < 0)
+                                                    begunBeforeTheStop = filesOpened();
+                                                return true;
+                                            });
+    EXPECT_EQ(begunBeforeTheStop, copiesBeforeTheStop);
+    EXPECT_EQ(filesOpened(), 0) << "copies began after the stop";
+    EXPECT_EQ(placed.count, 0);
+    EXPECT_EQ(filesBelow(ts.suite->paths().driveRoot()), QStringList{});
+    ::close(watch);
 }
 
 // The process's end, whatever road calls it, stops a placing under way before its last words:
