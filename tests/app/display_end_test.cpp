@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <string>
 #include <thread>
 
 namespace {
@@ -35,7 +34,7 @@ const char* thisThread() {
 
 // What Qt's platforms do: the warning, then the process's own exit, which the watch must keep
 // Qt from reaching.
-void breakAsQtDoes(const char* warning) {
+[[noreturn]] void breakAsQtDoes(const char* warning) {
     qWarning("%s", warning);
     std::fprintf(stderr, "returned to Qt on %s\n", thisThread());
     std::_Exit(kReturnedToQt);
@@ -63,7 +62,8 @@ const Road kRoads[] = {
      "end on the window thread: the Wayland connection broke\nat once on the window thread\n"},
 };
 
-// Sees the handed-over end arrive on the window thread, before it runs.
+// Sees the handed-over end arrive on the window thread before it runs: where the window thread
+// meets the break first, its own warning comes there.
 class HandOverSeen : public QObject {
 public:
     explicit HandOverSeen(const Road& road) : road_(road) {}
