@@ -3,6 +3,7 @@
 // word, and an end that comes while it places leaves each file whole under its name or not
 // there, and nothing under a temporary name.
 #include "engine/placed_files.h"
+#include "support/loopback_server.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -11,10 +12,7 @@
 #include <csignal>
 #include <memory>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,23 +73,6 @@ private:
     QString settings_;
     QProcess process_;
     QByteArray pending_;
-};
-
-// A listening socket on 127.0.0.1 that never accepts: the system completes connections to it,
-// and nothing ever answers.
-struct SilentServer {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    quint16 port = 0;
-    SilentServer() {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, 4) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
-    ~SilentServer() { ::close(fd); }
 };
 
 // The writing end of a named pipe that the program has opened to read (a copy of it has begun);
@@ -166,11 +147,11 @@ TEST(SoundFilesInTheProgram, AnEndWhileTheFilesArePlacedLeavesEachWholeOrAbsent)
         ASSERT_EQ(::mkfifo(QFile::encodeName(source + "/" + name).constData(), 0600), 0);
         bytes.insert(name, QByteArray(3000, char('a' + bytes.size())));
     }
-    SilentServer statistics;
-    ASSERT_NE(statistics.port, 0);
+    SilentListener statistics;
+    ASSERT_NE(statistics.port(), 0);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARVELO_ASSET_DIR", source);
-    env.insert("TARVELO_STATS_SERVER", QStringLiteral("127.0.0.1:%1").arg(statistics.port));
+    env.insert("TARVELO_STATS_SERVER", QStringLiteral("127.0.0.1:%1").arg(statistics.port()));
     // A write to a pipe whose reader has gone fails rather than ending the test.
     const auto pipeAction = std::signal(SIGPIPE, SIG_IGN);
 
