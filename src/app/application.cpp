@@ -398,7 +398,9 @@ int runTarvelo(int argc, char** argv) {
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });
     suite.startAccepted = [&] { placing = placeSoundFiles(suite.paths()); };
-    // Whatever ends the program while the files are being placed leaves none half-written.
+    // Whatever ends the program while the files are being placed leaves none half-written. The
+    // start-up waits for them before the event loop runs, but its statistics post lets events run
+    // while they are placed: a stop signal or a lost display may end the program there.
     platform.programEnd.stopWorkFirst.push_back([&] {
         if (placing) placing->stop(kPlacingStopBound);
     });

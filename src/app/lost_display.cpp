@@ -15,9 +15,10 @@ namespace {
 // passes on to it).
 std::atomic<QtMessageHandler> passOn{nullptr};
 
-// Touched by other threads: which thread is the window thread, whether a watch lives, and whether
-// the end was handed over to the window thread.
-std::thread::id windowThread;
+// Read by any thread that logs (one that finds the display gone among them), also while the window
+// thread makes a watch: which thread is the window thread, whether a watch lives, and whether the
+// end was handed over to the window thread.
+std::atomic<std::thread::id> windowThread;
 std::atomic<bool> armed{false};
 std::atomic<bool> handedOver{false};
 
@@ -47,7 +48,7 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     if (armed.load() && (type == QtWarningMsg || type == QtCriticalMsg)) {
         const QString what = LostDisplayWatch::displayLost(message);
         if (!what.isEmpty()) {
-            if (std::this_thread::get_id() == windowThread) endOnTheWindowThread(what);
+            if (std::this_thread::get_id() == windowThread.load()) endOnTheWindowThread(what);
             // Another thread (Wayland's event reader, or any thread Xlib found the break on)
             // would exit the process as this handler returns: it waits for the window thread's
             // end instead. The window thread does not wait for it: Wayland's reader waits for the
@@ -73,7 +74,7 @@ LostDisplayWatch::LostDisplayWatch(std::function<void(const QString&)> end, std:
     endTheSuiteAtOnce = std::move(endAtOnce);
     endBegun = false;
     handedOver.store(false);
-    windowThread = std::this_thread::get_id();
+    windowThread.store(std::this_thread::get_id());
     if (!passOn.load()) passOn.store(qInstallMessageHandler(watchMessages));
     armed.store(true);
 }

@@ -10,6 +10,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <iterator>
+#include <pthread.h>
+#include <semaphore.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -29,6 +33,12 @@ std::atomic<std::int64_t> firstStopAt{0};
 // A signal after the grace, waiting for the lines to be released; 0 while none has come.
 std::atomic<int> forcedBy{0};
 std::atomic<bool> released{false};
+// Set by whichever road ends the process by a late signal, so that it ends once.
+std::atomic<bool> endTaken{false};
+// The thread that ends the process for a late signal that came after the release: the handler
+// itself may not wait for the streams, whose threads hold the reports. Posting is allowed there.
+sem_t lateEnd;
+std::atomic<bool> lateEndReady{false};
 // Which of the signals this program handles: one it was started to ignore (by nohup, or as a
 // shell's background job) stays ignored, as the one who started it asked.
 std::atomic<bool> handled[std::size(kStopSignals)] = {};
@@ -42,11 +52,47 @@ std::int64_t monotonicNow() {
 }
 
 // Ends the process by the signal's default action, so that whoever sent it learns the end was
-// cut short. Inside that signal's own handler the signal is blocked: it acts as the handler
-// returns.
+// cut short. Where the signal is blocked (in its own handler) it acts as soon as it is not.
 void endBy(int signal) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// The end a late signal asks for, by either road: the release's reports, queued behind an output
+// that may be held, get the moment every end gives its last lines, then the signal acts.
+void endLate(int signal) {
+    OutputStreams::drain(OutputStreams::kEndWait);
+    endBy(signal);
+}
+
+void runLateEnd() {
+    // The stop signals are for the other threads to take: this one only waits to be woken.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : kStopSignals)
+        sigaddset(&stops, signal);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    for (;;) {
+        while (sem_wait(&lateEnd) != 0) {
+        }
+        endLate(forcedBy.load());
+    }
+}
+
+// Made with the first object and kept for the process's life, as the wake pipe is; without it a
+// late signal ends the process from its handler, the queued reports left behind.
+void startLateEnd() {
+    if (lateEndReady || sem_init(&lateEnd, 0, 0) != 0) return;
+    try {
+        std::thread(runLateEnd).detach();
+        lateEndReady = true;
+    } catch (const std::system_error&) {
+        sem_destroy(&lateEnd);
+    }
 }
 
 void stopArrived(int signal) {
@@ -61,7 +107,11 @@ void stopArrived(int signal) {
     // Stored before the release is looked at, as linesReleased stores before it looks here: one
     // of the two sees the other.
     forcedBy.store(signal);
-    if (released.load()) endBy(signal);
+    if (!released.load() || endTaken.exchange(true)) return;
+    if (lateEndReady)
+        sem_post(&lateEnd);
+    else
+        endBy(signal);
 }
 
 void onStopSignal(int signal) {
@@ -105,9 +155,11 @@ StopSignals::StopSignals(std::function<void()> stop) : stop_(std::move(stop)) {
     char bytes[16];
     while (read(wakeRead, bytes, sizeof bytes) > 0) {
     }
+    startLateEnd();
     firstStopAt = 0;
     forcedBy = 0;
     released = false;
+    endTaken = false;
     notifier_ = std::make_unique<QSocketNotifier>(wakeRead, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { woken(); });
     install();
@@ -128,12 +180,7 @@ bool StopSignals::hangUp() {
 
 void StopSignals::linesReleased() {
     released.store(true);
-    if (const int signal = forcedBy.load()) {
-        // The release's own reports get the moment any end gives its last lines: written by the
-        // streams' threads, they would otherwise go with the process.
-        OutputStreams::drain(OutputStreams::kEndWait);
-        endBy(signal);
-    }
+    if (const int signal = forcedBy.load(); signal != 0 && !endTaken.exchange(true)) endLate(signal);
 }
 
 void StopSignals::woken() {

@@ -7,9 +7,11 @@
 // The system often delivers one stop more than once within a moment (a closing terminal sends
 // SIGHUP from its shell and from its own hangup; `timeout` signals the child, then its process
 // group), so every signal within kGraceSeconds of the first is that same stop. A signal after the
-// grace is a sysop who finds the end hung: it ends the process at once, by that signal's default
-// action, but only once every line is released; the end releases them before anything else, so
-// that is only ever waited on when the event loop has been too busy to begin the end at all.
+// grace is a sysop who finds the end hung: it ends the process by that signal's default action,
+// but only once every line is released; the end releases them before anything else, so that is
+// only ever waited on when the event loop has been too busy to begin the end at all. Whichever
+// came first, the signal or the release, the reports queued by then get the moment every end
+// gives its last lines (OutputStreams::kEndWait at most) before the signal acts.
 #include <QObject>
 #include <functional>
 #include <memory>

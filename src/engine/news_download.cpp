@@ -310,12 +310,12 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     // Last week's news must not play again: an accepted address removes the old copy first.
     if (Fexist(sFileName) && !QFile::remove(local)) return cleanUp();
 
-    closedWhileProbing_ = false;
+    closeMarkedThisTransfer_ = false;
     const qint64 expectedAtProbe = ProbeSize(sURLfrom);
     qint64 expected = expectedAtProbe;
     // The size replaces a close mark left from before this transfer; a close made while the probe
     // waited is a close of this transfer, and its mark stays.
-    if (!closedWhileProbing_) speedTestTag_ = QString::number(expected);
+    if (!closeMarkedThisTransfer_) speedTestTag_ = QString::number(expected);
 
     reader = suite().network().open(sURLfrom);
     if (CancelRequested) return cleanUp();
@@ -423,7 +423,7 @@ bool Form13::onCloseBox() {
     if (!TransferRunning) return true;
     Hide();
     CancelRequested = true;
-    closedWhileProbing_ = true;
+    closeMarkedThisTransfer_ = true;
     speedTestTag_ = kCloseMark;
     tmrSpeedTest->setInterval(500);
     tmrSpeedTest->setEnabled(true);

@@ -116,9 +116,11 @@ private:
     // A scheduled run that fell due while a transfer ran waits here for the transfer's end.
     bool pendingA_ = false, pendingB_ = false;
     int percentShown_ = -1;
-    // Set by a close while a transfer runs; read after the size probe, which such a close may
-    // come during.
-    bool closedWhileProbing_ = false;
+    // Whether the close mark was set during the transfer under way: cleared as a transfer begins
+    // its size probe, set by every close while a transfer runs. Read after the probe, where it
+    // tells a close made while the probe waited (a close of this transfer, whose mark stays) from
+    // a mark left from before.
+    bool closeMarkedThisTransfer_ = false;
     // The kilobyte label's last paint, and the label while its paints wait for the next frame.
     QElapsedTimer kilobytesPainted_;
     QPointer<QWidget> kilobytesHeld_;

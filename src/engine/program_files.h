@@ -37,7 +37,7 @@ struct Placement {
 std::vector<Placement> placements(const QString& sourceDir = QString());
 
 struct Placed {
-    int count = 0;       // files placed
+    int count = 0;       // files placed (one that another copy of the suite placed first among them)
     QStringList folders; // each local folder that could not be filled, with why: "FOLDER (WHY)"
     // The sysop's message when some folder could not be filled ("" when all went well).
     QString message() const;
@@ -52,10 +52,15 @@ enum class Sync {
 // Puts a copy of every file missing from the stored folders in place. Each folder is looked up
 // and listed once (its letter case ignored, as for any stored path); a file already there under
 // any letter case (the sysop's own among them) is left alone. Each copy is written under a
-// temporary name; then one sync (with Sync::AtTheEnd) and each copy gets its name, so no start
-// ever takes half a file for a whole one. A folder that cannot be made or written is reported
-// and the others are still filled. It touches nothing but files, so it may run on a thread of
-// its own while the start-up goes on.
+// temporary name of its own ("NAME.tarvelo-place-XXXXXX"); then one sync (with Sync::AtTheEnd)
+// and each copy gets its name, so no start ever takes half a file for a whole one. A copy never
+// replaces a file that took the name meanwhile: that one is kept and counts as placed. So copies
+// of the suite that share one data folder may place the same files at once. The temporary copies
+// of the suite's files that a start cut short left in the listed folders (in this naming or an
+// earlier version's "NAME.part") are removed; another copy's that were still being written are
+// written again by it. A folder that cannot be made or written is reported and the others are
+// still filled. It touches nothing but files, so it may run on a thread of its own while the
+// start-up goes on.
 // Once stopAsked() says so (it is asked before each copy, from the copying threads), no further
 // copy begins and the copies not yet named are removed: a placing stopped part-way leaves each
 // file whole under its name or not there at all, and nothing under a temporary name.

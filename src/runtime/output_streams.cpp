@@ -14,18 +14,32 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
+
+// One entry of a writer's queue: a line with its newline, or the note that stands where lines too
+// long for any queue were left out (counted while it waits, so that a run of them is told once).
+struct Entry {
+    std::string text;
+    std::size_t tooLong = 0;
+};
+
+// What a note is counted as against the bound: more than the longest one takes.
+constexpr std::size_t kNoteBytes = 96;
+
+} // namespace
+
 struct LineWriter::State {
     int fd = -1;
     std::size_t bound = 0;
     std::mutex mutex;
     std::condition_variable work;    // lines to write, or the writer no longer wanted
     std::condition_variable drained; // the queue has emptied
-    std::deque<std::string> lines;   // each with its newline
-    std::size_t queuedBytes = 0;     // the lines above and the batch being written
-    bool writing = false;            // a batch is out of the queue but not yet written
-    std::size_t leftOut = 0;         // lines dropped since the stream was last drained
-    bool givenUp = false;            // the descriptor cannot be written: everything is dropped
-    bool unwanted = false;           // the writer's owner has gone
+    std::deque<Entry> lines;
+    std::size_t queuedBytes = 0; // the lines above and the batch being written
+    bool writing = false;        // a batch is out of the queue but not yet written
+    std::size_t leftOut = 0;     // lines dropped since the stream was last drained
+    bool givenUp = false;        // the descriptor cannot be written: everything is dropped
+    bool unwanted = false;       // the writer's owner has gone
 
     bool idle() const { return givenUp || (lines.empty() && !writing && leftOut == 0); }
 };
@@ -52,9 +66,23 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-std::string leftOutNote(std::size_t count) {
-    return "tarvelo: " + std::to_string(count) + (count == 1 ? " line" : " lines") +
-           " left out: the output was not being read\n";
+std::string linesLeftOut(std::size_t count) {
+    return "tarvelo: " + std::to_string(count) + (count == 1 ? " line" : " lines") + " left out: ";
+}
+
+std::string gapNote(std::size_t count) {
+    return linesLeftOut(count) + "the output was not being read\n";
+}
+
+// The bound as a sysop reads it: "4 MiB".
+std::string sizeText(std::size_t bytes) {
+    if (bytes % (std::size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string tooLongNote(std::size_t count, std::size_t bound) {
+    return linesLeftOut(count) + (count == 1 ? "" : "each ") + sizeText(bound) + " or longer\n";
 }
 
 // Writes batches of whole lines; once the queue is empty after lines were dropped, the note of
@@ -73,26 +101,34 @@ void runWriter(const std::shared_ptr<LineWriter::State>& s) {
         s->work.wait(lock, [&] { return s->unwanted || !s->lines.empty() || s->leftOut > 0; });
         if (s->unwanted) return;
         std::string batch;
-        std::size_t batchLines = 0;
+        std::size_t batchBytes = 0;
         if (s->lines.empty()) {
             // Drained: the count goes out before any line that comes after the gap.
-            batch = leftOutNote(std::exchange(s->leftOut, 0));
+            batch = gapNote(std::exchange(s->leftOut, 0));
         } else {
-            for (const std::string& line : s->lines) {
-                if (batchLines > 0 && batch.size() + line.size() > kBatchBytes) break;
-                batch += line;
-                ++batchLines;
+            // Taken out of the queue, so that a line too long that comes meanwhile is not counted
+            // in a note already on its way.
+            while (!s->lines.empty()) {
+                Entry& next = s->lines.front();
+                const std::size_t bytes = next.tooLong > 0 ? kNoteBytes : next.text.size();
+                if (batchBytes > 0 && batch.size() + bytes > kBatchBytes) break;
+                if (next.tooLong > 0)
+                    batch += tooLongNote(next.tooLong, s->bound);
+                else if (batch.empty())
+                    batch = std::move(next.text);
+                else
+                    batch += next.text;
+                batchBytes += bytes;
+                s->lines.pop_front();
             }
         }
         s->writing = true;
         lock.unlock();
         const bool written = writeAll(s->fd, batch);
+        batch = std::string();
         lock.lock();
         s->writing = false;
-        for (std::size_t i = 0; i < batchLines; ++i) {
-            s->queuedBytes -= s->lines.front().size();
-            s->lines.pop_front();
-        }
+        s->queuedBytes -= batchBytes;
         if (!written) {
             s->givenUp = true;
             s->lines.clear();
@@ -123,18 +159,37 @@ void LineWriter::writeLine(std::string_view line) {
     State& s = *state_;
     const std::lock_guard lock(s.mutex);
     if (s.givenUp) return;
+    const std::size_t bytes = line.size() + 1;
     // Once the bound is passed, lines are dropped until the stream has drained, so that the gap
     // is one, told once, rather than lines let through one by one as room comes.
-    if (s.leftOut > 0 || s.queuedBytes + line.size() + 1 > s.bound) {
-        ++s.leftOut;
-        return;
+    if (s.leftOut == 0) {
+        if (s.queuedBytes + bytes <= s.bound) {
+            Entry& queued = s.lines.emplace_back();
+            queued.text.reserve(bytes);
+            queued.text.append(line);
+            queued.text += '\n';
+            s.queuedBytes += bytes;
+            s.work.notify_one();
+            return;
+        }
+        // A line that no queue could hold: it alone is left out, however well the output is
+        // read, and the lines after it go on.
+        if (bytes > s.bound) {
+            if (!s.lines.empty() && s.lines.back().tooLong > 0) {
+                ++s.lines.back().tooLong;
+                return;
+            }
+            if (s.queuedBytes + kNoteBytes <= s.bound) {
+                s.lines.push_back(Entry{{}, 1});
+                s.queuedBytes += kNoteBytes;
+                s.work.notify_one();
+                return;
+            }
+        }
     }
-    std::string& queued = s.lines.emplace_back();
-    queued.reserve(line.size() + 1);
-    queued.append(line);
-    queued += '\n';
-    s.queuedBytes += queued.size();
-    s.work.notify_one();
+    // The first line of a gap wakes the writer, which may be asleep on an empty queue: the gap's
+    // note is written once the stream has drained, and an end waits for it.
+    if (s.leftOut++ == 0) s.work.notify_one();
 }
 
 bool LineWriter::drain(std::chrono::steady_clock::time_point deadline) {

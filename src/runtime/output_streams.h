@@ -6,10 +6,12 @@
 // each stream's own does the blocking write.
 //
 // The rule: lines go out whole and in order, and a reader that reads, however slowly, receives
-// every one. Only once a stream holds kBoundBytes unwritten are lines dropped, whole, and counted,
-// until it has drained; then one line says how many were left out. A stream whose descriptor
-// cannot be written at all (its reader gone, closed) is given up quietly. The descriptors keep
-// their blocking mode: they are shared with the shell that started the program.
+// every one that fits. Only once a stream holds kBoundBytes unwritten are lines dropped, whole, and
+// counted, until it has drained; then one line says how many were left out. A line that could
+// never fit (kBoundBytes or longer) is left out alone: one line in its place says so, and the lines
+// after it go on. A stream whose descriptor cannot be written at all (its reader gone, closed) is
+// given up quietly. The descriptors keep their blocking mode: they are shared with the shell that
+// started the program.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -323,13 +323,16 @@ void ToolWindow::placeFrame(const QPoint& at) {
 bool ToolWindow::clientAtFrameCorner() const {
     if (!form_ || asked_.empty() || !form_->windowHandle()) return false;
     const QMargins frame = form_->windowHandle()->frameMargins();
-    return !frame.isNull() && form_->pos() + QPoint(frame.left(), frame.top()) == asked_.back();
+    return !frame.isNull() && isAskedCorner(form_->pos() + QPoint(frame.left(), frame.top()), asked_.back(),
+                                            form_->devicePixelRatioF());
 }
 
 void ToolWindow::movedFromOutside() {
     if (!form_ || fitting_ || !form_->isVisible()) return;
     const QPoint at = form_->pos();
-    const auto mine = std::find(asked_.begin(), asked_.end(), at);
+    const double scale = form_->devicePixelRatioF();
+    const auto mine = std::find_if(asked_.begin(), asked_.end(),
+                                   [&](const QPoint& p) { return isAskedCorner(at, p, scale); });
     if (mine != asked_.end()) {
         // What the suite asked before this one is done with.
         asked_.erase(asked_.begin(), mine);

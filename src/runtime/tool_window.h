@@ -263,9 +263,11 @@ private:
     // Moves the frame's corner to `at`, remembered as a place the suite asked for.
     void placeFrame(const QPoint& at);
     // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
+    // A corner reported within the rounding of a fractional scale of one asked for is the suite's
+    // (isAskedCorner in window_fit.h).
     void movedFromOutside();
-    // The client, not the frame, stands at the corner the suite last asked for: the frame was
-    // placed before Qt knew it.
+    // The client, not the frame, stands at the corner the suite last asked for (within the same
+    // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;
 
     Suite& suite_;

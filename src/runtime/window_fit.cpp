@@ -33,3 +33,9 @@ WindowFit fitWindow(const WindowFitInput& in) {
                     inside(in.at.y(), area.y(), area.height(), outer.height()));
     return fit;
 }
+
+bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale) {
+    const int slack = scale == std::floor(scale) ? 0 : 1;
+    const QPoint off = reported - asked;
+    return std::abs(off.x()) <= slack && std::abs(off.y()) <= slack;
+}

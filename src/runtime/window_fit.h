@@ -30,3 +30,10 @@ struct WindowFit {
 // only made smaller. A frame larger than the area still keeps its top-left corner (the title bar
 // and its close box) inside it.
 WindowFit fitWindow(const WindowFitInput& in);
+
+// Whether the corner the desktop reports for a window's frame is `asked`, a corner the suite placed
+// it at. Qt tells a frame's corner in its own pixels, each `scale` pixels of the screen: at a
+// fractional scale no whole number of them may name the pixel the frame stands on, and the corner
+// Qt reports is the client's place less the frame's width, each rounded on its own, so a frame
+// placed exactly where asked may read one pixel off either way. At a whole scale it reads exactly.
+bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale);

@@ -5,7 +5,6 @@
 #include "app/stop_signals.h"
 #include "support/exec_image.h"
 
-#include "support/exec_image.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -112,18 +111,15 @@ public:
 
     // The handlers are in place once the process catches SIGTERM.
     bool catchesStopSignals(int ms = 30000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            QFile status(QString("/proc/%1/status").arg(pid_));
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray& line : status.readAll().split('\n'))
-                    if (line.startsWith("SigCgt:") &&
-                        (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (SIGTERM - 1))))
-                        return true;
-            QThread::msleep(20);
-        }
-        return false;
+        return statusWithin(ms, [](const QByteArray& line) {
+            return line.startsWith("SigCgt:") && hasSignal(line, SIGTERM);
+        });
+    }
+    // A signal sent is no longer pending: a thread of the process has taken it to its handler.
+    bool tookSignal(int signal, int ms = 30000) {
+        return statusWithin(ms, [signal](const QByteArray& line) {
+            return line.startsWith("ShdPnd:") && !hasSignal(line, signal);
+        });
     }
 
     bool alive() {
@@ -160,6 +156,23 @@ public:
     int status = -1;   // as waitpid gives it
 
 private:
+    static bool hasSignal(const QByteArray& maskLine, int signal) {
+        return maskLine.mid(7).trimmed().toULongLong(nullptr, 16) & (1ULL << (signal - 1));
+    }
+    // Whether a line of the process's status comes to read as wanted within ms.
+    template <typename Wanted> bool statusWithin(int ms, Wanted wanted) const {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            QFile status(QString("/proc/%1/status").arg(pid_));
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : status.readAll().split('\n'))
+                    if (wanted(line)) return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+
     // One read of what is there (waiting up to ms); false when there was nothing.
     bool read(int ms) {
         pollfd p{output_, POLLIN, 0};
@@ -265,7 +278,7 @@ TEST(StopSignals, AClosedTerminalEndsAsItsHangupDoes) {
 }
 
 TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
-    const unsigned long graceMs = StopSignals::kGraceSeconds * 1000;
+    const qint64 graceMs = StopSignals::kGraceSeconds * 1000;
     struct Case {
         const char* name;
         // A settings file made a named pipe that no one writes: the window thread waits in its
@@ -298,17 +311,25 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
             if ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
                 QThread::msleep(50);
         ASSERT_TRUE(held >= 0 || !c.hungBeforeTheRelease) << p.transcript().toStdString();
-        QThread::msleep(500);
+        QElapsedTimer sinceStop;
+        sinceStop.start();
         p.signal(SIGTERM);
-        QThread::msleep(500);
-        // Within the grace a further signal is the same stop.
+        // Within the grace a further signal is the same stop: it is taken, and nothing follows.
+        ASSERT_TRUE(p.tookSignal(SIGTERM));
         p.signal(SIGTERM);
+        ASSERT_TRUE(p.tookSignal(SIGTERM));
+        if (!c.hungBeforeTheRelease) {
+            ASSERT_TRUE(p.waitFor("op Form22 SetRts false")) << p.transcript().toStdString();
+        }
         QThread::msleep(500);
         ASSERT_TRUE(p.alive()) << p.transcript().toStdString();
-        QThread::msleep(graceMs);
+        // The grace is counted from the first signal's arrival, a moment after it was sent.
+        while (sinceStop.elapsed() < graceMs + 1000)
+            QThread::msleep(20);
         p.signal(SIGTERM);
         if (c.hungBeforeTheRelease) {
-            QThread::msleep(1000);
+            ASSERT_TRUE(p.tookSignal(SIGTERM));
+            QThread::msleep(500);
             EXPECT_TRUE(p.alive()) << "ended before the lines were released";
             // The file given, empty: the load goes on, then the end, which releases and ends by
             // the signal.

@@ -3,10 +3,10 @@
 // reader. The built program runs on the console with its standard output on a pseudo-terminal or
 // a pipe that the test holds.
 #include "app/logging.h"
+#include "app/stop_signals.h"
 #include "runtime/output_streams.h"
 #include "support/exec_image.h"
 
-#include "support/exec_image.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,16 +16,21 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTime>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <glib.h>
+#include <mutex>
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -133,16 +138,21 @@ public:
         reading_ = true;
     }
 
-    // Reads (once the output is released) for ms, or until a line that starts with `start`.
-    bool waitFor(const QString& start, int ms = 30000) {
+    // Reads (once the output is released) for ms, or until `times` lines that start with `start`.
+    bool waitFor(const QString& start, int ms = 30000, int times = 1) {
         QElapsedTimer clock;
         clock.start();
         do {
-            for (const QString& line : lines)
-                if (line.startsWith(start)) return true;
+            if (startingWith(start).size() >= times) return true;
             read(50);
         } while (clock.elapsed() < ms);
         return false;
+    }
+    QStringList startingWith(const QString& start) const {
+        QStringList found;
+        for (const QString& line : lines)
+            if (line.startsWith(start)) found << line;
+        return found;
     }
 
     bool alive() {
@@ -165,6 +175,7 @@ public:
         }
     }
     bool exitedWith(int code) const { return ended_ && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    bool killedBy(int signal) const { return ended_ && WIFSIGNALED(status) && WTERMSIG(status) == signal; }
 
     QString transcript() const {
         QFile err(data_.filePath("stderr.txt"));
@@ -228,22 +239,33 @@ TEST(StoppedOutput, TheTimersGoOnAndTheReaderGetsEveryLineInOrderOnceItReads) {
         // Keyed while nothing can be written: the talking clock speaks for a few seconds, and
         // unkeys once its speech has ended, the fan with it.
         p.type("set Form20.FanCTRL 1\ndtmf 123\n");
-        QThread::msleep(14000);
-        p.type("get Form20.PTT\nget Form5.Label2\n");
-        const QTime asked = QTime::currentTime();
-        QThread::msleep(500);
-        p.releaseOutput();
-        ASSERT_TRUE(p.waitFor("value Form20.PTT ")) << p.transcript().toStdString();
-        ASSERT_TRUE(p.waitFor("value Form5.Label2 ", 5000)) << p.transcript().toStdString();
+        // Asked while the output is held, and held for longer than the clock's answer may be
+        // late; asked again, held again, until the answer is that it has unkeyed, however long
+        // the speech takes on a busy machine.
+        QElapsedTimer keyed;
+        keyed.start();
+        for (int round = 1;; ++round) {
+            QThread::msleep(7000);
+            p.type("get Form20.PTT\nget Form5.Label2\n");
+            const QTime asked = QTime::currentTime();
+            QThread::msleep(5000);
+            p.releaseOutput();
+            ASSERT_TRUE(p.waitFor("value Form20.PTT ", 30000, round)) << p.transcript().toStdString();
+            ASSERT_TRUE(p.waitFor("value Form5.Label2 ", 30000, round + 1)) << p.transcript().toStdString();
+            // The main window's clock was read when it was asked for, not once the output ran
+            // again: the window thread never waited for the reader.
+            const QTime shown =
+                QTime::fromString(p.startingWith("value Form5.Label2 ").last().mid(19), "HH:mm:ss");
+            ASSERT_TRUE(shown.isValid()) << p.transcript().toStdString();
+            EXPECT_LE(std::abs(shown.secsTo(asked)), 2) << p.transcript().toStdString();
+            if (p.startingWith("value Form20.PTT ").last() == "value Form20.PTT PTT OFF") break;
+            ASSERT_LT(keyed.elapsed(), 120000) << "still keyed\n" << p.transcript().toStdString();
+            p.holdOutput();
+        }
         expectInOrder(p.lines,
                       {"op Form20 SetPtt true", "op Form20 SetDtr true", "op Form20 SetPtt false",
                        "value Form20.PTT PTT OFF"},
                       p.transcript());
-        // The main window's clock was read when it was asked for, not once the output ran again.
-        const QTime shown =
-            QTime::fromString(p.lines.filter("value Form5.Label2 ").last().mid(19), "HH:mm:ss");
-        ASSERT_TRUE(shown.isValid()) << p.transcript().toStdString();
-        EXPECT_LE(std::abs(shown.secsTo(asked)), 2) << p.transcript().toStdString();
         p.type("quit\n");
         ASSERT_TRUE(p.endsWithin(30000));
         p.readRest();
@@ -303,6 +325,53 @@ TEST(StoppedOutput, AStopSignalEndsWholeWhetherOrNotItsReportsCanBeWritten) {
                 expectInOrder(p.lines, {released, "ended"}, p.transcript());
             EXPECT_EQ(p.lines.value(p.lines.size() - 1), "ended");
         }
+    }
+}
+
+TEST(StoppedOutput, ASignalAfterTheGraceLetsTheReleasesReportsOutWithinTheEndsBound) {
+    struct Case {
+        Held held;
+        bool readsAgain; // the reader reads again a moment after the signal, or never
+    };
+    const Case cases[] = {{Held::StoppedTerminal, true}, {Held::FullPipe, true}, {Held::FullPipe, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(heldName(c.held)) + (c.readsAgain ? ", read again" : ", never read again"));
+        QTemporaryDir dir;
+        const QString settings = dir.filePath("settings");
+        Program p(settings, c.held);
+        ASSERT_TRUE(p.started());
+        p.type("click Form22.Option6\ncarrier on\n");
+        ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
+        // The main window's settings file a named pipe that no one writes: the end, once it has
+        // released the lines, waits in reading it as it saves them.
+        const QByteArray heldBy = QFile::encodeName(settings + "/quobrin.ini");
+        QFile::remove(settings + "/quobrin.ini");
+        ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
+        p.holdOutput();
+        QElapsedTimer sinceStop;
+        sinceStop.start();
+        p.signal(SIGTERM);
+        // Its reader is there once the end has come that far.
+        int held = -1;
+        while ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               sinceStop.elapsed() < 30000)
+            QThread::msleep(20);
+        ASSERT_GE(held, 0) << p.transcript().toStdString();
+        // A sysop who finds the end hung signals again once the grace is over.
+        while (sinceStop.elapsed() < StopSignals::kGraceSeconds * 1000 + 1000)
+            QThread::msleep(20);
+        p.signal(SIGTERM);
+        if (c.readsAgain) {
+            QThread::msleep(500);
+            p.releaseOutput();
+            EXPECT_TRUE(p.waitFor("op Form22 SetRts false", 10000)) << p.transcript().toStdString();
+        }
+        EXPECT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
+        close(held);
+        p.releaseOutput();
+        p.readRest();
+        EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
+        EXPECT_FALSE(p.lines.contains("ended"));
     }
 }
 
@@ -418,6 +487,190 @@ TEST_F(LineWriterTest, PastItsBoundItDropsWholeLinesAndTellsHowManyOnceDrained) 
     // Once drained it takes lines again, after the note.
     w.writeLine("after");
     EXPECT_EQ(readAll(w), QStringList{"after"});
+}
+
+// A reader that reads on a thread of its own as lines come, and that the test may hold.
+class ReadingReader {
+public:
+    explicit ReadingReader(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~ReadingReader() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ReadingReader(const ReadingReader&) = delete;
+    ReadingReader& operator=(const ReadingReader&) = delete;
+
+    void hold() { reading_ = false; }
+    void readAgain() { reading_ = true; }
+    // Waits, reading, until the reader has taken `more` bytes beyond what it had.
+    bool readsAnother(qsizetype more) {
+        const qsizetype until = bytesRead() + more;
+        readAgain();
+        QElapsedTimer clock;
+        clock.start();
+        while (bytesRead() < until && clock.elapsed() < 20000)
+            QThread::msleep(1);
+        return bytesRead() >= until;
+    }
+    // Everything read: the thread's, then what the pipe still holds.
+    QStringList stop() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+        while (true) {
+            const QByteArray more = readSome(fd_, 0);
+            if (more.isEmpty()) break;
+            bytes_ += more;
+        }
+        EXPECT_TRUE(bytes_.isEmpty() || bytes_.endsWith('\n'));
+        return QString::fromUtf8(bytes_).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    qsizetype bytesRead() {
+        const std::lock_guard lock(mutex_);
+        return bytes_.size();
+    }
+    void run() {
+        while (!stopping_) {
+            if (!reading_) {
+                QThread::msleep(1);
+                continue;
+            }
+            const QByteArray more = readSome(fd_, 10);
+            const std::lock_guard lock(mutex_);
+            bytes_ += more;
+        }
+    }
+
+    int fd_;
+    std::mutex mutex_;
+    QByteArray bytes_;
+    std::atomic<bool> reading_{true};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) {
+    constexpr std::size_t kBound = 256 * 1024;
+    // Numbered lines, each `bytes` long with its newline; a line too long is numbered as well.
+    struct Feed {
+        LineWriter& writer;
+        ReadingReader& reader;
+        int next = 0;
+        void lines(int count, std::size_t bytes = 100) {
+            for (int i = 0; i < count; ++i) {
+                std::string line = std::to_string(next++) + ' ';
+                line.resize(std::max(line.size(), bytes - 1), 'x');
+                writer.writeLine(line);
+            }
+        }
+        void drained() {
+            EXPECT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+        }
+    };
+    const QString gap = "the output was not being read";
+    struct Case {
+        const char* name;
+        std::function<void(Feed&)> write;
+        int delivered;     // lines the reader gets (-1: as many as the bound lets through)
+        QStringList notes; // the reason each note gives, in order
+    };
+    // The writer's thread asleep on an empty queue, as it is whenever the suite has been quiet.
+    const auto quiet = [](Feed& f) {
+        f.lines(1);
+        f.drained();
+    };
+    const Case cases[] = {
+        {"ten times the bound in all, each part read before the next",
+         [](Feed& f) {
+             for (int part = 0; part < 10; ++part) {
+                 f.lines(2000);
+                 f.drained();
+             }
+         },
+         20000,
+         {}},
+        {"past the bound, no line slips through before the stream has drained",
+         [](Feed& f) {
+             f.reader.hold();
+             f.lines(4000);
+             f.lines(1, kBound + 1);
+             f.lines(50);
+             // Read until room has come in the queue, but the queue has not drained.
+             ASSERT_TRUE(f.reader.readsAnother(100 * 1024));
+             f.reader.hold();
+             f.lines(100);
+             f.reader.readAgain();
+             f.drained();
+             f.lines(10);
+         },
+         -1,
+         {gap}},
+        {"the longest line that fits",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, kBound);
+         },
+         2,
+         {}},
+        {"a line as long as the bound, then short lines",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, kBound + 1);
+             f.lines(100);
+         },
+         101,
+         {"256 KiB or longer"}},
+        {"lines too long in a row while the output is slow, told once",
+         [](Feed& f) {
+             f.reader.hold();
+             f.lines(200);
+             f.lines(3, kBound + 5000);
+             f.lines(100);
+             f.reader.readAgain();
+         },
+         300,
+         {"each 256 KiB or longer"}},
+        {"a line too long last: the end waits for its note",
+         [&](Feed& f) {
+             quiet(f);
+             f.lines(1, 3 * kBound);
+         },
+         1,
+         {"256 KiB or longer"}},
+    };
+    const QRegularExpression note("^tarvelo: (\\d+) lines? left out: (.*)$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a pipe of its own.
+        TearDown();
+        SetUp();
+        LineWriter w(writerEnd, kBound);
+        ReadingReader reading(reader);
+        Feed feed{w, reading};
+        c.write(feed);
+        feed.drained();
+        const QStringList got = reading.stop();
+        // Every line in order, whole, and each gap told where it is, by how many it left out.
+        int next = 0, delivered = 0;
+        QStringList notes;
+        for (const QString& line : got) {
+            if (const QRegularExpressionMatch m = note.match(line); m.hasMatch()) {
+                next += m.captured(1).toInt();
+                notes << m.captured(2);
+                continue;
+            }
+            ASSERT_EQ(line.section(' ', 0, 0), QString::number(next)) << line.left(80).toStdString();
+            ASSERT_LT(line.size(), qsizetype(kBound));
+            ++next;
+            ++delivered;
+        }
+        EXPECT_EQ(next, feed.next);
+        if (c.delivered >= 0) {
+            EXPECT_EQ(delivered, c.delivered);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 TEST_F(LineWriterTest, AReaderThatHasGoneIsGivenUpQuietly) {

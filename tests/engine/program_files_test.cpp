@@ -1,48 +1,30 @@
 // Placing the suite's own sound files: every folder filled once, the sysop's own files and the
-// folders' letter case kept, no half file under a final name, and a folder that cannot be
-// filled told with why.
+// folders' letter case kept, no half file under a final name, a folder that cannot be filled
+// told with why, another copy of the suite placing in the same folders no failure, what a start
+// cut short left removed, and a stop that stops.
 #include "support/fixture.h"
 #include "support/script_run.h"
 
-#include "engine/program_files.h"
-#include "repeater/clock_voices.h"
+#include "engine/placed_files.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<ProgramFiles::Placement> everything() {
-    auto all = ProgramFiles::placements();
-    for (auto& p : ClockVoices::toPlace())
-        all.push_back(p);
-    return all;
-}
-
-// Every file below folder, relative to it.
-QStringList filesBelow(const QString& folder) {
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-QByteArray bytesOf(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using namespace placed_files;
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -54,13 +36,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 // Each file below the drive root is a whole copy of its source under its own name; a missing
 // file is no fault here.
 void expectEachFileWholeOrAbsent(const Paths& paths) {
-    QHash<QString, QString> sourceOf; // by the local path of the target, in lower case
-    for (const auto& p : everything()) {
-        const QStringList names =
-            p.names.isEmpty() ? QDir(p.sourceDir).entryList({"*.wav"}, QDir::Files) : p.names;
-        for (const QString& name : names)
-            sourceOf.insert((paths.local(p.folder) + "/" + name).toLower(), QDir(p.sourceDir).filePath(name));
-    }
+    const QHash<QString, QString> sourceOf = sourcesOf(paths, everything());
     for (const QString& file : filesBelow(paths.driveRoot())) {
         const QString path = paths.driveRoot() + "/" + file;
         ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
@@ -78,7 +54,7 @@ TEST(SoundFilePlacing, FillsEveryFolderOnceWithWholeCopies) {
     const QStringList files = filesBelow(paths.driveRoot());
     ASSERT_EQ(placed.count, files.size());
     EXPECT_GT(placed.count, 400) << "the build's voices are missing";
-    EXPECT_TRUE(files.filter(".part").isEmpty());
+    EXPECT_EQ(temporaryCopiesBelow(paths.driveRoot()), QStringList{});
     const QString voices = ProgramFiles::defaultSourceDir() + "/voices";
     EXPECT_EQ(bytesOf(paths.local("C:\\Tolvaine\\M_UK\\Hour.wav")), bytesOf(voices + "/M_UK/Hour.wav"));
     EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
@@ -109,6 +85,92 @@ TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
     EXPECT_EQ(bytesOf(paths.local(ProgramFiles::kFolder + "RF.wav")),
               bytesOf(ProgramFiles::defaultSourceDir() + "/RF.wav"));
     EXPECT_TRUE(ProgramFiles::complete(paths));
+}
+
+// A start that was cut short (a copy killed while it placed, a machine that went down) leaves
+// its temporary copies, often beside the whole files that another copy or a later start placed.
+// The next start removes them, in this version's naming and the earlier ones', but only copies
+// of the suite's own files: the sysop's files that merely look alike stay.
+TEST(SoundFilePlacing, AStartRemovesTheTemporaryCopiesACutShortStartLeft) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    ASSERT_TRUE(ProgramFiles::place(paths, everything(), ProgramFiles::Sync::None).folders.isEmpty());
+    const QString program = paths.local(ProgramFiles::kFolder);
+    const QString voice = paths.local("C:\\Tolvaine\\M\\");
+    ASSERT_TRUE(QFile::remove(program + "/IP.wav"));
+    const QStringList leftovers = {
+        program + "/EndNews.wav.part",                  // beside its whole file, as named before
+        program + "/WarnNews.wav.tarvelo-place-Xy12Z9", // beside its whole file
+        program + "/IP.wav.tarvelo-place-abc123",       // its file not there
+        voice + "/Hour.wav.part",                       // a voice's words
+        voice + "/Hour.wav.tarvelo-place-000000",
+    };
+    const QStringList sysops = {
+        program + "/Notes.part",
+        program + "/Mine.wav.tarvelo-place-Xy12Z9",
+        program + "/Beacon.wav.tarvelo-place-Xy12Z",
+        program + "/Beacon.wav.part.txt",
+        voice + "/Hour.wav.tarvelo-place-Xy12Z9.bak",
+    };
+    for (const QString& file : leftovers + sysops)
+        writeBytes(file, "half");
+
+    const auto placed = ProgramFiles::place(paths, everything(), ProgramFiles::Sync::None);
+    EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+    EXPECT_EQ(placed.count, 1);
+    for (const QString& file : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    for (const QString& file : sysops)
+        EXPECT_EQ(bytesOf(file), "half") << file.toStdString();
+    EXPECT_EQ(bytesOf(program + "/IP.wav"), bytesOf(ProgramFiles::defaultSourceDir() + "/IP.wav"));
+}
+
+// Two nodes' copies of the suite may share one data folder, and so place the same files at the
+// same time. Here the other copy acts between this one's steps (in the question whether to stop,
+// asked before each copy and once after the last): neither reports a failure, each file ends
+// whole under its name with nothing temporary left, and a file the sysop put there meanwhile is
+// kept as it is.
+TEST(SoundFilePlacing, AnotherCopyAtWorkInTheSameFoldersCausesNoFailure) {
+    enum class Puts { Nothing, ItsWholeCopy, TheSysopsOwn };
+    struct Case {
+        const char* what;
+        bool removesOurs; // its start takes this copy's temporary files for leftovers
+        Puts puts;        // what comes under the file's name meanwhile
+    };
+    const Case cases[] = {
+        {"its start removes this copy's temporary files", true, Puts::Nothing},
+        {"it names its copies first", false, Puts::ItsWholeCopy},
+        {"it names its copies first, and its start removed this copy's", true, Puts::ItsWholeCopy},
+        {"the sysop puts their own files there meanwhile", false, Puts::TheSysopsOwn},
+    };
+    const QString source = ProgramFiles::defaultSourceDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        const QString folder = paths.local(ProgramFiles::kFolder);
+        const auto otherCopy = [&] {
+            for (const QString& file : QDir(folder).entryList(QDir::Files)) {
+                if (!isTemporaryCopy(file)) continue;
+                const QString name = file.left(file.lastIndexOf('.'));
+                if (c.puts != Puts::Nothing && !QFileInfo::exists(folder + "/" + name))
+                    writeBytes(folder + "/" + name, c.puts == Puts::ItsWholeCopy
+                                                        ? bytesOf(source + "/" + name)
+                                                        : QByteArray("the sysop's own"));
+                if (c.removesOurs) QFile::remove(folder + "/" + file);
+            }
+            return false;
+        };
+        const auto placed =
+            ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd, otherCopy);
+        EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+        EXPECT_EQ(temporaryCopiesBelow(paths.driveRoot()), QStringList{});
+        for (const QString& name : ProgramFiles::names())
+            EXPECT_EQ(bytesOf(folder + "/" + name), c.puts == Puts::TheSysopsOwn
+                                                        ? QByteArray("the sysop's own")
+                                                        : bytesOf(source + "/" + name))
+                << name.toStdString();
+    }
 }
 
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {
@@ -199,6 +261,45 @@ TEST(SoundFilePlacing, AStopPartWayLeavesEachFileWholeOrAbsent) {
     EXPECT_EQ(placing.result().count, filesBelow(paths.driveRoot()).size());
 }
 
+// A stop asked part-way lets the copies under way finish and no other begin: the end that asks
+// it waits for the placing, and a first start has some 500 files to copy.
+TEST(SoundFilePlacing, NoCopyBeginsOnceTheStopIsAsked) {
+    QTemporaryDir source;
+    for (int i = 0; i < 20; ++i)
+        writeBytes(source.filePath(QString("%1.wav").arg(i, 2, 10, QChar('0'))), QByteArray(1000, 'x'));
+    // The source folder tells which of its files are opened, and so how many copies began.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(source.path()).constData(), IN_OPEN), 0);
+    const auto filesOpened = [watch] {
+        int count = 0;
+        alignas(inotify_event) char events[16384];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR)) ++count;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    };
+
+    const int copiesBeforeTheStop = 5;
+    int asked = 0, begunBeforeTheStop = -1;
+    TestSuite ts;
+    const auto placed = ProgramFiles::place(ts.suite->paths(), {{"C:\\Tolvaine\\M\\", source.path(), {}}},
+                                            ProgramFiles::Sync::None, [&] {
+                                                if (++asked <= copiesBeforeTheStop) return false;
+                                                if (begunBeforeTheStop < 0)
+                                                    begunBeforeTheStop = filesOpened();
+                                                return true;
+                                            });
+    EXPECT_EQ(begunBeforeTheStop, copiesBeforeTheStop);
+    EXPECT_EQ(filesOpened(), 0) << "copies began after the stop";
+    EXPECT_EQ(placed.count, 0);
+    EXPECT_EQ(filesBelow(ts.suite->paths().driveRoot()), QStringList{});
+    ::close(watch);
+}
+
 // The process's end, whatever road calls it, stops a placing under way before its last words:
 // the process ends without destructors, so nothing else would wait for the copying threads.
 TEST(SoundFilePlacingDeathTest, TheProcessEndStopsThePlacingFirst) {
@@ -210,8 +311,8 @@ TEST(SoundFilePlacingDeathTest, TheProcessEndStopsThePlacingFirst) {
         ProcessEnd end;
         end.stopWorkFirst.push_back([&] { placing.stop(std::chrono::seconds(30)); });
         end.beforeExit = [&] {
-            const QStringList files = filesBelow(paths.driveRoot());
-            std::fprintf(stderr, "temporary copies left: %d\n", int(files.filter(".part").size()));
+            std::fprintf(stderr, "temporary copies left: %d\n",
+                         int(temporaryCopiesBelow(paths.driveRoot()).size()));
         };
         // The end comes once the copying is under way.
         while (filesBelow(paths.driveRoot()).isEmpty()) {

@@ -12,34 +12,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
-
-// A listening socket on 127.0.0.1 that never accepts: the system completes connections to it,
-// and nothing ever answers. Closed, its port refuses.
-struct Listener {
-    int fd = -1;
-    quint16 port = 0;
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(fd, 4) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-    }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    ~Listener() { close(); }
-};
 
 bool startUp(TestSuite& ts, const QString& server) {
     ts.suite->form5().statsServer = server;
@@ -105,14 +78,14 @@ TEST(StatsPost, TheRequestOnTheWire) {
 
 TEST(StatsPost, ARefusedPortOrASilentServerEndsThePostWithinItsBounds) {
     CurlNetwork network;
-    Listener closed;
-    const quint16 refusedPort = closed.port;
+    SilentListener closed;
+    const quint16 refusedPort = closed.port();
     closed.close();
-    Listener silent;
+    SilentListener silent;
     ASSERT_NE(refusedPort, 0);
-    ASSERT_NE(silent.port, 0);
+    ASSERT_NE(silent.port(), 0);
 
-    for (quint16 port : {refusedPort, silent.port}) {
+    for (quint16 port : {refusedPort, silent.port()}) {
         SCOPED_TRACE(port);
         http::Module post(network, [] { QCoreApplication::processEvents(); });
         post.timeLimitMs = 1000;

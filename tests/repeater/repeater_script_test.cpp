@@ -30,9 +30,13 @@ TEST(RepeaterScript, KerchunkCourtesyAndRepeaterKeying) {
 }
 
 TEST(RepeaterScript, ParrotRecordsAnOverAndPlaysItBackKeyed) {
+    // A two-second over; the window is read once the playback has keyed, and again once it has
+    // unkeyed, however long a loaded machine takes to get there.
     const ScriptRun run =
-        runScript("dtmf #11\nwait 500\ncarrier on\nwait 2000\ncarrier off\nwait 1000\nget Form22.Text1\n"
-                  "get Form22.PTT\nwait 3000\nget Form22.Text1\nget Form22.PTT\ndtmf #00\nwait 500\nquit\n",
+        runScript("dtmf #11\nawait op Form22 SpeakText PARROT\ncarrier on\nwait 2000\n"
+                  "carrier off\nawait op Form22 SetPtt true\nget Form22.Text1\nget Form22.PTT\n"
+                  "await op Form22 SetPtt false\nget Form22.Text1\nget Form22.PTT\ndtmf #00\n"
+                  "quit\n",
                   {"--callsign", "W1AW-L", "--audio-source", "audiotestsrc"});
     const QStringList& out = run.lines;
     int at = -1;

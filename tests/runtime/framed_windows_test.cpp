@@ -39,8 +39,12 @@ struct Started {
     }
 };
 
-// Waits, up to a bound only a broken desktop reaches, until `done` holds.
-template <class F> bool within(int boundMs, F done) {
+// A bound on every wait for the desktop or the suite that only a broken one reaches: a loaded
+// machine may take its time over any step.
+constexpr int kBoundMs = 180000;
+
+// Waits, up to the bound, until `done` holds.
+template <class F> bool within(F done, int boundMs = kBoundMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -56,7 +60,7 @@ QString run(const QString& display, const QString& program, const QStringList& a
     env.insert("DISPLAY", display);
     p.setProcessEnvironment(env);
     p.start(program, args);
-    p.waitForFinished(10000);
+    p.waitForFinished(kBoundMs);
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
@@ -158,7 +162,7 @@ void moveFrame(const QString& display, qint64 window, const QPoint& to) {
 // that of the window `gone` (one closed a moment ago). Unframed if none does so in time.
 Frame settledFrame(const QString& display, const QRegularExpression& title, qint64 gone = 0) {
     Frame last;
-    const bool settled = within(20000, [&] {
+    const bool settled = within([&] {
         const Frame f = frameOf(display, title);
         const bool still = f.framed && f.id != gone && f.id == last.id && f.outer == last.outer;
         last = f;
@@ -180,14 +184,28 @@ std::string placeIn(const QString& path) {
     return (key("LEFT") + "," + key("TOP")).toStdString();
 }
 
+// Writes a settings file that holds only a window's place.
+bool storePlace(const QString& path, const char* leftTop) {
+    QFile f(path);
+    const QString place(leftTop);
+    const QString text =
+        "[SETTINGS]\nLEFT=" + place.section(',', 0, 0) + "\nTOP=" + place.section(',', 1, 1) + "\n";
+    return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) > 0;
+}
+
 struct Desktop {
     const char* size;
     const char* fontDpi; // "" for the default
+    const char* scale;   // Qt's scale factor, "" for none
 };
 
 void showEveryWindowOn(const Desktop& desktop) {
     SCOPED_TRACE(std::string(desktop.size) +
-                 (*desktop.fontDpi ? std::string(" at ") + desktop.fontDpi + " dpi" : ""));
+                 (*desktop.fontDpi ? std::string(" at ") + desktop.fontDpi + " dpi" : "") +
+                 (*desktop.scale ? std::string(" scaled by ") + desktop.scale : ""));
+    // At a fractional scale Qt cannot name every pixel of the screen: a window the user drops on
+    // one it cannot name comes back on the next.
+    const int slack = QByteArray(desktop.scale).contains('.') ? 1 : 0;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     VirtualScreen x(desktop.size);
@@ -200,19 +218,24 @@ void showEveryWindowOn(const Desktop& desktop) {
     wm.p->setProcessEnvironment(env);
     wm.p->start(QStandardPaths::findExecutable("icewm"), {});
     const QString xprop = QStandardPaths::findExecutable("xprop");
-    ASSERT_TRUE(within(20000, [&] {
-        return numbers(run(display, xprop, {"-root", "_NET_WORKAREA"})).size() >= 4;
+    // The free area is the screen less icewm's task bar: the windows are fitted to it.
+    const int screenHeight = QString(desktop.size).section('x', 1).toInt();
+    ASSERT_TRUE(within([&] {
+        const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
+        return area.size() >= 4 && area[3] < screenHeight;
     })) << "icewm did not take the screen";
-    QThread::msleep(500); // its task bar settles the free area
 
-    // The news download window's stored place, as a sysop's earlier save left it.
-    const QString newsSettings = dir.filePath("config/tarvelo/breviskd.ini");
+    // Places stored by a sysop's earlier save, for a larger screen too: the news download window's
+    // fits every screen, the repeater window's the larger ones, and the preset texts' and the talking
+    // clock's lie past the bottom and the right edge of every one. A window moved only to keep it
+    // on the screen keeps its stored place.
     ASSERT_TRUE(QDir().mkpath(dir.filePath("config/tarvelo")));
-    {
-        QFile f(newsSettings);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[SETTINGS]\nLEFT=1500\nTOP=1500\n");
-    }
+    const QString newsSettings = dir.filePath("config/tarvelo/breviskd.ini");
+    const std::pair<const char*, const char*> storedPlaces[] = {
+        {"kindral.ini", "4000,4000"}, {"textmessage.ini", "6000,40000"}, {"Tolvane.ini", "40000,1000"}};
+    ASSERT_TRUE(storePlace(newsSettings, "1500,1500"));
+    for (const auto& [file, place] : storedPlaces)
+        ASSERT_TRUE(storePlace(dir.filePath("config/tarvelo/") + file, place));
 
     Started suite;
     QProcessEnvironment appEnv = env;
@@ -221,16 +244,17 @@ void showEveryWindowOn(const Desktop& desktop) {
     appEnv.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     appEnv.insert("XDG_DATA_HOME", dir.filePath("data"));
     if (*desktop.fontDpi) appEnv.insert("QT_FONT_DPI", desktop.fontDpi);
+    if (*desktop.scale) appEnv.insert("QT_SCALE_FACTOR", desktop.scale);
     // The leak check at the end, over everything the X libraries keep, is off: the program's
     // leaks are checked by the console tests, off any display.
     sanitizersForXKeyboard(appEnv, false);
     suite.p->setProcessEnvironment(appEnv);
     suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     suite.p->start(TARVELO_BINARY, {"--node", "script", "--audio-sink", "fakesink"});
-    ASSERT_TRUE(suite.p->waitForStarted(10000));
+    ASSERT_TRUE(suite.p->waitForStarted(kBoundMs));
     const auto command = [&](const QString& lines) {
         suite.p->write(lines.toUtf8());
-        suite.p->waitForBytesWritten(10000); // no event loop here to write it
+        suite.p->waitForBytesWritten(kBoundMs); // no event loop here to write it
     };
     // Frames that stand still say nothing of a suite that is still busy, or stuck: the console's
     // answer to a question asked after the commands comes only once the suite has run them and
@@ -240,12 +264,11 @@ void showEveryWindowOn(const Desktop& desktop) {
         const QByteArray marker = "caption Form" + QByteArray::number(++asked % 2 ? 5 : 13);
         command(QString::fromLatin1(marker) + "\n");
         QByteArray out;
-        return within(60000,
-                      [&] {
-                          suite.p->waitForReadyRead(200);
-                          out += suite.p->readAllStandardOutput();
-                          return out.contains(marker + " ") || suite.p->state() == QProcess::NotRunning;
-                      }) &&
+        return within([&] {
+                   suite.p->waitForReadyRead(200);
+                   out += suite.p->readAllStandardOutput();
+                   return out.contains(marker + " ") || suite.p->state() == QProcess::NotRunning;
+               }) &&
                suite.p->state() != QProcess::NotRunning;
     };
     for (const QString& name : Suite::windowNames())
@@ -267,7 +290,7 @@ void showEveryWindowOn(const Desktop& desktop) {
         if (!same) QThread::msleep(300);
         return same;
     };
-    ASSERT_TRUE(within(40000, settled)) << seen.size() << " windows framed";
+    ASSERT_TRUE(within(settled)) << seen.size() << " windows framed";
 
     const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
     ASSERT_GE(area.size(), 4);
@@ -292,9 +315,8 @@ void showEveryWindowOn(const Desktop& desktop) {
     const QRegularExpression news("^Tarvelo {4}\\S.* MP3 Downloader$");
     const auto save = [&] {
         QFile::remove(newsSettings);
-        // The wait lets the suite hear of a move the window manager made a moment ago.
-        command("wait 300\nclick Form13.Command5\n");
-        within(20000, [&] { return !placeIn(newsSettings).empty(); });
+        command("click Form13.Command5\n");
+        within([&] { return !placeIn(newsSettings).empty(); });
         return placeIn(newsSettings);
     };
     EXPECT_EQ(save(), "1500,1500");
@@ -303,26 +325,39 @@ void showEveryWindowOn(const Desktop& desktop) {
     const QSize room = free.size() - stored.outer.size();
     QPoint to = free.topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
     if (to == stored.outer.topLeft()) to = free.topLeft() + QPoint(std::max(0, room.width() / 3), 0);
-    const bool moved = within(10000, [&] {
+    // At 150 % a frame whose corner stands on a column one past a multiple of three (icewm's border
+    // is 5 pixels wide) is reported a pixel further right than where the suite placed it.
+    if (slack) to.rx() += (3 + 1 - to.x() % 3) % 3;
+    const bool moved = within([&] {
         moveFrame(display, stored.id, to);
         QThread::msleep(300);
         return frameOf(display, news).outer.topLeft() == to;
     });
     ASSERT_TRUE(moved) << "the window manager did not move the window to " << text(to);
-    const std::string saved = save();
+    // The suite hears of the move a moment after the window manager made it: saved again until it
+    // has.
+    std::string saved;
+    within([&] {
+        saved = save();
+        return !saved.empty() && saved != "1500,1500";
+    });
     EXPECT_NE(saved, "") << "the save wrote no settings";
     EXPECT_NE(saved, "1500,1500");
     command("close Form13\nshow Form13\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
     const Frame reopened = settledFrame(display, news, stored.id);
     ASSERT_TRUE(reopened.framed) << "the news download window was not shown again";
-    EXPECT_EQ(text(reopened.outer.topLeft()), text(to))
-        << "saved as " << saved << ", opened at " << text(reopened.outer);
+    const QPoint off = reopened.outer.topLeft() - to;
+    EXPECT_TRUE(std::abs(off.x()) <= slack && std::abs(off.y()) <= slack)
+        << "saved as " << saved << ", opened at " << text(reopened.outer) << ", moved to " << text(to);
 
-    // Its end is the console tests' concern: here it is only given the chance to end by itself.
-    suite.p->write("quit\n");
-    suite.p->closeWriteChannel();
-    suite.p->waitForFinished(20000);
+    // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
+    // where it was saved, however a fractional scale let the desktop report its corners.
+    command("click Form5.Command5\n");
+    ASSERT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
+    EXPECT_EQ(placeIn(newsSettings), saved) << "the moved window";
+    for (const auto& [file, place] : storedPlaces)
+        EXPECT_EQ(placeIn(dir.filePath("config/tarvelo/") + file), place) << file;
 }
 
 } // namespace
@@ -335,8 +370,10 @@ TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowMana
         }
     }
     // A laptop's screen, at the default font and at 125 % (the links window is cut there), a
-    // netbook's, and a larger one with a large font (a fractional scale of 1.5).
-    for (const Desktop& d : {Desktop{"1366x768", ""}, Desktop{"1366x768", "120"}, Desktop{"1024x600", ""},
-                             Desktop{"1600x1000", "144"}})
+    // netbook's, a larger one with a large font (Qt's scale stays 1), and a large screen at 150 %,
+    // where Qt's pixel is one and a half of the screen's.
+    for (const Desktop& d :
+         {Desktop{"1366x768", "", ""}, Desktop{"1366x768", "120", ""}, Desktop{"1024x600", "", ""},
+          Desktop{"1600x1000", "144", ""}, Desktop{"2560x1440", "", "1.5"}})
         showEveryWindowOn(d);
 }

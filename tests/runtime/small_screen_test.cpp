@@ -265,6 +265,26 @@ TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
     }
 }
 
+// A corner the desktop reports is the suite's own when it is the one asked for, give or take the
+// pixel a fractional scale cannot name; any other is the user's move, to be kept.
+TEST(WindowFitRule, AReportedCornerIsTheOneAskedForOnlyWithinTheRoundingOfItsScale) {
+    const QPoint asked(269, 208);
+    struct Case {
+        QPoint reported;
+        double scale;
+        bool asked;
+    };
+    const Case cases[] = {
+        {{269, 208}, 1.0, true},  {{270, 208}, 1.0, false}, {{269, 207}, 2.0, false},
+        {{270, 208}, 1.5, true},  {{268, 209}, 1.5, true},  {{271, 208}, 1.5, false},
+        {{269, 206}, 1.5, false}, {{270, 207}, 1.25, true}, {{270, 210}, 1.75, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reported.x() << "," << c.reported.y() << " at " << c.scale);
+        EXPECT_EQ(isAskedCorner(c.reported, asked, c.scale), c.asked);
+    }
+}
+
 // The task bar or a panel that takes more of the screen fits the windows on it again; one that
 // gives room back lets them grow back to their designed size.
 TEST(SmallScreen, AChangeOfTheScreensFreeAreaFitsTheWindowAgain) {

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 class LoopbackServer {
 public:
@@ -29,4 +30,21 @@ private:
     QTemporaryDir root_;
     QProcess process_;
     int port_ = 0;
+};
+
+// A socket listening on 127.0.0.1 that never accepts: the system completes connections to it, and
+// nothing ever answers. Closed, its port refuses.
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener() { close(); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    quint16 port() const { return port_; } // 0 when it could not listen
+    void close();
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
 };

@@ -11,6 +11,40 @@ QString ScriptRun::valueAfter(const QString& prefix) const {
     return value;
 }
 
+QString ScriptRun::transcript() const {
+    QString text = lines.join('\n');
+    for (const QString& report : awaitedInVain)
+        text += "\n-- awaited in vain: " + report;
+    return text;
+}
+
+namespace {
+
+// The script cut at its "await" lines: each part is written once the report it awaits has come
+// (the first part awaits nothing).
+struct Part {
+    QString awaited;
+    QByteArray lines;
+};
+
+std::vector<Part> partsOf(const QString& script) {
+    static const QString kAwait = QStringLiteral("await ");
+    std::vector<Part> parts(1);
+    for (qsizetype start = 0; start < script.size();) {
+        qsizetype end = script.indexOf('\n', start);
+        end = end < 0 ? script.size() : end + 1;
+        const QString line = script.mid(start, end - start);
+        if (line.startsWith(kAwait))
+            parts.push_back({line.mid(kAwait.size()).chopped(line.endsWith('\n') ? 1 : 0), {}});
+        else
+            parts.back().lines += line.toUtf8();
+        start = end;
+    }
+    return parts;
+}
+
+} // namespace
+
 ScriptRun runScript(const QString& script, const QStringList& args, const QString& settingsDir,
                     const QString& dataDir) {
     QTemporaryDir ownSettings, ownData;
@@ -30,8 +64,30 @@ ScriptRun runScript(const QString& script, const QStringList& args, const QStrin
     if (!p.waitForStarted(10000)) return run;
     QElapsedTimer clock;
     clock.start();
-    p.write(script.toUtf8());
-    p.closeWriteChannel();
+
+    const std::vector<Part> parts = partsOf(script);
+    std::size_t next = 0;   // the part to write next
+    qsizetype searched = 0; // where the next await looks from
+    QElapsedTimer awaiting;
+    // Writes every part whose report has come, up to the first that still waits for one.
+    auto write = [&] {
+        for (; next < parts.size(); ++next) {
+            const Part& part = parts[next];
+            if (!part.awaited.isEmpty()) {
+                const qsizetype found = run.lines.indexOf(part.awaited, searched);
+                if (found < 0) {
+                    if (!awaiting.isValid()) awaiting.start();
+                    if (awaiting.elapsed() < kAwaitBoundMs) return;
+                    run.awaitedInVain << part.awaited;
+                } else {
+                    searched = found + 1;
+                }
+                awaiting.invalidate();
+            }
+            p.write(part.lines);
+        }
+        p.closeWriteChannel();
+    };
     QByteArray pending;
     auto take = [&] {
         pending += p.readAllStandardOutput();
@@ -40,12 +96,16 @@ ScriptRun runScript(const QString& script, const QStringList& args, const QStrin
             run.atMs.push_back(clock.elapsed());
         }
     };
+    write();
     while (p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
         p.waitForReadyRead(50);
         take();
+        if (next < parts.size()) write();
     }
     p.waitForFinished(5000);
     take();
+    for (; next < parts.size(); ++next)
+        if (!parts[next].awaited.isEmpty()) run.awaitedInVain << parts[next].awaited;
     run.exitCode = p.exitCode();
     return run;
 }

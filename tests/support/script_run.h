@@ -9,15 +9,24 @@ struct ScriptRun {
     QStringList lines;
     std::vector<qint64> atMs; // when each line arrived, from the start
     int exitCode = -1;
+    QStringList awaitedInVain; // the reports an "await" line waited for that never came
 
     // The first line equal to text, or -1.
     int indexOf(const QString& text) const { return int(lines.indexOf(text)); }
     // The rest of the last line that starts with prefix ("" when none).
     QString valueAfter(const QString& prefix) const;
-    QString transcript() const { return lines.join('\n'); }
+    QString transcript() const;
 };
 
 // Starts `tarvelo --node script --audio-sink fakesink` with temporary settings and data folders
 // (or the given settings folder), writes the script and reads until the program ends.
+//
+// A script line "await REPORT" is the runner's own, not the console's: the lines after it are
+// written only once the program has reported a line equal to REPORT, after the line the await
+// before it found. A script waits so for what it awaits, however slowly a loaded machine runs the
+// program, rather than for a time that is long enough only on a quiet one. An await that is not
+// met within a generous bound (kAwaitBoundMs) is given up: the rest is written all the same, and
+// the report is named in awaitedInVain and in the transcript.
+constexpr int kAwaitBoundMs = 30000;
 ScriptRun runScript(const QString& script, const QStringList& args = {"--callsign", "W1AW-L"},
                     const QString& settingsDir = QString(), const QString& dataDir = QString());
