@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 namespace placed_files {
 
@@ -60,6 +61,17 @@ inline QHash<QString, QString> sourcesOf(const Paths& paths,
             out.insert((paths.local(p.folder) + "/" + name).toLower(), QDir(p.sourceDir).filePath(name));
     }
     return out;
+}
+
+// Each file below the drive root is a whole copy of its source under its own name; a missing
+// file is no fault here.
+inline void expectEachFileWholeOrAbsent(const Paths& paths) {
+    const QHash<QString, QString> sourceOf = sourcesOf(paths, everything());
+    for (const QString& file : filesBelow(paths.driveRoot())) {
+        const QString path = paths.driveRoot() + "/" + file;
+        ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
+        EXPECT_EQ(bytesOf(path), bytesOf(sourceOf.value(path.toLower()))) << file.toStdString();
+    }
 }
 
 } // namespace placed_files

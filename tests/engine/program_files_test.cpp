@@ -33,17 +33,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// Each file below the drive root is a whole copy of its source under its own name; a missing
-// file is no fault here.
-void expectEachFileWholeOrAbsent(const Paths& paths) {
-    const QHash<QString, QString> sourceOf = sourcesOf(paths, everything());
-    for (const QString& file : filesBelow(paths.driveRoot())) {
-        const QString path = paths.driveRoot() + "/" + file;
-        ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
-        EXPECT_EQ(bytesOf(path), bytesOf(sourceOf.value(path.toLower()))) << file.toStdString();
-    }
-}
-
 } // namespace
 
 TEST(SoundFilePlacing, FillsEveryFolderOnceWithWholeCopies) {

@@ -27,7 +27,7 @@ constexpr int kBoundMs = 60000;
 // The program on its console, started at once; its output is read while it is waited for.
 class Program {
 public:
-    Program(const QString& settings, const QString& data, QProcessEnvironment env) : settings_(settings) {
+    Program(const QString& settings, const QString& data, QProcessEnvironment env) {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         process_.setProcessEnvironment(env);
         process_.start(TARVELO_BINARY, {"--node", "script", "--callsign", "W1AW-L", "--audio-sink",
@@ -70,7 +70,6 @@ public:
     QStringList lines;
 
 private:
-    QString settings_;
     QProcess process_;
     QByteArray pending_;
 };
@@ -121,14 +120,8 @@ TEST(SoundFilesInTheProgram, TwoCopiesThatShareADataFolderPlaceEveryFileWithoutA
     }
 
     const Paths paths(dir.filePath("node1"), data);
-    const QHash<QString, QString> sourceOf = sourcesOf(paths, everything());
-    const QStringList files = filesBelow(paths.driveRoot());
-    EXPECT_EQ(files.size(), sourceOf.size());
-    for (const QString& file : files) {
-        const QString path = paths.driveRoot() + "/" + file;
-        ASSERT_TRUE(sourceOf.contains(path.toLower())) << "left behind: " << file.toStdString();
-        EXPECT_EQ(bytesOf(path), bytesOf(sourceOf.value(path.toLower()))) << file.toStdString();
-    }
+    EXPECT_EQ(filesBelow(paths.driveRoot()).size(), sourcesOf(paths, everything()).size());
+    expectEachFileWholeOrAbsent(paths);
 }
 
 // The end that comes while the files are placed: here a stop signal while the start-up's
