@@ -1,6 +1,7 @@
 #include "audio/wave_recorder.h"
 
 #include "audio/audio_system.h"
+#include "runtime/staged_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,16 +251,19 @@ private:
     bool save(const QString& target) {
         finishRecording();
         if (!recorded_) return false;
-        // The recording reaches its name only whole: written beside it, then put in its place.
-        const QString part = target + ".part";
-        QFile::remove(part);
-        if (!QFile::copy(buffer_, part)) return false;
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) {
-            QFile::remove(part);
-            return false;
-        }
-        return true;
+        // The recording reaches its name only whole and on the disk: written beside it under a
+        // name of this copy's own, then put over the old file in one step. What a copy killed
+        // while it saved left there goes with the next save of that file.
+        static const StagedFile::Naming naming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
+        StagedFile::removeLeftovers(target, naming);
+        QFile in(buffer_);
+        if (!in.open(QIODevice::ReadOnly)) return false;
+        StagedFile out(target, naming);
+        if (!out.create()) return false;
+        QByteArray block(64 * 1024, Qt::Uninitialized);
+        for (qint64 got; (got = in.read(block.data(), block.size())) != 0;)
+            if (got < 0 || !out.write(block.constData(), got)) return false;
+        return out.sync() && out.putInPlace(StagedFile::Put::Replace) == StagedFile::Placed::Yes;
     }
 
     qint64 dataBytes() {

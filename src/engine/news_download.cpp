@@ -273,19 +273,22 @@ qint64 Form13::ProbeSize(const QString& address) {
     return suite().network().probeSize(address);
 }
 
+const StagedFile::Naming& Form13::partialNaming() {
+    static const StagedFile::Naming naming{QStringLiteral(".tarvelo-fetch-"), QStringLiteral(".part")};
+    return naming;
+}
+
 bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bool bProgressBar) {
     if (TransferRunning) return false;
     TransferRunning = true;
     std::unique_ptr<NetReader> reader;
-    QFile part;
-    QString partPath;
+    std::unique_ptr<StagedFile> part;
     // A cancel or a local-file failure: everything closed, nothing partial left behind.
     auto cleanUp = [&] {
         paintHeldKilobytes();
         if (reader) reader->close();
-        if (part.isOpen()) part.close();
+        if (part) part->discard();
         TransferRunning = false;
-        if (!partPath.isEmpty()) QFile::remove(partPath);
         return false;
     };
     auto finish = [&](bool result) {
@@ -305,8 +308,9 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     } catch (...) {
         return cleanUp();
     }
-    partPath = partialName(local);
-    QFile::remove(partPath); // a leftover of a run the program did not live to finish
+    // What a copy killed while it fetched this file left goes; the partial file of another copy
+    // that fetches it now (two nodes sharing the data folder) is its own and stays.
+    StagedFile::removeLeftovers(local, partialNaming());
     // Last week's news must not play again: an accepted address removes the old copy first.
     if (Fexist(sFileName) && !QFile::remove(local)) return cleanUp();
 
@@ -322,8 +326,8 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     if (!reader) return finish(false);
 
     QDir().mkpath(QFileInfo(local).absolutePath()); // a fresh data folder has no drive yet
-    part.setFileName(partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return cleanUp();
+    part = std::make_unique<StagedFile>(local, partialNaming());
+    if (!part->create()) return cleanUp();
     qint64 received = 0;
     const auto block = std::make_unique_for_overwrite<char[]>(size_t(kBlock));
     for (bool more = true; more;) {
@@ -336,18 +340,20 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
         if (bProgressBar) ProgressBar(expected, received);
         // The progress step passes through the event loop, where a cancel may have come.
         if (got > 0) {
-            if (part.write(block.get(), got) != got) return cleanUp();
+            if (!part->write(block.get(), got)) return cleanUp();
         } else {
             more = false;
         }
     }
-    part.close();
     const TransferOutcome outcome = reader->outcome();
     reader->close();
-    const bool ok = outcome.complete() && !part.error();
-    if (ok && QFile::rename(partPath, local)) return finish(true);
-    QFile::remove(partPath);
-    return finish(false);
+    // Only this copy's own whole file takes the name, and only once it is on the disk: a crash
+    // never leaves a short bulletin under it. Whoever's whole file has the name meanwhile (another
+    // copy's fetch of the same bulletin) is replaced in one step, never removed first.
+    const bool ok = outcome.complete() && part->sync() &&
+                    part->putInPlace(StagedFile::Put::Replace) == StagedFile::Placed::Yes;
+    part->discard();
+    return finish(ok);
 }
 
 void Form13::setLabelNow(Label& label, const QString& text) {

@@ -3,6 +3,7 @@
 // of two weekly schedules, through one transfer at a time.
 #include "host/host_window.h"
 #include "host/weekday_schedule.h"
+#include "runtime/staged_file.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -77,8 +78,9 @@ public:
 
     // tmrSpeedTest's Tag: the expected size of the latest transfer, or "CLOSEAPP".
     QString speedTestTag() const { return speedTestTag_; }
-    // The file written while a transfer runs, renamed over the local file on success.
-    static QString partialName(const QString& localPath) { return localPath + ".part"; }
+    // How the file written while a transfer runs is named beside the local file, over which it is
+    // renamed on success.
+    static const StagedFile::Naming& partialNaming();
 
 protected:
     void build() override;

@@ -1,8 +1,9 @@
 #include "net/network.h"
 
+#include "runtime/staged_file.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -366,16 +367,21 @@ public:
         if (!connected_) return fail(error, QStringLiteral("not connected"));
         auto t = make();
         if (!t) return fail(error, QStringLiteral("no transfer could be made"));
-        QSaveFile file(localPath);
-        if (!file.open(QIODevice::WriteOnly)) return fail(error, file.errorString());
+        // Written beside the local file and put over it only whole and on the disk, under a name
+        // that tells what a killed copy left from the sysop's files; that goes with the next
+        // download of the file.
+        static const StagedFile::Naming naming{QStringLiteral(".tarvelo-fetch-"), QString()};
+        const QString target = StagedFile::finalFile(localPath);
+        StagedFile::removeLeftovers(target, naming);
+        StagedFile file(target, naming);
+        QString why;
+        if (!file.create(&why)) return fail(error, why);
         t->setUrl(base_ + QString::fromLatin1(ftpPathPart(remotePath)));
         curl_easy_setopt(t->easy(), CURLOPT_TRANSFERTEXT, ascii ? 1L : 0L);
-        t->sink = [&file](const char* data, qsizetype n) { return file.write(data, n) == n; };
-        if (!run(*t, error)) {
-            file.cancelWriting();
-            return false;
-        }
-        if (!file.commit()) return fail(error, file.errorString());
+        t->sink = [&file](const char* data, qsizetype n) { return file.write(data, n); };
+        if (!run(*t, error)) return false; // the file is discarded with it
+        if (!file.sync(&why) || file.putInPlace(StagedFile::Put::Replace, &why) != StagedFile::Placed::Yes)
+            return fail(error, why);
         return true;
     }
     bool upload(const QString& localPath, const QString& remotePath, bool ascii, QString* error) override {

@@ -1,17 +1,12 @@
 #include "runtime/settings_file.h"
 
+#include "runtime/staged_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -47,24 +42,9 @@ QString oneLine(QString text) {
     return text;
 }
 
-// The file a path names once symbolic links are followed (the link stays a link), as far as the
-// chain goes, so that a save writes where the link points.
-QString followLinks(const QString& path) {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
-}
-
-QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool isTemporarySuffix(QStringView tail) {
-    if (tail.size() != 6) return false;
-    for (QChar c : tail)
-        if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
-    return true;
+const StagedFile::Naming& temporaryNaming() {
+    static const StagedFile::Naming naming{IniText::kTemporaryInfix, {}};
+    return naming;
 }
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
@@ -191,14 +171,7 @@ QString IniText::text() const {
 }
 
 void IniText::removeLeftovers(const QString& path) {
-    const QFileInfo file(followLinks(path));
-    const QString prefix = file.fileName() + kTemporaryInfix;
-    const QDir folder = file.absoluteDir();
-    for (const QString& name :
-         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
-        if (name.startsWith(prefix) && isTemporarySuffix(QStringView(name).sliced(prefix.size())))
-            QFile::remove(folder.filePath(name));
-    }
+    StagedFile::removeLeftovers(StagedFile::finalFile(path), temporaryNaming());
 }
 
 bool IniText::writeFile(const QString& path, QString* why) const {
@@ -206,54 +179,16 @@ bool IniText::writeFile(const QString& path, QString* why) const {
         if (why) *why = reason;
         return false;
     };
-    const QString target = followLinks(path);
+    const QString target = StagedFile::finalFile(path);
     const QString folder = QFileInfo(target).absolutePath();
     if (!QDir().mkpath(folder)) return fail("the folder " + folder + " cannot be created");
     if (QFileInfo(target).isDir()) return fail("a folder of that name stands in its place");
     removeLeftovers(target);
 
-    // The copy is made under a name of the suite's own, so that what a killed save leaves can be
-    // told from the sysop's files and removed later.
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        QString tail;
-        for (int i = 0; i < 6; ++i)
-            tail += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        temporary = target + kTemporaryInfix + tail;
-        fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(errnoText());
-    }
-    if (fd < 0) return fail("no temporary copy could be made beside it");
-    auto abandon = [&](const QString& reason) {
-        ::close(fd);
-        ::unlink(QFile::encodeName(temporary).constData());
-        return fail(reason);
-    };
-    // The file keeps the permissions it had; a new one takes those the umask gives.
-    struct stat old {};
-    if (::stat(QFile::encodeName(target).constData(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return abandon(errnoText());
+    StagedFile file(target, temporaryNaming());
     const QByteArray data = bytes();
-    for (qsizetype done = 0; done < data.size();) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return abandon(errnoText());
-        done += n;
-    }
-    if (::fsync(fd) != 0) return abandon(errnoText());
-    if (::close(fd) != 0) {
-        fd = -1;
-        ::unlink(QFile::encodeName(temporary).constData());
-        return fail(errnoText());
-    }
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        const QString reason = errnoText();
-        ::unlink(QFile::encodeName(temporary).constData());
-        return fail(reason);
-    }
-    return true;
+    return file.create(why) && file.write(data.constData(), data.size(), why) && file.sync(why) &&
+           file.putInPlace(StagedFile::Put::Replace, why) == StagedFile::Placed::Yes;
 }
 
 SettingsFile::SettingsFile(QString path, int bufferSize)

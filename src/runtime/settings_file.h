@@ -39,7 +39,8 @@ public:
 
     // The temporary copies a save makes beside path are named path + this + six letters or
     // digits. One left by a save that never finished (the program killed) is removed by the
-    // next save of that file or the next read of it; nothing else in the folder is touched.
+    // next save of that file or the next read of it, never one that another copy of the suite
+    // is still writing; nothing else in the folder is touched.
     static inline const QString kTemporaryInfix = QStringLiteral(".tarvelo-save-");
     static void removeLeftovers(const QString& path);
 

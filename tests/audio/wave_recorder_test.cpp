@@ -2,6 +2,7 @@
 // fake sink and saved as a WAV file. Runs in real time.
 #include "audio/audio_system.h"
 #include "audio/wave_recorder.h"
+#include "runtime/staged_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,14 +70,21 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
     EXPECT_GE(played.elapsed() + 50, lengthMs) << "played in real time";
 
-    // Saved over an older file, whole.
+    // Saved over an older file, whole. What a copy killed while it saved left beside it goes (in
+    // this naming and the earlier one); the file another copy is saving under that name now stays.
     const QString target = out.filePath("Radio one.wav");
-    {
-        QFile old(target);
+    const StagedFile::Naming naming{".tarvelo-record-", ".part"};
+    for (const QString& path : {target, target + ".part", target + naming.infix + "Ab12Z9"}) {
+        QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
+    StagedFile otherCopys(target, naming);
+    ASSERT_TRUE(otherCopys.create());
     ask(*device, "save capture \"" + target + "\"");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files, QDir::Name),
+              QStringList({"Radio one.wav", QFileInfo(otherCopys.temporaryPath()).fileName()}));
+    otherCopys.discard();
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray wav = saved.readAll();
@@ -88,7 +96,6 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     EXPECT_EQ(quint8(wav[34]), 16);                        // bits per sample
     EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));      // the header was finished
     EXPECT_EQ((wav.size() - 44) * 1000 / 44100, lengthMs); // the whole recording
-    EXPECT_FALSE(QFile::exists(target + ".part"));
 
     // "close all" removes the buffer.
     ask(*device, "close all");

@@ -1,5 +1,6 @@
 // The news download window on the scripted network and virtual time: the transfer and its
 // outcomes, the progress and speed texts, runs, buttons, the two schedules, cancel and close.
+#include "support/failing_calls.h"
 #include "support/fixture.h"
 
 #include "engine/news_download.h"
@@ -127,12 +128,31 @@ TEST_F(NewsDownloadTest, TransferOutcomesAndWhatStaysOnDisk) {
 }
 
 TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
-    // A leftover of a transfer the program did not live to finish goes with the next fetch.
-    QFile leftover(Form13::partialName(local(1)));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.close();
+    // The leftovers of fetches the program did not live to finish go with the next fetch of the
+    // file, in this naming and the earlier one; the partial file of another copy that fetches it
+    // now (two nodes sharing the data folder) stays, and the file is put in place beside it.
+    const StagedFile::Naming& naming = Form13::partialNaming();
+    for (const QString& leftover : {local(1) + ".part", local(1) + naming.infix + "Ab12Z9"}) {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    StagedFile otherCopys(local(1), naming);
+    ASSERT_TRUE(otherCopys.create());
     EXPECT_TRUE(f.DownloadAFile("C:\\News1.mp3", kUrl1, true));
-    EXPECT_EQ(driveFiles(), QStringList{"News1.mp3"});
+    EXPECT_EQ(driveFiles(), QStringList({"News1.mp3", QFileInfo(otherCopys.temporaryPath()).fileName()}));
+    EXPECT_EQ(content(1), bytes(1024));
+    otherCopys.discard();
+
+    // A disk that cannot keep the file: it never takes its name, and nothing stays open.
+    {
+        const qsizetype open = failing_calls::openDescriptors();
+        failing_calls::Arm arm({.fsyncError = EIO});
+        f.Command12->click();
+        EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  ")) << f.Check1->caption().toStdString();
+        EXPECT_EQ(failing_calls::openDescriptors(), open);
+        EXPECT_EQ(driveFiles(), QStringList{});
+    }
+    put(1, "older");
 
     // A folder where the file should go: the result is false and nothing partial stays.
     QDir().mkpath(local(2));

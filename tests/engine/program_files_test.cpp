@@ -2,6 +2,7 @@
 // folders' letter case kept, no half file under a final name, a folder that cannot be filled
 // told with why, another copy of the suite placing in the same folders no failure, what a start
 // cut short left removed, and a stop that stops.
+#include "support/failing_calls.h"
 #include "support/fixture.h"
 #include "support/script_run.h"
 
@@ -160,6 +161,24 @@ TEST(SoundFilePlacing, AnotherCopyAtWorkInTheSameFoldersCausesNoFailure) {
                                                         : bytesOf(source + "/" + name))
                 << name.toStdString();
     }
+}
+
+// The copy written again because another copy's start took it for a leftover (here while the
+// placing brings its files to the disk), on a disk that cannot keep it: the folder is told, and
+// the copy is closed and gone.
+TEST(SoundFilePlacing, ACopyWrittenAgainOnADiskThatFailsIsClosedAndGone) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const QString folder = paths.local(ProgramFiles::kFolder);
+    const qsizetype open = failing_calls::openDescriptors();
+    failing_calls::Arm arm({.fsyncError = EIO, .beforeSyncfs = [&] {
+                                for (const QString& file : temporaryCopiesBelow(folder))
+                                    QFile::remove(folder + "/" + file);
+                            }});
+    const auto placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
+    EXPECT_EQ(placed.folders, QStringList{folder + " (" + QString::fromLocal8Bit(strerror(EIO)) + ")"});
+    EXPECT_EQ(failing_calls::openDescriptors(), open);
+    EXPECT_EQ(filesBelow(paths.driveRoot()), QStringList{});
 }
 
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {

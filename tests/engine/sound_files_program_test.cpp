@@ -3,6 +3,7 @@
 // word, and an end that comes while it places leaves each file whole under its name or not
 // there, and nothing under a temporary name.
 #include "engine/placed_files.h"
+#include "engine/running_copy.h"
 #include "support/loopback_server.h"
 
 #include <QElapsedTimer>
@@ -21,58 +22,7 @@
 namespace {
 
 using namespace placed_files;
-
-constexpr int kBoundMs = 60000;
-
-// The program on its console, started at once; its output is read while it is waited for.
-class Program {
-public:
-    Program(const QString& settings, const QString& data, QProcessEnvironment env) {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        process_.setProcessEnvironment(env);
-        process_.start(TARVELO_BINARY, {"--node", "script", "--callsign", "W1AW-L", "--audio-sink",
-                                        "fakesink", "--settings-dir", settings, "--data-dir", data});
-    }
-    ~Program() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool started() { return process_.waitForStarted(10000); }
-    qint64 pid() const { return process_.processId(); }
-    void type(const QByteArray& text) {
-        process_.write(text);
-        process_.closeWriteChannel();
-    }
-    // Waits at most ms for the end; true while it still runs.
-    bool runs(int ms) {
-        process_.waitForFinished(ms);
-        pending_ += process_.readAllStandardOutput();
-        for (qsizetype nl; (nl = pending_.indexOf('\n')) >= 0; pending_.remove(0, nl + 1))
-            lines << QString::fromUtf8(pending_.left(nl));
-        return process_.state() != QProcess::NotRunning;
-    }
-    bool ends() {
-        QElapsedTimer clock;
-        clock.start();
-        while (runs(50))
-            if (clock.elapsed() > kBoundMs) return false;
-        return true;
-    }
-    bool endedCleanly() const {
-        return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-    }
-    QString transcript() const { return lines.join('\n'); }
-
-    QStringList lines;
-
-private:
-    QProcess process_;
-    QByteArray pending_;
-};
+using namespace running_copy;
 
 // The writing end of a named pipe that the program has opened to read (a copy of it has begun);
 // -1 when it has not.

@@ -1,0 +1,80 @@
+#pragma once
+// A file written beside its final name under a temporary name of its own, and put in place only
+// whole: the settings files, the sound files a first start places, a downloaded news file, a
+// saved recording, a file fetched over FTP.
+//
+// Several processes may write the same final name at once (two nodes' copies of the suite that
+// share a data folder), so each writer's temporary file has a name no other process uses
+// (created with O_EXCL, a random tail), and only a writer's own file is ever put in place. While
+// its writer holds it open, the file carries an exclusive lock (flock): a file of the suite's
+// naming whose lock can be taken was left by a writer that died, and only such a file is ever
+// removed as a leftover. A writer that closes its file before naming it (the sound files: some
+// hundreds of copies, then one sync) gives up that protection and finds its file gone when
+// another start removed it.
+#include <QString>
+#include <QStringView>
+
+class StagedFile {
+public:
+    // How the temporary copies of a file are named: NAME + infix + six letters or digits. The
+    // shared name NAME + olderSuffix that earlier versions wrote (when given) is a leftover too.
+    struct Naming {
+        QString infix;
+        QString olderSuffix;
+    };
+
+    // How the final name is taken: over whatever has it (the file is a newer copy of it), or
+    // never over a file that has it (another writer or the sysop put one there first).
+    enum class Put { Replace, KeepExisting };
+    enum class Placed {
+        Yes,
+        NameTaken, // KeepExisting: a file has the name and is kept; this copy is gone
+        Gone,      // the temporary file had gone (another start took it for a leftover)
+        Failed
+    };
+
+    StagedFile(QString target, Naming naming);
+    // A file never put in place is discarded.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Makes the temporary file beside the target (the folder must exist) and takes its lock; it
+    // has the permissions of the file it will replace. False, with why, when none can be made.
+    bool create(QString* why = nullptr);
+    // All of bytes, or false with why.
+    bool write(const char* bytes, qsizetype size, QString* why = nullptr);
+    // Brings what was written to the disk.
+    bool sync(QString* why = nullptr);
+    // Closes the file (the lock goes with it) and keeps it under its temporary name, to be put
+    // in place later. The descriptor is closed whatever close says.
+    bool close(QString* why = nullptr);
+    // Gives the temporary file the final name, then closes it. Nothing is left under the
+    // temporary name, whatever the answer.
+    Placed putInPlace(Put how, QString* why = nullptr);
+    // Closes and removes the temporary file.
+    void discard();
+
+    int handle() const { return fd_; }
+    const QString& target() const { return target_; }
+    const QString& temporaryPath() const { return temporary_; }
+
+    // The file a path names once symbolic links are followed, as far as the chain goes: a file
+    // written through a link is written where the link points, and the link stays a link.
+    static QString finalFile(const QString& path);
+    // The name of the file an entry of a folder is a temporary copy of, in this naming; empty
+    // when it is none (nothing of the sysop's that merely ends so is ever taken for one).
+    static QString copyOf(QStringView entry, const Naming& naming);
+    // Removes path if it is a regular file whose writer has gone (its lock can be taken). True
+    // when it was removed.
+    static bool removeIfAbandoned(const QString& path);
+    // Removes the abandoned temporary copies of target beside it.
+    static void removeLeftovers(const QString& target, const Naming& naming);
+
+private:
+    void closeHandle();
+    QString target_;
+    Naming naming_;
+    QString temporary_;
+    int fd_ = -1;
+};

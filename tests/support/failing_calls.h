@@ -1,0 +1,38 @@
+#pragma once
+// System calls a test makes fail on demand, with no seam in the program: the test executable that
+// uses this defines fsync, syncfs, renameat2 and link itself (failing_calls.cpp), each passing the
+// call on to the C library's own unless the test has armed a failure.
+#include <QDir>
+#include <functional>
+
+namespace failing_calls {
+
+struct Armed {
+    int fsyncError = 0;     // fsync fails with this errno
+    int renameat2Error = 0; // renameat2 fails with this errno
+    int linkError = 0;      // link fails with this errno
+    // Runs before each syncfs: what another process does while a placing brings its files to
+    // the disk.
+    std::function<void()> beforeSyncfs;
+};
+
+// What is armed now; nothing, unless a test armed it.
+Armed& armed();
+
+// Arms failures for its scope.
+class Arm {
+public:
+    explicit Arm(Armed failures) { armed() = std::move(failures); }
+    ~Arm() { armed() = Armed(); }
+    Arm(const Arm&) = delete;
+    Arm& operator=(const Arm&) = delete;
+};
+
+// How many descriptors the process holds open: a failed call must leave none behind.
+inline qsizetype openDescriptors() {
+    return QDir("/proc/self/fd")
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+        .size();
+}
+
+} // namespace failing_calls
