@@ -3,6 +3,7 @@
 #include "audio/audio_system.h"
 #include "audio/wave_recorder.h"
 #include "runtime/staged_file.h"
+#include "support/failing_calls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,6 +97,16 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     EXPECT_EQ(quint8(wav[34]), 16);                        // bits per sample
     EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));      // the header was finished
     EXPECT_EQ((wav.size() - 44) * 1000 / 44100, lengthMs); // the whole recording
+    // A disk that cannot keep a save: the command fails and the file saved before stays whole.
+    {
+        failing_calls::Arm arm({.fsyncError = EIO});
+        QString reply;
+        EXPECT_NE(device->send("save capture \"" + target + "\"", reply), 0);
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), wav);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"Radio one.wav"});
 
     // "close all" removes the buffer.
     ask(*device, "close all");
