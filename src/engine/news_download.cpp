@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QWidget>
 
 #include <memory>
@@ -148,6 +149,10 @@ void Form13::onLoad() {
     createHostObject();
     setCaption(toolCaption(ownCallsign(), "   MP3 Downloader"));
     readSettings(kFile, settings(), 256);
+    // A copy that ends while it fetches (a stop signal, the node closing) leaves no partial file.
+    suite().addReleaseStep(QStringLiteral("Form13 partial file"), [this] {
+        if (fetching_) fetching_->discard();
+    });
     suite().oleWaits = {0, 0, false};
     speedTestTag_.clear();
     percentShown_ = -1;
@@ -328,6 +333,8 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     QDir().mkpath(QFileInfo(local).absolutePath()); // a fresh data folder has no drive yet
     part = std::make_unique<StagedFile>(local, partialNaming());
     if (!part->create()) return cleanUp();
+    fetching_ = part.get();
+    const auto forget = qScopeGuard([this] { fetching_ = nullptr; });
     qint64 received = 0;
     const auto block = std::make_unique_for_overwrite<char[]>(size_t(kBlock));
     for (bool more = true; more;) {

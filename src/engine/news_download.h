@@ -126,4 +126,6 @@ private:
     // The kilobyte label's last paint, and the label while its paints wait for the next frame.
     QElapsedTimer kilobytesPainted_;
     QPointer<QWidget> kilobytesHeld_;
+    // The partial file of the fetch under way, for the end to remove.
+    StagedFile* fetching_ = nullptr;
 };

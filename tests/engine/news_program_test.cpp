@@ -99,24 +99,25 @@ TEST_F(NewsInTheProgram, OverlappingFetchesEachEndWithAWholeFileAndATrueCaption)
     expectWholeAndAlone();
 }
 
-// A copy stopped while it fetches leaves the other's file whole; what it left goes with the next
-// fetch.
+// A copy stopped while it fetches leaves the other's file whole, and its own partial file goes
+// with it.
 TEST_F(NewsInTheProgram, ACopyStoppedMidTransferLeavesTheOthersFileWhole) {
     auto first = start(1), second = start(2);
     fetch(*first);
-    ASSERT_TRUE(watch([&] { return partials().size() == 1; }, {first.get(), second.get()}));
+    // The second begins a third of the way into the first's transfer, so that it still fetches
+    // when the first has ended.
+    ASSERT_TRUE(watch(
+        [&] {
+            const QStringList now = partials();
+            return now.size() == 1 && QFileInfo(drive() + "/" + now[0]).size() >= kNewsBytes / 3;
+        },
+        {first.get(), second.get()}));
     fetch(*second);
     ASSERT_TRUE(watch([&] { return !first->after(kCaption).isNull(); }, {first.get(), second.get()}));
     EXPECT_PRED1(complete, first->after(kCaption));
     ::kill(pid_t(second->pid()), SIGTERM);
     ASSERT_TRUE(second->ends());
-    EXPECT_TRUE(second->after(kCaption).isNull()) << "it was stopped mid-transfer";
-    EXPECT_EQ(QFileInfo(drive() + "/News1.mp3").size(), kNewsBytes);
-
-    fetch(*first);
-    ASSERT_TRUE(watch([&] { return first->lines.filter(QRegularExpression("^" + kCaption)).size() == 2; },
-                      {first.get()}));
-    EXPECT_PRED1(complete, first->after(kCaption));
+    EXPECT_FALSE(complete(second->after(kCaption))) << "it was stopped mid-transfer";
     expectWholeAndAlone();
 }
 
