@@ -141,6 +141,12 @@ TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
     EXPECT_TRUE(f.DownloadAFile("C:\\News1.mp3", kUrl1, true));
     EXPECT_EQ(driveFiles(), QStringList({"News1.mp3", QFileInfo(otherCopys.temporaryPath()).fileName()}));
     EXPECT_EQ(content(1), bytes(1024));
+    // A start (the window's load) removes them too, the other copy's still aside.
+    QFile(local(3) + naming.infix + "Ab12Z9").open(QIODevice::WriteOnly);
+    QFile(local(4) + ".part").open(QIODevice::WriteOnly);
+    f.unload();
+    f.ensureLoaded();
+    EXPECT_EQ(driveFiles(), QStringList({"News1.mp3", QFileInfo(otherCopys.temporaryPath()).fileName()}));
     otherCopys.discard();
 
     // A disk that cannot keep the file: it never takes its name, and nothing stays open.
