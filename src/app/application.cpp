@@ -318,13 +318,13 @@ void endAsTheNodeQuits(Suite& suite, HostHub& hub, const char* road, ExitStatus 
 // A display that went away is a road to the end like a stop signal, and a failure: the suite
 // did not end because it was asked to. It says so last, once the lines are released, the
 // settings saved and the lock gone.
-void endAsTheDisplayWentAway(Platform& platform, Suite& suite, const QString& what) {
-    platform.programEnd.beforeExit = [what, before = std::move(platform.programEnd.beforeExit)] {
+void endAsTheDisplayWentAway(Suite& suite, HostHub& hub, ProcessEnd& programEnd, const QString& what) {
+    programEnd.beforeExit = [what, before = std::move(programEnd.beforeExit)] {
         qWarning().noquote() << "tarvelo: the display went away (" + what +
                                     "): the lines are released and the main window's settings saved.";
         if (before) before();
     };
-    endAsTheNodeQuits(suite, platform.hub, "display gone", ExitStatus::Failed);
+    endAsTheNodeQuits(suite, hub, "display gone", ExitStatus::Failed);
 }
 
 // The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
@@ -370,6 +370,14 @@ void tellUnfilledFolders(Suite& suite, const ProgramFiles::Placed& placed) {
 
 } // namespace
 
+LostDisplayWatch watchTheDisplay(Suite& suite, HostHub& hub, ProcessEnd& programEnd) {
+    // Cut short, the end still ends as one: the lines (released first of all by then), the lock
+    // given up, the failure told.
+    return LostDisplayWatch(
+        [&](const QString& what) { endAsTheDisplayWentAway(suite, hub, programEnd, what); },
+        [&suite] { suite.endProgram(ExitStatus::Failed); });
+}
+
 int runTarvelo(int argc, char** argv) {
     const CommandLine commandLine = readCommandLine(argc, argv);
     if (!commandLine.options) return commandLine.exitCode;
@@ -391,9 +399,7 @@ int runTarvelo(int argc, char** argv) {
     const StopSignals stopSignals(
         [&] { endAsTheNodeQuits(suite, platform.hub, "stop signal", ExitStatus::Clean); });
     suite.linesReleased = &StopSignals::linesReleased;
-    const LostDisplayWatch lostDisplay(
-        [&](const QString& what) { endAsTheDisplayWentAway(platform, suite, what); },
-        [&] { suite.endProgram(ExitStatus::Failed); });
+    const LostDisplayWatch lostDisplay = watchTheDisplay(suite, platform.hub, platform.programEnd);
 
     // A settings folder that cannot be used ends the program here, before anything is touched.
     suite.dispatch("startup", [&] { suite.claimInstanceLock(); });

@@ -26,6 +26,10 @@ struct Entry {
 // What a note is counted as against the bound: more than the longest one takes.
 constexpr std::size_t kNoteBytes = 96;
 
+std::size_t entryBytes(const Entry& entry) {
+    return entry.tooLong > 0 ? kNoteBytes : entry.text.size();
+}
+
 } // namespace
 
 struct LineWriter::State {
@@ -35,13 +39,20 @@ struct LineWriter::State {
     std::condition_variable work;    // lines to write, or the writer no longer wanted
     std::condition_variable drained; // the queue has emptied
     std::deque<Entry> lines;
-    std::size_t queuedBytes = 0; // the lines above and the batch being written
+    std::size_t queuedBytes = 0; // the lines above, as counted against the bound
     bool writing = false;        // a batch is out of the queue but not yet written
     std::size_t leftOut = 0;     // lines dropped since the stream was last drained
     bool givenUp = false;        // the descriptor cannot be written: everything is dropped
     bool unwanted = false;       // the writer's owner has gone
 
     bool idle() const { return givenUp || (lines.empty() && !writing && leftOut == 0); }
+    // What stands ahead of a new line against the bound: the queue, but not the batch the writer
+    // writes, nor the one it is about to take (the queue's first entry while it is not writing),
+    // so that whether a line fits never hangs on how soon the writer's thread is woken.
+    std::size_t waitingBytes() const {
+        if (writing || lines.empty()) return queuedBytes;
+        return queuedBytes - entryBytes(lines.front());
+    }
 };
 
 namespace {
@@ -70,15 +81,17 @@ std::string linesLeftOut(std::size_t count) {
     return "tarvelo: " + std::to_string(count) + (count == 1 ? " line" : " lines") + " left out: ";
 }
 
-std::string gapNote(std::size_t count) {
-    return linesLeftOut(count) + "the output was not being read\n";
-}
-
 // The bound as a sysop reads it: "4 MiB".
 std::string sizeText(std::size_t bytes) {
     if (bytes % (std::size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
     return std::to_string(bytes) + " bytes";
+}
+
+// A slow reader, or one that reads nothing, and a burst of lines look alike from here: what is
+// known is that the lines waiting reached the bound.
+std::string gapNote(std::size_t count, std::size_t bound) {
+    return linesLeftOut(count) + "the output fell " + sizeText(bound) + " behind\n";
 }
 
 std::string tooLongNote(std::size_t count, std::size_t bound) {
@@ -101,24 +114,26 @@ void runWriter(const std::shared_ptr<LineWriter::State>& s) {
         s->work.wait(lock, [&] { return s->unwanted || !s->lines.empty() || s->leftOut > 0; });
         if (s->unwanted) return;
         std::string batch;
-        std::size_t batchBytes = 0;
         if (s->lines.empty()) {
             // Drained: the count goes out before any line that comes after the gap.
-            batch = gapNote(std::exchange(s->leftOut, 0));
+            batch = gapNote(std::exchange(s->leftOut, 0), s->bound);
         } else {
             // Taken out of the queue, so that a line too long that comes meanwhile is not counted
-            // in a note already on its way.
+            // in a note already on its way. What is taken no longer counts against the bound:
+            // the memory held is the bound and one batch at most.
+            bool taken = false;
             while (!s->lines.empty()) {
                 Entry& next = s->lines.front();
-                const std::size_t bytes = next.tooLong > 0 ? kNoteBytes : next.text.size();
-                if (batchBytes > 0 && batch.size() + bytes > kBatchBytes) break;
+                const std::size_t bytes = entryBytes(next);
+                if (taken && batch.size() + bytes > kBatchBytes) break;
                 if (next.tooLong > 0)
                     batch += tooLongNote(next.tooLong, s->bound);
                 else if (batch.empty())
                     batch = std::move(next.text);
                 else
                     batch += next.text;
-                batchBytes += bytes;
+                taken = true;
+                s->queuedBytes -= bytes;
                 s->lines.pop_front();
             }
         }
@@ -128,7 +143,6 @@ void runWriter(const std::shared_ptr<LineWriter::State>& s) {
         batch = std::string();
         lock.lock();
         s->writing = false;
-        s->queuedBytes -= batchBytes;
         if (!written) {
             s->givenUp = true;
             s->lines.clear();
@@ -163,7 +177,7 @@ void LineWriter::writeLine(std::string_view line) {
     // Once the bound is passed, lines are dropped until the stream has drained, so that the gap
     // is one, told once, rather than lines let through one by one as room comes.
     if (s.leftOut == 0) {
-        if (s.queuedBytes + bytes <= s.bound) {
+        if (s.waitingBytes() + bytes <= s.bound) {
             Entry& queued = s.lines.emplace_back();
             queued.text.reserve(bytes);
             queued.text.append(line);
@@ -179,7 +193,7 @@ void LineWriter::writeLine(std::string_view line) {
                 ++s.lines.back().tooLong;
                 return;
             }
-            if (s.queuedBytes + kNoteBytes <= s.bound) {
+            if (s.waitingBytes() + kNoteBytes <= s.bound) {
                 s.lines.push_back(Entry{{}, 1});
                 s.queuedBytes += kNoteBytes;
                 s.work.notify_one();

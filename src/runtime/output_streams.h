@@ -5,10 +5,13 @@
 // serial lines. So the window thread only appends whole lines to a bounded queue, and a thread of
 // each stream's own does the blocking write.
 //
-// The rule: lines go out whole and in order, and a reader that reads, however slowly, receives
-// every one that fits. Only once a stream holds kBoundBytes unwritten are lines dropped, whole, and
-// counted, until it has drained; then one line says how many were left out. A line that could
-// never fit (kBoundBytes or longer) is left out alone: one line in its place says so, and the lines
+// The rule: lines go out whole and in order, and a reader that keeps up receives every one that
+// fits, a line of exactly kBoundBytes (its newline included) among them. The bound counts the
+// lines that wait behind the batch the writer is writing (or is about to take): only once a new
+// line would take them past it are lines dropped, whole, and counted, until the stream has
+// drained; then one line says how many were left out, and that the output fell the bound behind.
+// So a stream holds at most the bound and one batch. A line that could never fit (kBoundBytes or
+// longer without its newline) is left out alone: one line in its place says so, and the lines
 // after it go on. A stream whose descriptor cannot be written at all (its reader gone, closed) is
 // given up quietly. The descriptors keep their blocking mode: they are shared with the shell that
 // started the program.

@@ -3,16 +3,25 @@
 // Which thread sees a real display's break first is a race, so these drive the warnings
 // themselves, each at the point where it matters, in a process of their own: every road here ends
 // the process.
+#include "app/application.h"
 #include "app/lost_display.h"
+#include "host/sim_node.h"
+#include "runtime/dialogs.h"
+#include "runtime/services.h"
+#include "runtime/suite.h"
+#include "support/virtual_time.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -80,6 +89,19 @@ private:
     const Road& road_;
 };
 
+// Another thread writes the warning, and the window thread's event loop runs until the process
+// ends.
+[[noreturn]] void breakOnAnotherThread() {
+    std::thread([] { breakAsQtDoes(kWaylandBroke); }).detach();
+    // A generous bound: the end comes as soon as the window thread's loop runs.
+    QTimer::singleShot(30000, [] {
+        std::fprintf(stderr, "no end came\n");
+        std::_Exit(kNoEnd);
+    });
+    QEventLoop().exec();
+    std::_Exit(kNoEnd);
+}
+
 // Runs on the window thread's event loop: another thread writes the warning, and the process ends.
 [[noreturn]] void loseTheDisplayOnAnotherThread(const Road& road) {
     windowThread = std::this_thread::get_id();
@@ -100,17 +122,61 @@ private:
         });
     HandOverSeen seen(road);
     QCoreApplication::instance()->installEventFilter(&seen);
-    std::thread([] { breakAsQtDoes(kWaylandBroke); }).detach();
-    // A generous bound: the end comes as soon as the window thread's loop runs.
-    QTimer::singleShot(30000, [] {
-        std::fprintf(stderr, "no end came\n");
+    breakOnAnotherThread();
+}
+
+// The program's own ends, as it gives them to the watch, on a suite whose lock is a file in the
+// settings folder and whose end ends the process. The break comes from another thread, and the
+// handed-over end meets it again once it has released a line.
+[[noreturn]] void endTheProgramAtOnce(const QString& settings) {
+    windowThread = std::this_thread::get_id();
+    VirtualTime time;
+    SimNode node(time, "W1AW-L");
+    HostHub hub(node);
+    node.setHub(&hub);
+    ScriptedDialogs dialogs;
+    FileInstanceLock lock(settings);
+    ProcessEnd end;
+    end.beforeExit = [] { std::fprintf(stderr, "last words\n"); };
+    Services services;
+    services.clock = &time;
+    services.timers = &time;
+    services.dialogs = &dialogs;
+    services.programEnd = &end;
+    services.instance = &lock;
+    services.hub = &hub;
+    services.paths = Paths(settings, settings);
+    Suite suite(services);
+    if (lock.claim() != InstanceLock::Claim::Ours || !QFile::exists(settings + "/tarvelo.lock")) {
+        std::fprintf(stderr, "the lock could not be taken\n");
         std::_Exit(kNoEnd);
-    });
-    QEventLoop().exec();
-    std::_Exit(kNoEnd);
+    }
+    std::fprintf(stderr, "locked\n");
+    suite.addReleaseStep("keying line", [] { std::fprintf(stderr, "line released\n"); });
+    suite.addReleaseStep("touches the display", [] { breakAsQtDoes(kWaylandBroke); });
+    const LostDisplayWatch watch = watchTheDisplay(suite, hub, end);
+    breakOnAnotherThread();
 }
 
 } // namespace
+
+TEST(DisplayEndDeathTest, TheProgramsOwnEndAtOnceGivesTheLockUpAndTellsTheFailure) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it finds the parent's folder in its
+    // environment.
+    constexpr char kFolder[] = "TARVELO_TEST_END_FOLDER";
+    std::optional<QTemporaryDir> made;
+    if (qEnvironmentVariableIsEmpty(kFolder)) {
+        made.emplace();
+        qputenv(kFolder, QFile::encodeName(made->path()));
+    }
+    const QString settings = qEnvironmentVariable(kFolder) + "/settings";
+    EXPECT_EXIT(endTheProgramAtOnce(settings), testing::ExitedWithCode(int(ExitStatus::Failed)),
+                "locked\nline released\n.*tarvelo: the display went away \\(the Wayland connection "
+                "broke\\): .*last words\n");
+    qunsetenv(kFolder);
+    EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+}
 
 TEST(DisplayEndDeathTest, AWarningOnAnotherThreadIsEndedOnTheWindowThread) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

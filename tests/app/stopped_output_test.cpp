@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <future>
 #include <glib.h>
+#include <initializer_list>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -331,43 +333,69 @@ TEST(StoppedOutput, AStopSignalEndsWholeWhetherOrNotItsReportsCanBeWritten) {
 TEST(StoppedOutput, ASignalAfterTheGraceLetsTheReleasesReportsOutWithinTheEndsBound) {
     struct Case {
         Held held;
-        bool readsAgain; // the reader reads again a moment after the signal, or never
+        bool readsAgain; // the reader reads again a moment after the end goes on, or never
+        // The late signal comes before the release: the window thread is held up before the end
+        // can begin, in reading a settings file as a window loads. Otherwise after it, as the end
+        // saves the main window's settings.
+        bool beforeTheRelease;
     };
-    const Case cases[] = {{Held::StoppedTerminal, true}, {Held::FullPipe, true}, {Held::FullPipe, false}};
+    const Case cases[] = {
+        {Held::StoppedTerminal, true, false}, {Held::FullPipe, true, false}, {Held::FullPipe, false, false},
+        {Held::StoppedTerminal, true, true},  {Held::FullPipe, true, true},  {Held::FullPipe, false, true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(heldName(c.held)) + (c.readsAgain ? ", read again" : ", never read again"));
+        SCOPED_TRACE(std::string(heldName(c.held)) + (c.readsAgain ? ", read again" : ", never read again") +
+                     (c.beforeTheRelease ? ", the late signal before the release" : ""));
         QTemporaryDir dir;
         const QString settings = dir.filePath("settings");
         Program p(settings, c.held);
         ASSERT_TRUE(p.started());
         p.type("click Form22.Option6\ncarrier on\n");
         ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
-        // The main window's settings file a named pipe that no one writes: the end, once it has
-        // released the lines, waits in reading it as it saves them.
-        const QByteArray heldBy = QFile::encodeName(settings + "/quobrin.ini");
-        QFile::remove(settings + "/quobrin.ini");
+        // The settings file a named pipe that no one writes: whoever reads it waits there. The
+        // timed bans' is read as that window first loads, the main window's as the end saves it.
+        const QString heldFile = c.beforeTheRelease ? "ban.ini" : "quobrin.ini";
+        const QByteArray heldBy = QFile::encodeName(settings + "/" + heldFile);
+        QFile::remove(settings + "/" + heldFile);
         ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
+        // Its reader is there once the program has come that far.
+        int held = -1;
+        const auto readerOpens = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            while ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                   clock.elapsed() < 30000)
+                QThread::msleep(20);
+            return held >= 0;
+        };
+        if (c.beforeTheRelease) {
+            p.type("show Form321\n");
+            ASSERT_TRUE(readerOpens()) << p.transcript().toStdString();
+        }
         p.holdOutput();
         QElapsedTimer sinceStop;
         sinceStop.start();
         p.signal(SIGTERM);
-        // Its reader is there once the end has come that far.
-        int held = -1;
-        while ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-               sinceStop.elapsed() < 30000)
-            QThread::msleep(20);
-        ASSERT_GE(held, 0) << p.transcript().toStdString();
+        if (!c.beforeTheRelease) {
+            ASSERT_TRUE(readerOpens()) << p.transcript().toStdString();
+        }
         // A sysop who finds the end hung signals again once the grace is over.
         while (sinceStop.elapsed() < StopSignals::kGraceSeconds * 1000 + 1000)
             QThread::msleep(20);
         p.signal(SIGTERM);
+        if (c.beforeTheRelease) {
+            // A moment for the signal to be taken, then the file given, empty: the load goes on,
+            // then the end, whose release reports while the output is still held.
+            QThread::msleep(500);
+            close(std::exchange(held, -1));
+        }
         if (c.readsAgain) {
             QThread::msleep(500);
             p.releaseOutput();
             EXPECT_TRUE(p.waitFor("op Form22 SetRts false", 10000)) << p.transcript().toStdString();
         }
         EXPECT_TRUE(p.endsWithin(10000)) << p.transcript().toStdString();
-        close(held);
+        if (held >= 0) close(held);
         p.releaseOutput();
         p.readRest();
         EXPECT_TRUE(p.killedBy(SIGTERM)) << p.transcript().toStdString();
@@ -409,6 +437,65 @@ TEST(StoppedOutput, EveryOtherRoadToTheEndEndsWhetherOrNotItsReportsCanBeWritten
         EXPECT_TRUE(p.exitedWith(c.exitCode)) << p.transcript().toStdString();
         EXPECT_EQ(QFile::exists(settings + "/quobrin.ini"), c.saves);
         EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+    }
+}
+
+TEST(StoppedOutput, AnAnswerOfExactlyTheBoundAndTheLinesAfterItReachAReaderThatKeepsUp) {
+    // `get` answers "value Form13.txtURL " and the text: with its newline, exactly the bound.
+    const QByteArray prefix = "value Form13.txtURL ";
+    const qsizetype text = qsizetype(LineWriter::kBoundBytes) - prefix.size() - 1;
+    const QByteArray script =
+        "set Form13.txtURL " + QByteArray(text, 'x') + "\nget Form13.txtURL\nget Form5.Command5\nquit\n";
+    for (const bool toFile : {true, false}) {
+        SCOPED_TRACE(toFile ? "a regular file" : "a pipe read at once");
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        if (toFile) p.setStandardOutputFile(dir.filePath("out.txt"));
+        p.start(TARVELO_BINARY,
+                {"--node", "script", "--callsign", "W1AW-L", "--audio-sink", "fakesink", "--settings-dir",
+                 dir.filePath("settings"), "--data-dir", dir.filePath("data")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        p.write(script);
+        p.closeWriteChannel();
+        QByteArray out;
+        QElapsedTimer clock;
+        clock.start();
+        while (!toFile && p.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            p.waitForReadyRead(50);
+            out += p.readAllStandardOutput();
+        }
+        if (p.state() != QProcess::NotRunning) p.waitForFinished(60000);
+        ASSERT_EQ(p.state(), QProcess::NotRunning);
+        if (!toFile) {
+            out += p.readAllStandardOutput();
+        } else {
+            QFile written(dir.filePath("out.txt"));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            out = written.readAll();
+        }
+        const QByteArrayList lines = out.split('\n');
+        // What came, the long answer shown by its size.
+        QByteArrayList shown;
+        qsizetype answered = -1, at = -1;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!lines[i].startsWith(prefix)) {
+                shown << lines[i];
+                continue;
+            }
+            answered = lines[i].size() + 1;
+            at = i;
+            shown << "(the long answer, " + QByteArray::number(answered) + " bytes with its newline)";
+        }
+        const std::string came = shown.join('\n').toStdString();
+        EXPECT_EQ(answered, qsizetype(LineWriter::kBoundBytes)) << came;
+        EXPECT_GT(lines.indexOf("value Form5.Command5 Save / Exit"), at) << came;
+        EXPECT_EQ(lines.value(lines.size() - 2), "ended") << came;
+        EXPECT_FALSE(out.contains("left out")) << came;
+        EXPECT_EQ(p.exitCode(), 0);
     }
 }
 
@@ -476,14 +563,15 @@ TEST_F(LineWriterTest, PastItsBoundItDropsWholeLinesAndTellsHowManyOnceDrained) 
     ASSERT_FALSE(got.isEmpty());
     const QString note = got.last();
     const QStringList written = got.mid(0, got.size() - 1);
-    // What was kept: the pipe's page and the bound, and the lines in the order they came.
+    // What was kept: the pipe's page, the batch being written (of short lines, no longer than
+    // this bound) and the bound, and the lines in the order they came.
     EXPECT_GE(written.size(), int(kBound / 101));
-    EXPECT_LE(written.size(), int((kBound + 4096) / 100) + 1);
+    EXPECT_LE(written.size(), int((2 * kBound + 4096) / 100) + 1);
     for (int i = 0; i < written.size(); ++i)
         ASSERT_EQ(written[i], QString::fromStdString(line + std::to_string(i % 10)));
     EXPECT_EQ(
         note,
-        QString("tarvelo: %1 lines left out: the output was not being read").arg(5000 - written.size()));
+        QString("tarvelo: %1 lines left out: the output fell 64 KiB behind").arg(5000 - written.size()));
     // Once drained it takes lines again, after the note.
     w.writeLine("after");
     EXPECT_EQ(readAll(w), QStringList{"after"});
@@ -500,17 +588,29 @@ public:
     ReadingReader(const ReadingReader&) = delete;
     ReadingReader& operator=(const ReadingReader&) = delete;
 
-    void hold() { reading_ = false; }
+    // Returns once the thread reads no more: a read under way when it is called ends first.
+    void hold() {
+        reading_ = false;
+        const std::lock_guard turn(turn_);
+    }
     void readAgain() { reading_ = true; }
-    // Waits, reading, until the reader has taken `more` bytes beyond what it had.
-    bool readsAnother(qsizetype more) {
-        const qsizetype until = bytesRead() + more;
-        readAgain();
+    // Held, the caller's thread takes exactly `count` bytes more, waiting for them as they come:
+    // the writer's queue then stands where the test put it, however fast the threads run.
+    bool takesExactly(qsizetype count) {
+        hold();
         QElapsedTimer clock;
         clock.start();
-        while (bytesRead() < until && clock.elapsed() < 20000)
-            QThread::msleep(1);
-        return bytesRead() >= until;
+        while (count > 0 && clock.elapsed() < 20000) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            QByteArray more(std::min<qsizetype>(count, 65536), Qt::Uninitialized);
+            const ssize_t n = ::read(fd_, more.data(), std::size_t(more.size()));
+            if (n <= 0) return false;
+            const std::lock_guard lock(mutex_);
+            bytes_ += more.left(n);
+            count -= n;
+        }
+        return count == 0;
     }
     // Everything read: the thread's, then what the pipe still holds.
     QStringList stop() {
@@ -526,25 +626,26 @@ public:
     }
 
 private:
-    qsizetype bytesRead() {
-        const std::lock_guard lock(mutex_);
-        return bytes_.size();
-    }
     void run() {
         while (!stopping_) {
-            if (!reading_) {
-                QThread::msleep(1);
-                continue;
+            bool read = false;
+            {
+                // Held for each read, so that hold() returns only once a read under way is done.
+                const std::lock_guard turn(turn_);
+                if ((read = reading_)) {
+                    const QByteArray more = readSome(fd_, 10);
+                    const std::lock_guard lock(mutex_);
+                    bytes_ += more;
+                }
             }
-            const QByteArray more = readSome(fd_, 10);
-            const std::lock_guard lock(mutex_);
-            bytes_ += more;
+            if (!read) QThread::msleep(1);
         }
     }
 
     int fd_;
     std::mutex mutex_;
     QByteArray bytes_;
+    std::mutex turn_; // the thread's, while it reads
     std::atomic<bool> reading_{true};
     std::atomic<bool> stopping_{false};
     std::thread thread_;
@@ -567,13 +668,22 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
         void drained() {
             EXPECT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
         }
+        // Lines of these lengths while the reader is held a moment, so that the first is still
+        // being written, or not yet taken, as the others come; then it reads again.
+        void whileHeld(std::initializer_list<std::size_t> lengths) {
+            reader.hold();
+            for (const std::size_t bytes : lengths)
+                lines(1, bytes);
+            reader.readAgain();
+        }
     };
-    const QString gap = "the output was not being read";
+    const QString gap = "the output fell 256 KiB behind";
     struct Case {
         const char* name;
         std::function<void(Feed&)> write;
         int delivered;     // lines the reader gets (-1: as many as the bound lets through)
         QStringList notes; // the reason each note gives, in order
+        std::size_t bound = kBound;
     };
     // The writer's thread asleep on an empty queue, as it is whenever the suite has been quiet.
     const auto quiet = [](Feed& f) {
@@ -596,9 +706,8 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
              f.lines(4000);
              f.lines(1, kBound + 1);
              f.lines(50);
-             // Read until room has come in the queue, but the queue has not drained.
-             ASSERT_TRUE(f.reader.readsAnother(100 * 1024));
-             f.reader.hold();
+             // Room has come in the queue, but the queue has not drained.
+             ASSERT_TRUE(f.reader.takesExactly(100 * 1024));
              f.lines(100);
              f.reader.readAgain();
              f.drained();
@@ -613,6 +722,27 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          2,
          {}},
+        // What is being written does not count against the bound.
+        {"a line of exactly the bound, then short lines and the end",
+         [](Feed& f) {
+             f.whileHeld({kBound, 100, 100, 100});
+         },
+         4,
+         {}},
+        {"three long lines in a row, the two behind the first within the bound, then a short one",
+         [](Feed& f) {
+             f.whileHeld({kBound * 7 / 10, kBound * 4 / 10, kBound * 55 / 100, 100});
+         },
+         4,
+         {}},
+        {"three long lines in a row, the two behind the first past the bound, then short ones",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, kBound * 7 / 10, kBound * 7 / 10, 100});
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {gap}},
         {"a line as long as the bound, then short lines",
          [&](Feed& f) {
              quiet(f);
@@ -638,6 +768,16 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          1,
          {"256 KiB or longer"}},
+        // Each note takes room while it waits, and gives it back once written.
+        {"many lines too long, one at a time with a short line after each, on a small bound",
+         [](Feed& f) {
+             for (int i = 0; i < 40; ++i) {
+                 f.lines(1, 2048);
+                 f.lines(1);
+                 f.drained();
+             }
+         },
+         40, QStringList(40, "1 KiB or longer"), 1024},
     };
     const QRegularExpression note("^tarvelo: (\\d+) lines? left out: (.*)$");
     for (const Case& c : cases) {
@@ -645,7 +785,7 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
         // Each case on a pipe of its own.
         TearDown();
         SetUp();
-        LineWriter w(writerEnd, kBound);
+        LineWriter w(writerEnd, c.bound);
         ReadingReader reading(reader);
         Feed feed{w, reading};
         c.write(feed);
@@ -661,7 +801,7 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
                 continue;
             }
             ASSERT_EQ(line.section(' ', 0, 0), QString::number(next)) << line.left(80).toStdString();
-            ASSERT_LT(line.size(), qsizetype(kBound));
+            ASSERT_LT(line.size(), qsizetype(c.bound));
             ++next;
             ++delivered;
         }
