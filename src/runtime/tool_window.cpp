@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -240,7 +241,13 @@ void ToolWindow::removeStoredTextRule(const CtlBase* box) {
 void ToolWindow::Show() {
     ensureLoaded();
     if (!form_) return;
-    fitToScreen();
+    {
+        // A resizable window is fitted before it is shown as well: the window manager must know
+        // the most it may be before it first frames the window (fluxbox sizes a window as it
+        // maps it, and a maximum that comes later does not undo that).
+        const QScopedValueRollback showing(showing_, true);
+        fitToScreen();
+    }
     form_->show();
     if (QGuiApplication::platformName() != "offscreen") form_->raise();
 }
@@ -390,7 +397,7 @@ void ToolWindow::watchScreen(QScreen* screen) {
 void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
     // Made smaller only once shown: its load handler takes the designed size as its own.
-    if (resizable_ && form_->isHidden()) return;
+    if (resizable_ && form_->isHidden() && !showing_) return;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -406,14 +413,20 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!screen) screen = f.screen();
     if (!screen) return;
     watchScreen(screen);
-    const WindowFit fit = fitWindow({.client = resizable_ ? f.size() : designSize_,
-                                     .area = screen->availableGeometry(),
-                                     .frame = frame,
-                                     .scrollBar = f.scrollBarExtent(),
-                                     .at = pos,
-                                     .scale = screen->devicePixelRatio(),
-                                     .resizable = resizable_});
+    const WindowFitInput in{.client = resizable_ ? f.size() : designSize_,
+                            .area = screen->availableGeometry(),
+                            .frame = frame,
+                            .scrollBar = f.scrollBarExtent(),
+                            .at = pos,
+                            .scale = screen->devicePixelRatio(),
+                            .resizable = resizable_};
+    const WindowFit fit = fitWindow(in);
     if (resizable_) {
+        // The window manager is told the most the window may be. Without it a window manager may
+        // take any size for one the user may resize: at a fractional scale Qt's size hints ask for
+        // a resize increment on a negative base size, and fluxbox answers those by growing the
+        // window to the largest an X window can be.
+        f.setMaximumSize(largestClient(in));
         if (fit.client != f.size()) f.resize(fit.client);
     } else {
         f.setFixedSize(fit.client);

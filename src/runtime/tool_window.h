@@ -288,6 +288,7 @@ private:
     QMetaObject::Connection screenWatch_;
     QPointer<QScreen> watchedScreen_;
     bool fitting_ = false;
+    bool showing_ = false; // Show() fits the window before it shows it
     std::vector<std::unique_ptr<Control>> controls_;
     std::vector<CtlBase*> handles_;
     std::multimap<QString, Control*> byName_;

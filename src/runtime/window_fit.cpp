@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-WindowFit fitWindow(const WindowFitInput& in) {
-    // At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it stays
-    // on the screen.
+namespace {
+// At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it stays on
+// the screen.
+QRect usableArea(const WindowFitInput& in) {
     const int rounding = in.scale == std::floor(in.scale) ? 0 : 1;
-    const QRect area = in.area.adjusted(0, 0, -rounding, -rounding);
-    const QSize room = area.size().shrunkBy(in.frame).expandedTo(QSize(1, 1));
+    return in.area.adjusted(0, 0, -rounding, -rounding);
+}
+} // namespace
+
+QSize largestClient(const WindowFitInput& in) {
+    return usableArea(in).size().shrunkBy(in.frame).expandedTo(QSize(1, 1));
+}
+
+WindowFit fitWindow(const WindowFitInput& in) {
+    const QRect area = usableArea(in);
+    const QSize room = largestClient(in);
 
     WindowFit fit;
     if (in.resizable) {

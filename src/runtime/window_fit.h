@@ -31,6 +31,10 @@ struct WindowFit {
 // and its close box) inside it.
 WindowFit fitWindow(const WindowFitInput& in);
 
+// The largest client area a window may have on the area: the area less its frame, so that no
+// window is ever larger than its screen's free area, whatever size a window manager would give it.
+QSize largestClient(const WindowFitInput& in);
+
 // Whether the corner the desktop reports for a window's frame is `asked`, a corner the suite placed
 // it at. Qt tells a frame's corner in its own pixels, each `scale` pixels of the screen: at a
 // fractional scale no whole number of them may name the pixel the frame stands on, and the corner

@@ -1,7 +1,7 @@
-// Every window the console shows, on a virtual X screen under a real window manager (icewm on
-// Xvfb): its whole frame, title bar included, lies inside the screen's free area. The frames are
-// read as the desktop has them (the frame extents the window manager sets, the client's place on
-// the root window), not as the program believes them.
+// Every window the console shows, on a virtual X screen under a real window manager (icewm or
+// fluxbox on Xvfb): its whole frame, title bar included, lies inside the screen's free area. The
+// frames are read as the desktop has them (the frame extents the window manager sets, the client's
+// place on the root window), not as the program believes them.
 #include "runtime/suite.h"
 #include "support/desktop_run.h"
 
@@ -17,11 +17,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -40,15 +42,18 @@ struct Started {
 };
 
 // A bound on every wait for the desktop or the suite that only a broken one reaches: a loaded
-// machine may take its time over any step.
-constexpr int kBoundMs = 180000;
+// machine may take its time over any step, but a step that has not come in a minute will not come.
+constexpr int kBoundMs = 60000;
+
+// The suite under test: a wait gives up at once when it has ended (a crash), not at its bound.
+const QProcess* watched = nullptr;
 
 // Waits, up to the bound, until `done` holds.
 template <class F> bool within(F done, int boundMs = kBoundMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > boundMs) return false;
+        if (t.elapsed() > boundMs || (watched && watched->state() == QProcess::NotRunning)) return false;
         QThread::msleep(50);
     }
     return true;
@@ -195,35 +200,67 @@ bool storePlace(const QString& path, const char* leftTop) {
 
 struct Desktop {
     const char* size;
-    const char* fontDpi; // "" for the default
-    const char* scale;   // Qt's scale factor, "" for none
+    const char* fontDpi;     // "" for the default
+    const char* scale;       // Qt's scale factor, "" for none
+    const char* wm;          // the window manager
+    const char* xftDpi = ""; // the desktop's font resolution in the X resources, "" for none
 };
 
+// Asks the frames of the display, up to the bound, until at least `count` windows are framed and
+// none has moved since the last look: the fits made again with the real frame are done.
+bool framesSettled(const QString& display, std::size_t count, std::vector<Frame>& seen) {
+    std::vector<Frame> before;
+    return within([&] {
+        seen = frames(display);
+        bool framed = seen.size() >= count;
+        for (const Frame& f : seen)
+            framed = framed && f.framed;
+        bool same = framed && seen.size() == before.size();
+        for (std::size_t i = 0; same && i < seen.size(); ++i)
+            same = seen[i].outer == before[i].outer;
+        before = seen;
+        if (!same) QThread::msleep(300);
+        return same;
+    });
+}
+
 void showEveryWindowOn(const Desktop& desktop) {
-    SCOPED_TRACE(std::string(desktop.size) +
+    SCOPED_TRACE(std::string(desktop.size) + " under " + desktop.wm +
                  (*desktop.fontDpi ? std::string(" at ") + desktop.fontDpi + " dpi" : "") +
-                 (*desktop.scale ? std::string(" scaled by ") + desktop.scale : ""));
+                 (*desktop.scale ? std::string(" scaled by ") + desktop.scale : "") +
+                 (*desktop.xftDpi ? std::string(" with Xft.dpi ") + desktop.xftDpi : ""));
     // At a fractional scale Qt cannot name every pixel of the screen: a window the user drops on
     // one it cannot name comes back on the next.
-    const int slack = QByteArray(desktop.scale).contains('.') ? 1 : 0;
+    const bool fractional = QByteArray(desktop.scale).contains('.') || QByteArray(desktop.xftDpi) == "144";
+    const int slack = fractional ? 1 : 0;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     VirtualScreen x(desktop.size);
     const QString display = x.display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << x.errors().toStdString();
 
+    const QString xprop = QStandardPaths::findExecutable("xprop");
+    // The desktop's font resolution, as a desktop's settings write it: Qt scales by it.
+    if (*desktop.xftDpi)
+        run(display, xprop,
+            {"-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+             QString("Xft.dpi:\t%1\n").arg(desktop.xftDpi)});
     Started wm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
+    // fluxbox writes its settings into the home folder.
+    if (QByteArray(desktop.wm) == "fluxbox") env.insert("HOME", dir.path());
     wm.p->setProcessEnvironment(env);
-    wm.p->start(QStandardPaths::findExecutable("icewm"), {});
-    const QString xprop = QStandardPaths::findExecutable("xprop");
-    // The free area is the screen less icewm's task bar: the windows are fitted to it.
+    wm.p->start(QStandardPaths::findExecutable(desktop.wm), {});
+    // The free area is the screen less the window manager's task bar (icewm's takes it from the
+    // work area; fluxbox's toolbar does not): the windows are fitted to it.
     const int screenHeight = QString(desktop.size).section('x', 1).toInt();
+    const bool icewm = QByteArray(desktop.wm) == "icewm";
     ASSERT_TRUE(within([&] {
         const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
-        return area.size() >= 4 && area[3] < screenHeight;
-    })) << "icewm did not take the screen";
+        return area.size() >= 4 && (!icewm || area[3] < screenHeight);
+    })) << desktop.wm
+        << " did not take the screen";
 
     // Places stored by a sysop's earlier save, for a larger screen too: the news download window's
     // fits every screen, the repeater window's the larger ones, and the preset texts' and the talking
@@ -252,6 +289,10 @@ void showEveryWindowOn(const Desktop& desktop) {
     suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     suite.p->start(TARVELO_BINARY, {"--node", "script", "--audio-sink", "fakesink"});
     ASSERT_TRUE(suite.p->waitForStarted(kBoundMs));
+    watched = suite.p.get();
+    const struct Unwatch {
+        ~Unwatch() { watched = nullptr; }
+    } unwatch;
     const auto command = [&](const QString& lines) {
         suite.p->write(lines.toUtf8());
         suite.p->waitForBytesWritten(kBoundMs); // no event loop here to write it
@@ -271,26 +312,13 @@ void showEveryWindowOn(const Desktop& desktop) {
                }) &&
                suite.p->state() != QProcess::NotRunning;
     };
+    // Every window shown and framed, then no frame moving any more.
+    std::vector<Frame> seen;
     for (const QString& name : Suite::windowNames())
         command("show " + name + "\n");
+    const std::size_t shown = std::size_t(Suite::windowNames().size());
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-
-    // Every window shown and framed, then no frame moving any more: the fit made again with the
-    // real frame is done.
-    std::vector<Frame> seen, before;
-    const auto settled = [&] {
-        seen = frames(display);
-        bool framed = seen.size() >= std::size_t(Suite::windowNames().size());
-        for (const Frame& f : seen)
-            framed = framed && f.framed;
-        bool same = framed && seen.size() == before.size();
-        for (std::size_t i = 0; same && i < seen.size(); ++i)
-            same = seen[i].outer == before[i].outer;
-        before = seen;
-        if (!same) QThread::msleep(300);
-        return same;
-    };
-    ASSERT_TRUE(within(settled)) << seen.size() << " windows framed";
+    ASSERT_TRUE(framesSettled(display, shown, seen)) << seen.size() << " windows framed";
 
     const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
     ASSERT_GE(area.size(), 4);
@@ -300,8 +328,27 @@ void showEveryWindowOn(const Desktop& desktop) {
             << f.title.toStdString() << ": frame " << text(f.outer) << " on " << text(free);
 
     // The links window, the one the user may resize, closed and shown again: framed as before.
+    // It comes up at its design size (the daily schedule's, a window no screen here cuts, in the
+    // ratio of their designs), made smaller only as far as the free area needs.
     const QRegularExpression links("Internet Option$");
     const Frame shownFirst = frameOf(display, links);
+    const Frame utils = frameOf(display, QRegularExpression("   Utils$"));
+    ASSERT_TRUE(shownFirst.framed && utils.framed);
+    const auto clientOf = [&](const Frame& f) {
+        const QString info = run(display, QStandardPaths::findExecutable("xwininfo"),
+                                 {"-id", "0x" + QString::number(f.id, 16)});
+        const auto field = [&](const char* name) {
+            return QRegularExpression(QString(name) + ":\\s+(\\d+)").match(info).captured(1).toInt();
+        };
+        return QSize(field("Width"), field("Height"));
+    };
+    const QSize design(std::lround(clientOf(utils).width() * 11760.0 / 8400),
+                       std::lround(clientOf(utils).height() * 6705.0 / 6240));
+    const QSize linksFrame = shownFirst.outer.size() - clientOf(shownFirst);
+    const QSize want = design.boundedTo(free.size() - linksFrame), got = clientOf(shownFirst);
+    EXPECT_TRUE(std::abs(got.width() - want.width()) <= 3 && std::abs(got.height() - want.height()) <= 3)
+        << "the links window came up " << got.width() << "x" << got.height() << ", not " << want.width()
+        << "x" << want.height();
     command("close Form99\nshow Form99\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
     const Frame shownAgain = settledFrame(display, links, shownFirst.id);
@@ -343,6 +390,7 @@ void showEveryWindowOn(const Desktop& desktop) {
     });
     EXPECT_NE(saved, "") << "the save wrote no settings";
     EXPECT_NE(saved, "1500,1500");
+
     command("close Form13\nshow Form13\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
     const Frame reopened = settledFrame(display, news, stored.id);
@@ -355,6 +403,8 @@ void showEveryWindowOn(const Desktop& desktop) {
     // where it was saved, however a fractional scale let the desktop report its corners.
     command("click Form5.Command5\n");
     ASSERT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
+    EXPECT_EQ(suite.p->exitStatus(), QProcess::NormalExit) << "the suite crashed";
+    EXPECT_EQ(suite.p->exitCode(), 0);
     EXPECT_EQ(placeIn(newsSettings), saved) << "the moved window";
     for (const auto& [file, place] : storedPlaces)
         EXPECT_EQ(placeIn(dir.filePath("config/tarvelo/") + file), place) << file;
@@ -363,7 +413,7 @@ void showEveryWindowOn(const Desktop& desktop) {
 } // namespace
 
 TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowManager) {
-    for (const char* tool : {"Xvfb", "icewm", "xprop", "xwininfo"}) {
+    for (const char* tool : {"Xvfb", "icewm", "fluxbox", "xprop", "xwininfo"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             GTEST_SKIP() << tool
                          << " is not installed (scripts/setup installs it): no real window manager to ask";
@@ -371,9 +421,13 @@ TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowMana
     }
     // A laptop's screen, at the default font and at 125 % (the links window is cut there), a
     // netbook's, a larger one with a large font (Qt's scale stays 1), and a large screen at 150 %,
-    // where Qt's pixel is one and a half of the screen's.
+    // where Qt's pixel is one and a half of the screen's: scaled by Qt's setting, and under fluxbox,
+    // which sizes a resizable window by Qt's size hints, by that and by the desktop's font
+    // resolution alone.
     for (const Desktop& d :
-         {Desktop{"1366x768", "", ""}, Desktop{"1366x768", "120", ""}, Desktop{"1024x600", "", ""},
-          Desktop{"1600x1000", "144", ""}, Desktop{"2560x1440", "", "1.5"}})
+         {Desktop{"1366x768", "", "", "icewm"}, Desktop{"1366x768", "120", "", "icewm"},
+          Desktop{"1024x600", "", "", "icewm"}, Desktop{"1600x1000", "144", "", "icewm"},
+          Desktop{"2560x1440", "", "1.5", "icewm"}, Desktop{"2560x1440", "", "1.5", "fluxbox"},
+          Desktop{"2560x1440", "", "", "fluxbox", "144"}})
         showEveryWindowOn(d);
 }

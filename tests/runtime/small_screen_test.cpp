@@ -7,6 +7,7 @@
 #include "chat/sysop_messages.h"
 #include "conference/conference_controller.h"
 #include "engine/news_download.h"
+#include "main/internet_links.h"
 #include "main/main_window.h"
 #include "runtime/window_fit.h"
 
@@ -283,6 +284,29 @@ TEST(WindowFitRule, AReportedCornerIsTheOneAskedForOnlyWithinTheRoundingOfItsSca
         SCOPED_TRACE(testing::Message() << c.reported.x() << "," << c.reported.y() << " at " << c.scale);
         EXPECT_EQ(isAskedCorner(c.reported, asked, c.scale), c.asked);
     }
+}
+
+// The window the user may resize is never allowed larger than its screen's free area, on the
+// screen it is on: a window manager may otherwise give it any size it likes.
+TEST(SmallScreen, TheResizableWindowIsNeverAllowedLargerThanItsScreensFreeArea) {
+    TestSuite ts;
+    Form99& links = ts.suite->form99();
+    links.WebBrowser1->navigate("about:blank");
+    links.Show();
+    settle();
+    QWidget* form = links.form();
+    const auto allowed = [&](QScreen* screen) {
+        const QRect frame = form->frameGeometry(), client = form->geometry();
+        return screen->availableGeometry().size() - (frame.size() - client.size());
+    };
+    EXPECT_EQ(form->maximumSize(), allowed(desktop()));
+    placeOn(links, laptop());
+    EXPECT_EQ(form->maximumSize(), allowed(laptop()));
+    EXPECT_TRUE(laptop()->availableGeometry().contains(form->frameGeometry()))
+        << "frame " << text(form->frameGeometry()) << " on " << text(laptop()->availableGeometry());
+    form->move(desktop()->geometry().topLeft() + QPoint(40, 40));
+    settle();
+    EXPECT_EQ(form->maximumSize(), allowed(desktop()));
 }
 
 // The task bar or a panel that takes more of the screen fits the windows on it again; one that
