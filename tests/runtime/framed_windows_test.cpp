@@ -251,16 +251,38 @@ void showEveryWindowOn(const Desktop& desktop) {
     // fluxbox writes its settings into the home folder.
     if (QByteArray(desktop.wm) == "fluxbox") env.insert("HOME", dir.path());
     wm.p->setProcessEnvironment(env);
-    wm.p->start(QStandardPaths::findExecutable(desktop.wm), {});
+    // What it says goes to a file: a pipe that no event loop here reads could fill and hold it.
+    const QString wmLog = dir.filePath("wm.log");
+    wm.p->setStandardOutputFile(wmLog, QIODevice::Append);
+    wm.p->setStandardErrorFile(wmLog, QIODevice::Append);
     // The free area is the screen less the window manager's task bar (icewm's takes it from the
     // work area; fluxbox's toolbar does not): the windows are fitted to it.
     const int screenHeight = QString(desktop.size).section('x', 1).toInt();
     const bool icewm = QByteArray(desktop.wm) == "icewm";
-    ASSERT_TRUE(within([&] {
-        const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
-        return area.size() >= 4 && (!icewm || area[3] < screenHeight);
-    })) << desktop.wm
-        << " did not take the screen";
+    const auto tookTheScreen = [&](int boundMs) {
+        return within(
+            [&] {
+                const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
+                return area.size() >= 4 && (!icewm || area[3] < screenHeight);
+            },
+            boundMs);
+    };
+    // A window manager that has not taken the screen by half the bound (one start in some dozens
+    // of fluxbox's on a loaded machine) is started once more: what is tested is the suite on a
+    // desktop, not the desktop's own start.
+    bool taken = false;
+    for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
+        if (attempt > 0) {
+            wm.p->kill();
+            wm.p->waitForFinished(kBoundMs);
+        }
+        wm.p->start(QStandardPaths::findExecutable(desktop.wm), {});
+        taken = tookTheScreen(attempt == 0 ? kBoundMs / 2 : kBoundMs);
+    }
+    ASSERT_TRUE(taken) << desktop.wm << " did not take the screen; it said: " << [&] {
+        QFile log(wmLog);
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+    }();
 
     // Places stored by a sysop's earlier save, for a larger screen too: the news download window's
     // fits every screen, the repeater window's the larger ones, and the preset texts' and the talking
