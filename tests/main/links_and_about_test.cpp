@@ -191,9 +191,11 @@ TEST(ResizeInTheWindow, AReopenedWindowDoesNotShrinkByTheSizeItHadBeforeItClosed
     links.WebBrowser1->navigate("about:blank"); // shown, it would load its page
     links.Show();
     QWidget* form = links.form();
-    form->resize(form->width() * 2, form->height() * 2);
+    // Half as large again, which the test desktop's first screen still holds whole: the window is
+    // never let grow past its screen's free area. Within a pixel or two of twips.
+    form->resize(form->width() * 3 / 2, form->height() * 3 / 2);
     QCoreApplication::processEvents();
-    EXPECT_EQ(links.PicFrame->Width(), 7695 * 2);
+    EXPECT_NEAR(links.PicFrame->Width(), 7695 * 3 / 2, 30);
     links.closeBox();
     links.WebBrowser1->navigate("about:blank"); // the reload pointed it at the home page again
     links.Show();
