@@ -25,6 +25,10 @@ using namespace running_copy;
 constexpr int kNewsBytes = 1000003;
 const QString kCaption = QStringLiteral("caption Form13.Check1 ");
 
+bool complete(const QString& caption) {
+    return caption.startsWith("Download Complete  ");
+}
+
 class NewsInTheProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,6 +68,15 @@ protected:
         }
         return false;
     }
+    // Waits for both copies' captions; each says its own fetch completed.
+    void expectBothComplete(Program& a, Program& b) {
+        ASSERT_TRUE(
+            watch([&] { return !a.after(kCaption).isNull() && !b.after(kCaption).isNull(); }, {&a, &b}))
+            << a.transcript().toStdString() << "\n"
+            << b.transcript().toStdString();
+        EXPECT_PRED1(complete, a.after(kCaption));
+        EXPECT_PRED1(complete, b.after(kCaption));
+    }
     // The news file is there, whole and alone.
     void expectWholeAndAlone() {
         QFile news(drive() + "/News1.mp3");
@@ -79,10 +92,6 @@ protected:
     int shortLooks = 0;
 };
 
-bool complete(const QString& caption) {
-    return caption.startsWith("Download Complete  ");
-}
-
 } // namespace
 
 TEST_F(NewsInTheProgram, OverlappingFetchesEachEndWithAWholeFileAndATrueCaption) {
@@ -90,12 +99,7 @@ TEST_F(NewsInTheProgram, OverlappingFetchesEachEndWithAWholeFileAndATrueCaption)
     fetch(*first);
     ASSERT_TRUE(watch([&] { return partials().size() == 1; }, {first.get(), second.get()}));
     fetch(*second);
-    ASSERT_TRUE(watch([&] { return !first->after(kCaption).isNull() && !second->after(kCaption).isNull(); },
-                      {first.get(), second.get()}))
-        << first->transcript().toStdString() << "\n"
-        << second->transcript().toStdString();
-    EXPECT_PRED1(complete, first->after(kCaption));
-    EXPECT_PRED1(complete, second->after(kCaption));
+    ASSERT_NO_FATAL_FAILURE(expectBothComplete(*first, *second));
     expectWholeAndAlone();
 }
 
@@ -133,11 +137,6 @@ TEST_F(NewsInTheProgram, AKilledCopysLeftoverGoesAtTheNextFetchAndNeverTheOthers
     ASSERT_TRUE(second->ends());
     ASSERT_TRUE(first->after(kCaption).isNull()) << "the first still fetches";
     fetch(*third);
-    ASSERT_TRUE(watch([&] { return !first->after(kCaption).isNull() && !third->after(kCaption).isNull(); },
-                      {first.get(), third.get()}))
-        << first->transcript().toStdString() << "\n"
-        << third->transcript().toStdString();
-    EXPECT_PRED1(complete, first->after(kCaption));
-    EXPECT_PRED1(complete, third->after(kCaption));
+    ASSERT_NO_FATAL_FAILURE(expectBothComplete(*first, *third));
     expectWholeAndAlone();
 }
