@@ -141,7 +141,7 @@ private:
         if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_ && !owner_->clientAtFrameCorner())
             return false;
         if (!queued) {
-            owner_->fitToScreen();
+            owner_->fitFramed();
             return true;
         }
         refitQueued_ = true;
@@ -149,7 +149,7 @@ private:
             this,
             [this] {
                 refitQueued_ = false;
-                if (owner_) owner_->fitToScreen();
+                if (owner_) owner_->fitFramed();
             },
             Qt::QueuedConnection);
         return true;
@@ -334,6 +334,16 @@ bool ToolWindow::clientAtFrameCorner() const {
                                             form_->devicePixelRatioF());
 }
 
+void ToolWindow::fitFramed() {
+    if (!clientAtFrameCorner()) {
+        fitToScreen();
+        return;
+    }
+    const QPoint asked = asked_.back();
+    placeFrame(asked);
+    fitToScreen(asked);
+}
+
 void ToolWindow::movedFromOutside() {
     if (!form_ || fitting_ || !form_->isVisible()) return;
     const QPoint at = form_->pos();
@@ -419,7 +429,8 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
                             .scrollBar = f.scrollBarExtent(),
                             .at = pos,
                             .scale = screen->devicePixelRatio(),
-                            .resizable = resizable_};
+                            .resizable = resizable_,
+                            .screen = screen->geometry()};
     const WindowFit fit = fitWindow(in);
     if (resizable_) {
         // The window manager is told the most the window may be. Without it a window manager may

@@ -269,6 +269,9 @@ private:
     // The client, not the frame, stands at the corner the suite last asked for (within the same
     // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;
+    // The fit made again once the window manager has framed the window: a frame placed before Qt
+    // knew it goes to the corner asked for, the client inside it.
+    void fitFramed();
 
     Suite& suite_;
     QString name_;

@@ -4,20 +4,101 @@
 #include <cmath>
 
 namespace {
-// At a fractional scale the area's size in Qt's pixels is rounded up: a pixel less of it stays on
-// the screen.
-QRect usableArea(const WindowFitInput& in) {
-    const int rounding = in.scale == std::floor(in.scale) ? 0 : 1;
-    return in.area.adjusted(0, 0, -rounding, -rounding);
+// One direction of the screen (across or down), as the fit needs it. Qt tells every number in its
+// own pixels, each `scale` of the screen's and each rounded on its own; the frame lies on the
+// screen's pixels. At a fractional scale the fit therefore asks, for each place it considers,
+// where Qt and the window manager will really put the frame's edges, taking every number Qt told
+// at the most (or the least) it may stand for. At a whole scale every number is exact.
+class Axis {
+public:
+    Axis(int screenStart, int screenLength, int from, int length, int nearSide, int farSide, double scale)
+        : origin_(screenStart), from_(from), length_(length), nearSide_(nearSide), farSide_(farSide),
+          scale_(scale), whole_(scale == std::floor(scale)) {
+        // The area's edges in the screen's pixels, from the screen's own edge: exact where they are
+        // the screen's, else anywhere a Qt pixel's rounding allows.
+        const int start = from - screenStart;
+        areaStart_ = start == 0 ? 0 : most(start);
+        areaEnd_ = from + length == screenStart + screenLength
+                       ? least(screenLength)
+                       : (start == 0 ? 0 : least(start)) + least(length);
+    }
+
+    // The first corner, from the area's near edge on, that puts the frame's near edge on the area.
+    int firstCorner() const {
+        int corner = from_;
+        for (int step = 0; step < kSteps && !whole_; ++step, ++corner)
+            if (frameStart(corner) >= areaStart_) break;
+        return corner;
+    }
+    // The last corner that keeps the far edge of a frame around `client` on the area (before the
+    // first corner for a frame larger than the area).
+    int lastCorner(int client) const {
+        int corner = from_ + length_ - (nearSide_ + client + farSide_);
+        for (int step = 0; step < kSteps && !whole_; ++step, --corner)
+            if (frameEnd(corner, client) <= areaEnd_) break;
+        return corner;
+    }
+    // The largest client whose frame lies on the area from the first corner on (at least 1).
+    int room() const {
+        const int corner = firstCorner();
+        int client = length_ - nearSide_ - farSide_ - (corner - from_);
+        for (int step = 0; step < kSteps && !whole_; ++step, --client)
+            if (frameEnd(corner, client) <= areaEnd_) break;
+        return std::max(client, 1);
+    }
+
+private:
+    // Qt's roundings take the frame at most a few of its pixels past where its own numbers put it.
+    static constexpr int kSteps = 4;
+    // Where Qt puts a length of its pixels on the screen.
+    int onScreen(int qt) const { return int(std::lround(qt * scale_)); }
+    // The most and the least screen pixels a length Qt tells as `qt` may be.
+    int most(int qt) const { return whole_ ? onScreen(qt) : int(std::ceil((qt + 0.5) * scale_)) - 1; }
+    int least(int qt) const { return whole_ ? onScreen(qt) : int(std::ceil((qt - 0.5) * scale_)); }
+    // Qt puts a frame's corner where asked one of two ways: it places the client the frame's near
+    // side (as Qt tells it) past the corner, rounded to the screen's pixels, and the window manager
+    // draws the side before the client; or it asks the window manager to put the frame's corner
+    // there, rounded, and the client comes the side (as drawn) after it. The fit takes the worse.
+    // The frame's near edge for its corner at `corner`, at the earliest.
+    int frameStart(int corner) const {
+        const int at = corner - origin_;
+        return std::min(onScreen(at + nearSide_) - most(nearSide_), onScreen(at));
+    }
+    // The frame's far edge for its corner at `corner` around `client`, at the latest.
+    int frameEnd(int corner, int client) const {
+        const int at = corner - origin_;
+        return std::max(onScreen(at + nearSide_), onScreen(at) + most(nearSide_)) + onScreen(client) +
+               most(farSide_);
+    }
+
+    int origin_, from_, length_, nearSide_, farSide_;
+    double scale_;
+    bool whole_;
+    int areaStart_ = 0, areaEnd_ = 0;
+};
+
+// The screen the window is on; without one, the area is the whole screen.
+QRect screenOf(const WindowFitInput& in) {
+    return in.screen.isEmpty() ? in.area : in.screen;
+}
+
+Axis across(const WindowFitInput& in) {
+    const QRect s = screenOf(in);
+    return {s.x(), s.width(), in.area.x(), in.area.width(), in.frame.left(), in.frame.right(), in.scale};
+}
+
+Axis down(const WindowFitInput& in) {
+    const QRect s = screenOf(in);
+    return {s.y(), s.height(), in.area.y(), in.area.height(), in.frame.top(), in.frame.bottom(), in.scale};
 }
 } // namespace
 
 QSize largestClient(const WindowFitInput& in) {
-    return usableArea(in).size().shrunkBy(in.frame).expandedTo(QSize(1, 1));
+    return QSize(across(in).room(), down(in).room());
 }
 
 WindowFit fitWindow(const WindowFitInput& in) {
-    const QRect area = usableArea(in);
+    const Axis x = across(in), y = down(in);
     const QSize room = largestClient(in);
 
     WindowFit fit;
@@ -35,12 +116,8 @@ WindowFit fitWindow(const WindowFitInput& in) {
     }
     // What lies beyond the area's edge is out of reach: the far edge is pulled in first, then the
     // near one, so a frame too large for the area keeps its title bar on it.
-    const QSize outer = fit.client.grownBy(in.frame);
-    const auto inside = [](int at, int from, int span, int length) {
-        return std::max(from, std::min(at, from + span - length));
-    };
-    fit.at = QPoint(inside(in.at.x(), area.x(), area.width(), outer.width()),
-                    inside(in.at.y(), area.y(), area.height(), outer.height()));
+    fit.at = QPoint(std::max(x.firstCorner(), std::min(in.at.x(), x.lastCorner(fit.client.width()))),
+                    std::max(y.firstCorner(), std::min(in.at.y(), y.lastCorner(fit.client.height()))));
     return fit;
 }
 

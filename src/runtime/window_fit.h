@@ -14,6 +14,7 @@ struct WindowFitInput {
     QPoint at;          // where the window asks for its frame's top-left corner
     double scale = 1.0; // the screen's device pixel ratio
     bool resizable = false;
+    QRect screen; // the whole screen the area lies on (none: the area is the whole screen)
 };
 
 struct WindowFit {
@@ -28,7 +29,8 @@ struct WindowFit {
 // needed, so that its whole frame lies inside the area. One that does not fit is cut to the area
 // less its frame and shows its designed client area in a scrolling area; a resizable window is
 // only made smaller. A frame larger than the area still keeps its top-left corner (the title bar
-// and its close box) inside it.
+// and its close box) inside it. At a fractional scale "inside" holds in the screen's own pixels,
+// wherever Qt's roundings of the numbers given here, and of the place it is given, fall.
 WindowFit fitWindow(const WindowFitInput& in);
 
 // The largest client area a window may have on the area: the area less its frame, so that no

@@ -229,9 +229,15 @@ void showEveryWindowOn(const Desktop& desktop) {
                  (*desktop.fontDpi ? std::string(" at ") + desktop.fontDpi + " dpi" : "") +
                  (*desktop.scale ? std::string(" scaled by ") + desktop.scale : "") +
                  (*desktop.xftDpi ? std::string(" with Xft.dpi ") + desktop.xftDpi : ""));
+    // Qt's scale is its own setting, else the font resolution it is given over the usual 96 (Qt's,
+    // else the desktop's): QT_FONT_DPI=120 is a scale of 1.25.
+    const double scale = *desktop.scale     ? std::atof(desktop.scale)
+                         : *desktop.fontDpi ? std::atof(desktop.fontDpi) / 96
+                         : *desktop.xftDpi  ? std::atof(desktop.xftDpi) / 96
+                                            : 1.0;
+    const bool fractional = scale != std::floor(scale);
     // At a fractional scale Qt cannot name every pixel of the screen: a window the user drops on
     // one it cannot name comes back on the next.
-    const bool fractional = QByteArray(desktop.scale).contains('.') || QByteArray(desktop.xftDpi) == "144";
     const int slack = fractional ? 1 : 0;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -334,13 +340,27 @@ void showEveryWindowOn(const Desktop& desktop) {
                }) &&
                suite.p->state() != QProcess::NotRunning;
     };
-    // Every window shown and framed, then no frame moving any more.
+    // Every window shown and framed, then no frame moving any more. At a fractional scale one at a
+    // time, each framed and still before the next is shown: each is then fitted again with the frame
+    // the desktop gave it, and the corner Qt reports for that move may be a pixel off the one the
+    // suite asked for. Such a move is still the suite's own and must not be saved as the sysop's;
+    // with every window shown at once the test meets that case only now and then.
     std::vector<Frame> seen;
-    for (const QString& name : Suite::windowNames())
-        command("show " + name + "\n");
-    const std::size_t shown = std::size_t(Suite::windowNames().size());
-    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-    ASSERT_TRUE(framesSettled(display, shown, seen)) << seen.size() << " windows framed";
+    const QStringList& names = Suite::windowNames();
+    if (fractional) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            command("show " + names[i] + "\n");
+            ASSERT_TRUE(caughtUp()) << "the suite did not answer after showing " << names[i].toStdString();
+            ASSERT_TRUE(framesSettled(display, std::size_t(i + 1), seen))
+                << seen.size() << " windows framed after showing " << names[i].toStdString();
+        }
+    } else {
+        for (const QString& name : names)
+            command("show " + name + "\n");
+        ASSERT_TRUE(caughtUp()) << "the suite did not answer";
+        ASSERT_TRUE(framesSettled(display, std::size_t(names.size()), seen))
+            << seen.size() << " windows framed";
+    }
 
     const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
     ASSERT_GE(area.size(), 4);
@@ -396,7 +416,7 @@ void showEveryWindowOn(const Desktop& desktop) {
     if (to == stored.outer.topLeft()) to = free.topLeft() + QPoint(std::max(0, room.width() / 3), 0);
     // At 150 % a frame whose corner stands on a column one past a multiple of three (icewm's border
     // is 5 pixels wide) is reported a pixel further right than where the suite placed it.
-    if (slack) to.rx() += (3 + 1 - to.x() % 3) % 3;
+    if (scale == 1.5) to.rx() += (3 + 1 - to.x() % 3) % 3;
     const bool moved = within([&] {
         moveFrame(display, stored.id, to);
         QThread::msleep(300);
@@ -442,14 +462,15 @@ TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowMana
         }
     }
     // A laptop's screen, at the default font and at 125 % (the links window is cut there), a
-    // netbook's, a larger one with a large font (Qt's scale stays 1), and a large screen at 150 %,
-    // where Qt's pixel is one and a half of the screen's: scaled by Qt's setting, and under fluxbox,
-    // which sizes a resizable window by Qt's size hints, by that and by the desktop's font
-    // resolution alone.
+    // netbook's, a larger one with a large font (150 %), a large screen at 150 %, where Qt's pixel
+    // is one and a half of the screen's: scaled by Qt's setting, and under fluxbox, which sizes a
+    // resizable window by Qt's size hints, by that and by the desktop's font resolution alone; and
+    // a desktop screen at 175 %, where a frame's side that Qt tells in its pixels may be a screen
+    // pixel wider than it reads.
     for (const Desktop& d :
          {Desktop{"1366x768", "", "", "icewm"}, Desktop{"1366x768", "120", "", "icewm"},
           Desktop{"1024x600", "", "", "icewm"}, Desktop{"1600x1000", "144", "", "icewm"},
           Desktop{"2560x1440", "", "1.5", "icewm"}, Desktop{"2560x1440", "", "1.5", "fluxbox"},
-          Desktop{"2560x1440", "", "", "fluxbox", "144"}})
+          Desktop{"2560x1440", "", "", "fluxbox", "144"}, Desktop{"1920x1080", "", "1.75", "icewm"}})
         showEveryWindowOn(d);
 }

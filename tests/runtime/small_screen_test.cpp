@@ -18,6 +18,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -245,6 +247,18 @@ TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
         {"fractional scale",
          {{592, 662}, QRect(0, 0, 1067, 650), QMargins(3, 16, 3, 3), 14, {27, 27}, 1.5},
          {{606, 630}, true, false, {27, 0}}},
+        // 1366 x 768 at 1.5 less a 26 pixel task bar: 742 rows, 494.67 of Qt's, which it counts as
+        // 495. A frame of 24 + 713 + 5 rows fills them to the pixel: it fits, and does not scroll.
+        {"fractional scale, a frame that fills the area to the screen's pixel",
+         {{600, 475},
+          QRect(0, 0, 911, 495),
+          QMargins(3, 16, 3, 3),
+          14,
+          {0, 100},
+          1.5,
+          false,
+          QRect(0, 0, 911, 512)},
+         {{600, 475}, false, false, {0, 0}}},
         {"a frame larger than the area",
          {small, QRect(10, 10, 100, 20), framed, 16, {50, 50}},
          {{90, 1}, true, true, {10, 10}}},
@@ -263,6 +277,58 @@ TEST(WindowFitRule, TheWholeFrameLiesInsideTheAreaAndOnlyWhatIsCutScrolls) {
         if (c.in.area.width() > 100) {
             EXPECT_TRUE(c.in.area.contains(outer)) << testing::PrintToString(got);
         }
+    }
+}
+
+// At a fractional scale Qt rounds on its own every number the fit works with: the free area's start
+// and its size, and each side of the frame the window manager drew, read in Qt's pixels. It puts a
+// frame's corner where asked one of two ways, each rounded to the screen's pixels: the client the
+// frame's near side (as Qt reads it) past the corner, with the frame drawn around it; or the frame's
+// corner itself. Wherever those roundings fall, a frame the fit pushes against the free area's near
+// or far edge lies on it either way, in the screen's own pixels, with panels before or after the
+// area, or none.
+TEST(WindowFitRule, AtAFractionalScaleAFramePushedToAnEdgeLiesOnTheAreaWhateverQtRounds) {
+    const auto qt = [](int screenPixels, double scale) { return qRound(screenPixels / scale); };
+    const auto onScreen = [](int qtPixels, double scale) { return qRound(qtPixels * scale); };
+    for (const double scale : {1.25, 1.4, 1.5, 1.75, 2.5}) {
+        int outside = 0;
+        std::string first;
+        for (const int panelBefore : {0, 20, 27, 28, 33}) {
+            for (const int panelAfter : {0, 26}) {
+                for (int length = 700; length <= 1400; length += 29) { // the screen, in its own pixels
+                    const int start = panelBefore, end = length - panelAfter;
+                    WindowFitInput in;
+                    in.screen = QRect(0, 0, qt(length, scale), 100);
+                    in.area = QRect(qt(start, scale), 0, qt(end - start, scale), 100);
+                    in.scale = scale;
+                    for (const int near : {0, 1, 4, 5, 20, 24}) {
+                        for (const int far : {0, 1, 4, 5}) {
+                            in.frame = QMargins(qt(near, scale), 0, qt(far, scale), 0);
+                            for (int client = 150; client <= 300; client += 9) {
+                                in.client = QSize(client, 10);
+                                for (const int asked : {-100000, 100000}) {
+                                    in.at = QPoint(asked, 0);
+                                    const WindowFit fit = fitWindow(in);
+                                    const int byClient = onScreen(fit.at.x() + in.frame.left(), scale);
+                                    const int byFrame = onScreen(fit.at.x(), scale) + near;
+                                    const int frameStart = std::min(byClient, byFrame) - near;
+                                    const int frameEnd = std::max(byClient, byFrame) +
+                                                         onScreen(fit.client.width(), scale) + far;
+                                    if ((frameStart < start || frameEnd > end) && outside++ == 0)
+                                        first = testing::PrintToString(std::vector<int>{
+                                            start, end, near, far, client, frameStart, frameEnd});
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0)
+            << "at " << scale
+            << ", the first {area's start, its end, near side, far side, client, frame's start, "
+               "its end}: "
+            << first;
     }
 }
 
