@@ -341,10 +341,10 @@ void showEveryWindowOn(const Desktop& desktop) {
                suite.p->state() != QProcess::NotRunning;
     };
     // Every window shown and framed, then no frame moving any more. At a fractional scale one at a
-    // time, each framed and still before the next is shown: each is then fitted again with the frame
-    // the desktop gave it, and the corner Qt reports for that move may be a pixel off the one the
-    // suite asked for. Such a move is still the suite's own and must not be saved as the sysop's;
-    // with every window shown at once the test meets that case only now and then.
+    // time, each framed and still before the next is shown: each is then fitted again on its own
+    // with the frame the desktop gave it, and the corners Qt reports for those moves are rounded
+    // from the screen's pixels. None of those moves is the sysop's, and every stored place must come
+    // through them; shown all at once, the windows meet that case only now and then.
     std::vector<Frame> seen;
     const QStringList& names = Suite::windowNames();
     if (fractional) {
