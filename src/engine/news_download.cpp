@@ -151,12 +151,8 @@ void Form13::onLoad() {
     readSettings(kFile, settings(), 256);
     // What a copy killed while it fetched left goes at the next start, as at the next fetch of
     // that file; another copy's fetch under way keeps its own.
-    for (const NewsFile& f : files_) {
-        try {
-            StagedFile::removeLeftovers(suite().paths().local(f.local), partialNaming());
-        } catch (...) {
-        }
-    }
+    for (const NewsFile& f : files_)
+        StagedFile::removeLeftovers(suite().paths().local(f.local), partialNaming());
     // A copy that ends while it fetches (a stop signal, the node closing) leaves no partial file.
     suite().addReleaseStep(QStringLiteral("Form13 partial file"), [this] {
         if (fetching_) fetching_->discard();

@@ -99,7 +99,7 @@ QSize largestClient(const WindowFitInput& in) {
 
 WindowFit fitWindow(const WindowFitInput& in) {
     const Axis x = across(in), y = down(in);
-    const QSize room = largestClient(in);
+    const QSize room(x.room(), y.room());
 
     WindowFit fit;
     if (in.resizable) {
