@@ -754,12 +754,14 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
         {"lines too long in a row while the output is slow, told once",
          [](Feed& f) {
              f.reader.hold();
-             f.lines(200);
+             // More than the held pipe and one batch of the writer's can take, so the writer is
+             // stuck with lines still queued before the run comes, however late its thread wakes.
+             f.lines(1000);
              f.lines(3, kBound + 5000);
              f.lines(100);
              f.reader.readAgain();
          },
-         300,
+         1100,
          {"each 256 KiB or longer"}},
         {"a line too long last: the end waits for its note",
          [&](Feed& f) {
