@@ -384,8 +384,9 @@ void showEveryWindowOn(const Desktop& desktop) {
         };
         return QSize(field("Width"), field("Height"));
     };
-    const QSize design(std::lround(clientOf(utils).width() * 11760.0 / 8400),
-                       std::lround(clientOf(utils).height() * 6705.0 / 6240));
+    const QSize utilsClient = clientOf(utils);
+    const QSize design(std::lround(utilsClient.width() * 11760.0 / 8400),
+                       std::lround(utilsClient.height() * 6705.0 / 6240));
     const QSize linksFrame = shownFirst.outer.size() - clientOf(shownFirst);
     const QSize want = design.boundedTo(free.size() - linksFrame), got = clientOf(shownFirst);
     EXPECT_TRUE(std::abs(got.width() - want.width()) <= 3 && std::abs(got.height() - want.height()) <= 3)
