@@ -107,12 +107,16 @@ protected:
         const bool handled = QWidget::event(e);
         switch (e->type()) {
         case QEvent::Move:
+        case QEvent::Resize:
+            if (frameMayBeKnown(false) || !owner_ || !isVisible()) break;
+            // A size the fit does not allow came from another program (a script, a window rule, a
+            // tiling helper: the window managers let a client's request pass the size hints).
+            // Answered once the desktop has told all of it: its size comes before its place.
+            if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move);
             // A move the fit did not make is the user's (or the window manager's on the user's
             // behalf): it becomes the window's place.
-            if (!frameMayBeKnown(false) && owner_ && frameSeen_) owner_->movedFromOutside();
-            break;
-        case QEvent::Resize:
-            frameMayBeKnown(false);
+            else if (e->type() == QEvent::Move && frameSeen_)
+                owner_->movedFromOutside();
             break;
         default:
             break;
@@ -128,6 +132,24 @@ protected:
     }
 
 private:
+    void answerSizeFromOutside(bool moved) {
+        movedWithSize_ = movedWithSize_ || moved;
+        if (sizeAnswerQueued_) return;
+        sizeAnswerQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                sizeAnswerQueued_ = false;
+                const bool movedToo = std::exchange(movedWithSize_, false);
+                if (owner_) owner_->resizedFromOutside(movedToo);
+            },
+            Qt::QueuedConnection);
+    }
+    // The fit gives a window of a fixed size that size as its least and its most (also one that
+    // scrolls), and a resizable one the most it may be.
+    bool sizeAllowed() const {
+        return isAllowedSize(size(), minimumSize(), maximumSize(), devicePixelRatioF());
+    }
     // The desktop tells the window's frame only once the window is shown and framed. A fit made
     // before that is made again: with another frame than the real one it chose the wrong size or
     // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
@@ -162,6 +184,8 @@ private:
     bool screenWatched_ = false;
     bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
+    bool sizeAnswerQueued_ = false;
+    bool movedWithSize_ = false; // the size from outside came with a move
 };
 
 namespace {
@@ -361,6 +385,13 @@ void ToolWindow::movedFromOutside() {
     top_ = double(std::lround(at.y() * 15.0 / twipsScale()));
 }
 
+void ToolWindow::resizedFromOutside(bool moved) {
+    if (!form_ || !form_->isVisible()) return;
+    // A move that came with the size stands as the user's, unless the fit has to move the window
+    // again: then it was the window manager's place for a size past the screen.
+    if (!fitToScreen() && moved) movedFromOutside();
+}
+
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
     designSize_ = QSize(twips(widthTwips), twips(heightTwips));
     if (!form_) return;
@@ -404,10 +435,10 @@ void ToolWindow::watchScreen(QScreen* screen) {
         Qt::QueuedConnection);
 }
 
-void ToolWindow::fitToScreen(std::optional<QPoint> at) {
-    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
+bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
+    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return false;
     // Made smaller only once shown: its load handler takes the designed size as its own.
-    if (resizable_ && form_->isHidden() && !showing_) return;
+    if (resizable_ && form_->isHidden() && !showing_) return false;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -421,7 +452,7 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     // The screen under the window's middle; a window placed off every screen is on its own.
     QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.size().grownBy(frame)).center());
     if (!screen) screen = f.screen();
-    if (!screen) return;
+    if (!screen) return false;
     watchScreen(screen);
     const WindowFitInput in{.client = resizable_ ? f.size() : designSize_,
                             .area = screen->availableGeometry(),
@@ -441,10 +472,14 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
         if (fit.client != f.size()) f.resize(fit.client);
     } else {
         f.setFixedSize(fit.client);
+        // A size the window has from outside is not one the fixed size changed from.
+        if (!isAllowedSize(f.size(), fit.client, fit.client, f.devicePixelRatioF())) f.resize(fit.client);
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.
-    if (fit.at != pos) placeFrame(fit.at);
+    if (fit.at == pos) return false;
+    placeFrame(fit.at);
+    return true;
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

@@ -252,10 +252,11 @@ private:
     // and takes its full size again once the screen allows it; its whole frame, title bar
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
     // show, a new client size, every change of the screen or of its free area, once more when the
-    // window manager's frame is first known after a show, and when it turns out other than the one
-    // reckoned with. A resizable window is only made no larger than the area. `at`: the position
-    // just asked for, in pixels.
-    void fitToScreen(std::optional<QPoint> at = std::nullopt);
+    // window manager's frame is first known after a show, when it turns out other than the one
+    // reckoned with, and when another program gives the window a size the fit does not allow. A
+    // resizable window is only made no larger than the area. `at`: the position just asked for, in
+    // pixels. Whether it moved the frame to keep it on the area.
+    bool fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
@@ -269,6 +270,9 @@ private:
     // The client, not the frame, stands at the corner the suite last asked for (within the same
     // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;
+    // Another program gave the window a size the fit does not allow (`moved`: and a place with it):
+    // fitted again where it stands.
+    void resizedFromOutside(bool moved);
     // The fit made again once the window manager has framed the window: a frame placed before Qt
     // knew it goes to the corner asked for, the client inside it.
     void fitFramed();

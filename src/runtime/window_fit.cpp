@@ -126,3 +126,10 @@ bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale) {
     const QPoint off = reported - asked;
     return std::abs(off.x()) <= slack && std::abs(off.y()) <= slack;
 }
+
+bool isAllowedSize(const QSize& reported, const QSize& least, const QSize& most, double scale) {
+    const int slack = scale == std::floor(scale) ? 0 : 1;
+    const QSize grown = reported.grownBy(QMargins(0, 0, slack, slack));
+    const QSize shrunk = reported.shrunkBy(QMargins(0, 0, slack, slack));
+    return grown.expandedTo(least) == grown && shrunk.boundedTo(most) == shrunk;
+}

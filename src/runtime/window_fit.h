@@ -43,3 +43,8 @@ QSize largestClient(const WindowFitInput& in);
 // Qt reports is the client's place less the frame's width, each rounded on its own, so a frame
 // placed exactly where asked may read one pixel off either way. At a whole scale it reads exactly.
 bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale);
+
+// Whether the size the desktop reports for a window lies within `least` and `most`, the sizes the
+// suite allows it. At a fractional scale the window manager may give a window a screen pixel less
+// or more than Qt asked for, which Qt reads as a pixel off: that is still the size allowed.
+bool isAllowedSize(const QSize& reported, const QSize& least, const QSize& most, double scale);

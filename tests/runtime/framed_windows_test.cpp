@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -59,65 +60,13 @@ template <class F> bool within(F done, int boundMs = kBoundMs) {
     return true;
 }
 
-QString run(const QString& display, const QString& program, const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display);
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(kBoundMs);
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-// The numbers of a root or window property as xprop prints it: "_NET_FRAME_EXTENTS(CARDINAL) = 5,
-// 5, 24, 5", "_NET_CLIENT_LIST(WINDOW): window id # 0x400005, 0x600005".
-QList<qint64> numbers(const QString& propertyLine) {
-    QList<qint64> out;
-    const qsizetype eq = propertyLine.indexOf(QRegularExpression("[=#]"));
-    if (eq < 0) return out;
-    for (const QString& part : propertyLine.mid(eq + 1).split(',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const qint64 n = part.trimmed().toLongLong(&ok, 0);
-        if (ok) out << n;
-    }
-    return out;
-}
-
 struct Frame {
     qint64 id = 0;
     QString title;
     QRect outer; // the frame on the root window, title bar and borders included
+    QSize client;
     bool framed = false;
 };
-
-std::vector<Frame> frames(const QString& display) {
-    std::vector<Frame> out;
-    const QString program = QStandardPaths::findExecutable("xprop");
-    for (qint64 id : numbers(run(display, program, {"-root", "_NET_CLIENT_LIST"}))) {
-        const QString window = "0x" + QString::number(id, 16);
-        Frame f;
-        f.id = id;
-        const QString props = run(display, program, {"-id", window, "_NET_FRAME_EXTENTS", "WM_NAME"});
-        for (const QString& line : props.split('\n')) {
-            if (line.startsWith("WM_NAME")) f.title = line.section('"', 1, -2);
-            if (line.startsWith("_NET_FRAME_EXTENTS")) {
-                const QList<qint64> e = numbers(line); // left, right, top, bottom
-                f.framed = e.size() == 4;
-                if (f.framed) f.outer = QRect(0, 0, 0, 0).marginsAdded(QMargins(e[0], e[2], e[1], e[3]));
-            }
-        }
-        const QString info = run(display, QStandardPaths::findExecutable("xwininfo"), {"-id", window});
-        const auto field = [&](const char* name) {
-            const auto m = QRegularExpression(QString(name) + ":\\s+(-?\\d+)").match(info);
-            return m.hasMatch() ? m.captured(1).toInt() : 0;
-        };
-        const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-                           field("Height"));
-        f.outer = QRect(client.topLeft() + f.outer.topLeft(), client.size() + f.outer.size());
-        out.push_back(f);
-    }
-    return out;
-}
 
 std::string text(const QPoint& p) {
     return QString("%1,%2").arg(p.x()).arg(p.y()).toStdString();
@@ -127,48 +76,173 @@ std::string text(const QRect& r) {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
-// The frame of the one window whose title matches `title` (none: an empty frame).
-Frame frameOf(const QString& display, const QRegularExpression& title) {
-    for (const Frame& f : frames(display))
-        if (title.match(f.title).hasMatch()) return f;
-    return {};
+// Every frame, one a line: what a failing step says of where each window stood.
+std::string text(const std::vector<Frame>& frames) {
+    std::string out;
+    for (const Frame& f : frames)
+        out += "\n  " + f.title.toStdString() + ": " + (f.framed ? text(f.outer) : std::string("not framed"));
+    return out;
 }
 
-// Moves a window's frame as a pager or the user's drag does: a request to the window manager, which
-// places the frame's top-left corner (north-west gravity) at `to`.
-void moveFrame(const QString& display, qint64 window, const QPoint& to) {
-    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(x) == 0) {
-        const char name[] = "_NET_MOVERESIZE_WINDOW";
-        xcb_intern_atom_reply_t* type =
-            xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, sizeof name - 1, name), nullptr);
-        if (type) {
-            xcb_client_message_event_t e{};
-            e.response_type = XCB_CLIENT_MESSAGE;
-            e.format = 32;
-            e.window = xcb_window_t(window);
-            e.type = type->atom;
-            constexpr quint32 northWest = 1, xAndY = 3 << 8, fromTheUser = 2 << 12;
-            e.data.data32[0] = northWest | xAndY | fromTheUser;
-            e.data.data32[1] = quint32(to.x());
-            e.data.data32[2] = quint32(to.y());
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-            xcb_send_event(x, 0, root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&e));
-            xcb_flush(x);
-            free(type);
+// The desktop as another X client sees it (a pager, a task bar): the windows the window manager
+// manages, their frames as it has drawn them (the frame extents it sets, the client's place on the
+// root window), the free area it leaves, and requests to it as such a client makes them. Read over
+// one connection of the test's own, not as the program believes them.
+class DesktopClient {
+public:
+    explicit DesktopClient(const QString& display)
+        : x_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
+        if (xcb_connection_has_error(x_) != 0) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        for (auto [atom, name] : {std::pair{&clientList_, "_NET_CLIENT_LIST"},
+                                  {&frameExtents_, "_NET_FRAME_EXTENTS"},
+                                  {&workArea_, "_NET_WORKAREA"},
+                                  {&wmName_, "_NET_WM_NAME"},
+                                  {&moveResize_, "_NET_MOVERESIZE_WINDOW"},
+                                  {&resources_, "RESOURCE_MANAGER"}}) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+                xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, std::strlen(name), name), nullptr), &free);
+            if (reply) *atom = reply->atom;
         }
     }
-    xcb_disconnect(x);
-}
+    ~DesktopClient() { xcb_disconnect(x_); }
+    DesktopClient(const DesktopClient&) = delete;
+    DesktopClient& operator=(const DesktopClient&) = delete;
+
+    bool connected() const { return root_ != XCB_NONE; }
+
+    // The free area the window manager leaves (the screen less its task bar); empty before it says.
+    QRect freeArea() {
+        const QByteArray v = property(root_, workArea_);
+        if (v.size() < 4 * 4) return {};
+        const auto* n = reinterpret_cast<const quint32*>(v.constData());
+        return QRect(int(n[0]), int(n[1]), int(n[2]), int(n[3]));
+    }
+
+    std::vector<Frame> frames() {
+        std::vector<Frame> out;
+        const QByteArray list = property(root_, clientList_);
+        const auto* ids = reinterpret_cast<const quint32*>(list.constData());
+        for (qsizetype i = 0; i < list.size() / 4; ++i)
+            out.push_back(frame(ids[i]));
+        return out;
+    }
+
+    // The frame of the one window whose title matches `title` (none: an empty frame).
+    Frame frameOf(const QRegularExpression& title) {
+        for (const Frame& f : frames())
+            if (title.match(f.title).hasMatch()) return f;
+        return {};
+    }
+
+    // Moves a window's frame as a pager or the user's drag does: a request to the window manager,
+    // which places the frame's top-left corner (north-west gravity) at `to`. Only the place is asked
+    // for, but the client's size goes with it: fluxbox takes the size of the request whatever its
+    // flags say, and would otherwise make the window as small as its hints let it be.
+    void moveFrame(const Frame& window, const QPoint& to) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = xcb_window_t(window.id);
+        e.type = moveResize_;
+        constexpr quint32 northWest = 1, xAndY = 3 << 8, fromTheUser = 2 << 12;
+        e.data.data32[0] = northWest | xAndY | fromTheUser;
+        e.data.data32[1] = quint32(to.x());
+        e.data.data32[2] = quint32(to.y());
+        e.data.data32[3] = quint32(window.client.width());
+        e.data.data32[4] = quint32(window.client.height());
+        xcb_send_event(x_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sync();
+    }
+
+    // Asks for a client size as another program does (a script's resize, a window rule): the window
+    // managers here pass such a request on past the window's size hints. Whether the window was
+    // given that size (the suite may answer it a moment later).
+    bool resizeFromOutside(qint64 window, const QSize& size) {
+        const auto id = xcb_window_t(window);
+        quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
+        const quint32 values[] = {quint32(size.width()), quint32(size.height())};
+        xcb_configure_window(x_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        sync();
+        bool given = false;
+        within([&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(x_)) {
+                const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                given = given || ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && c->window == id &&
+                                  QSize(c->width, c->height) == size);
+                free(e);
+            }
+            return given;
+        });
+        events = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
+        sync();
+        return given;
+    }
+
+    // The desktop's font resolution, as a desktop's settings write it in the X resources.
+    void setFontDpi(const char* dpi) {
+        const QByteArray value = QByteArray("Xft.dpi:\t") + dpi + "\n";
+        xcb_change_property(x_, XCB_PROP_MODE_REPLACE, root_, resources_, XCB_ATOM_STRING, 8,
+                            quint32(value.size()), value.constData());
+        sync();
+    }
+
+private:
+    // Waits until the server has carried out every request sent so far: one it has not yet read
+    // when a client's connection closes is dropped (the server takes the hang-up for an error and
+    // reads no further), so a request sent and left is never sure to take effect.
+    void sync() { free(xcb_get_input_focus_reply(x_, xcb_get_input_focus(x_), nullptr)); }
+
+    // A property's bytes (none: empty), whatever its type.
+    QByteArray property(xcb_window_t window, xcb_atom_t name) {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(x_, xcb_get_property(x_, 0, window, name, XCB_ATOM_ANY, 0, 1 << 16),
+                                   nullptr),
+            &free);
+        if (!reply) return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+    Frame frame(xcb_window_t window) {
+        Frame f;
+        f.id = window;
+        QByteArray name = property(window, wmName_);
+        if (name.isEmpty()) name = property(window, XCB_ATOM_WM_NAME);
+        f.title = QString::fromUtf8(name);
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
+            xcb_get_geometry_reply(x_, xcb_get_geometry(x_, window), nullptr), &free);
+        const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> corner(
+            xcb_translate_coordinates_reply(x_, xcb_translate_coordinates(x_, window, root_, 0, 0), nullptr),
+            &free);
+        const QByteArray extents = property(window, frameExtents_);
+        if (!geometry || !corner) return f; // gone meanwhile
+        f.client = QSize(geometry->width, geometry->height);
+        f.outer = QRect(QPoint(corner->dst_x, corner->dst_y), f.client);
+        f.framed = extents.size() == 4 * 4;
+        if (f.framed) {
+            const auto* e = reinterpret_cast<const quint32*>(extents.constData()); // left, right, top, bottom
+            f.outer = f.outer.marginsAdded(QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])));
+        }
+        return f;
+    }
+
+    xcb_connection_t* x_;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t clientList_ = XCB_NONE, frameExtents_ = XCB_NONE, workArea_ = XCB_NONE, wmName_ = XCB_NONE,
+               moveResize_ = XCB_NONE, resources_ = XCB_NONE;
+};
 
 // The frame of the window titled so once the window manager has framed it and it stands still; not
 // that of the window `gone` (one closed a moment ago). Unframed if none does so in time.
-Frame settledFrame(const QString& display, const QRegularExpression& title, qint64 gone = 0) {
+Frame settledFrame(DesktopClient& desktop, const QRegularExpression& title, qint64 gone = 0) {
     Frame last;
     const bool settled = within([&] {
-        const Frame f = frameOf(display, title);
+        const Frame f = desktop.frameOf(title);
         const bool still = f.framed && f.id != gone && f.id == last.id && f.outer == last.outer;
         last = f;
         if (!still) QThread::msleep(300);
@@ -208,10 +282,10 @@ struct Desktop {
 
 // Asks the frames of the display, up to the bound, until at least `count` windows are framed and
 // none has moved since the last look: the fits made again with the real frame are done.
-bool framesSettled(const QString& display, std::size_t count, std::vector<Frame>& seen) {
+bool framesSettled(DesktopClient& desktop, std::size_t count, std::vector<Frame>& seen) {
     std::vector<Frame> before;
     return within([&] {
-        seen = frames(display);
+        seen = desktop.frames();
         bool framed = seen.size() >= count;
         for (const Frame& f : seen)
             framed = framed && f.framed;
@@ -245,12 +319,10 @@ void showEveryWindowOn(const Desktop& desktop) {
     const QString display = x.display();
     ASSERT_FALSE(display.isEmpty()) << "Xvfb did not start: " << x.errors().toStdString();
 
-    const QString xprop = QStandardPaths::findExecutable("xprop");
+    DesktopClient client(display);
+    ASSERT_TRUE(client.connected()) << "the test could not open " << display.toStdString();
     // The desktop's font resolution, as a desktop's settings write it: Qt scales by it.
-    if (*desktop.xftDpi)
-        run(display, xprop,
-            {"-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
-             QString("Xft.dpi:\t%1\n").arg(desktop.xftDpi)});
+    if (*desktop.xftDpi) client.setFontDpi(desktop.xftDpi);
     Started wm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
@@ -268,8 +340,8 @@ void showEveryWindowOn(const Desktop& desktop) {
     const auto tookTheScreen = [&](int boundMs) {
         return within(
             [&] {
-                const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
-                return area.size() >= 4 && (!icewm || area[3] < screenHeight);
+                const QRect area = client.freeArea();
+                return !area.isEmpty() && (!icewm || area.height() < screenHeight);
             },
             boundMs);
     };
@@ -351,20 +423,19 @@ void showEveryWindowOn(const Desktop& desktop) {
         for (qsizetype i = 0; i < names.size(); ++i) {
             command("show " + names[i] + "\n");
             ASSERT_TRUE(caughtUp()) << "the suite did not answer after showing " << names[i].toStdString();
-            ASSERT_TRUE(framesSettled(display, std::size_t(i + 1), seen))
-                << seen.size() << " windows framed after showing " << names[i].toStdString();
+            ASSERT_TRUE(framesSettled(client, std::size_t(i + 1), seen))
+                << seen.size() << " windows framed after showing " << names[i].toStdString() << text(seen);
         }
     } else {
         for (const QString& name : names)
             command("show " + name + "\n");
         ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-        ASSERT_TRUE(framesSettled(display, std::size_t(names.size()), seen))
-            << seen.size() << " windows framed";
+        ASSERT_TRUE(framesSettled(client, std::size_t(names.size()), seen))
+            << seen.size() << " windows framed" << text(seen);
     }
 
-    const QList<qint64> area = numbers(run(display, xprop, {"-root", "_NET_WORKAREA"}));
-    ASSERT_GE(area.size(), 4);
-    const QRect free(area[0], area[1], area[2], area[3]);
+    const QRect free = client.freeArea();
+    ASSERT_FALSE(free.isEmpty());
     for (const Frame& f : seen)
         EXPECT_TRUE(free.contains(f.outer))
             << f.title.toStdString() << ": frame " << text(f.outer) << " on " << text(free);
@@ -373,31 +444,35 @@ void showEveryWindowOn(const Desktop& desktop) {
     // It comes up at its design size (the daily schedule's, a window no screen here cuts, in the
     // ratio of their designs), made smaller only as far as the free area needs.
     const QRegularExpression links("Internet Option$");
-    const Frame shownFirst = frameOf(display, links);
-    const Frame utils = frameOf(display, QRegularExpression("   Utils$"));
-    ASSERT_TRUE(shownFirst.framed && utils.framed);
-    const auto clientOf = [&](const Frame& f) {
-        const QString info = run(display, QStandardPaths::findExecutable("xwininfo"),
-                                 {"-id", "0x" + QString::number(f.id, 16)});
-        const auto field = [&](const char* name) {
-            return QRegularExpression(QString(name) + ":\\s+(\\d+)").match(info).captured(1).toInt();
-        };
-        return QSize(field("Width"), field("Height"));
-    };
-    const QSize utilsClient = clientOf(utils);
-    const QSize design(std::lround(utilsClient.width() * 11760.0 / 8400),
-                       std::lround(utilsClient.height() * 6705.0 / 6240));
-    const QSize linksFrame = shownFirst.outer.size() - clientOf(shownFirst);
-    const QSize want = design.boundedTo(free.size() - linksFrame), got = clientOf(shownFirst);
+    const Frame shownFirst = client.frameOf(links);
+    const Frame utils = client.frameOf(QRegularExpression("   Utils$"));
+    ASSERT_TRUE(shownFirst.framed && utils.framed) << text(client.frames());
+    const QSize design(std::lround(utils.client.width() * 11760.0 / 8400),
+                       std::lround(utils.client.height() * 6705.0 / 6240));
+    const QSize linksFrame = shownFirst.outer.size() - shownFirst.client;
+    const QSize want = design.boundedTo(free.size() - linksFrame), got = shownFirst.client;
     EXPECT_TRUE(std::abs(got.width() - want.width()) <= 3 && std::abs(got.height() - want.height()) <= 3)
         << "the links window came up " << got.width() << "x" << got.height() << ", not " << want.width()
         << "x" << want.height();
     command("close Form99\nshow Form99\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-    const Frame shownAgain = settledFrame(display, links, shownFirst.id);
-    ASSERT_TRUE(shownAgain.framed) << "the links window was not shown again";
+    const Frame shownAgain = settledFrame(client, links, shownFirst.id);
+    ASSERT_TRUE(shownAgain.framed) << "the links window was not shown again" << text(client.frames());
     EXPECT_TRUE(free.contains(shownAgain.outer))
         << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
+
+    // Grown past the screen by another program: made no larger than the free area again, its whole
+    // frame on it.
+    const QSize past = free.size() * 2;
+    ASSERT_TRUE(client.resizeFromOutside(shownAgain.id, past))
+        << "the window manager did not resize the links window";
+    Frame regrown;
+    EXPECT_TRUE(within([&] {
+        regrown = client.frameOf(links);
+        return regrown.framed && free.contains(regrown.outer);
+    })) << "grown to "
+        << text(QRect(QPoint(), past)) << ", the links window's frame stayed " << text(regrown.outer)
+        << " on " << text(free) << text(client.frames());
 
     // The news download window keeps its stored place through a save, wherever the suite had to
     // move it on this screen; moved by the user, it is saved where it stands and opens there.
@@ -410,20 +485,25 @@ void showEveryWindowOn(const Desktop& desktop) {
         return placeIn(newsSettings);
     };
     EXPECT_EQ(save(), "1500,1500");
-    const Frame stored = frameOf(display, news);
-    ASSERT_TRUE(stored.framed);
+    const Frame stored = client.frameOf(news);
+    ASSERT_TRUE(stored.framed) << text(client.frames());
     const QSize room = free.size() - stored.outer.size();
     QPoint to = free.topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
     if (to == stored.outer.topLeft()) to = free.topLeft() + QPoint(std::max(0, room.width() / 3), 0);
     // At 150 % a frame whose corner stands on a column one past a multiple of three (icewm's border
     // is 5 pixels wide) is reported a pixel further right than where the suite placed it.
     if (scale == 1.5) to.rx() += (3 + 1 - to.x() % 3) % 3;
+    // Under fluxbox a move asked so also makes the client taller than the size the request gives:
+    // the suite gives the window its size again, and at a fractional scale Qt's own placing of that
+    // may put the frame a pixel off where the move left it.
     const bool moved = within([&] {
-        moveFrame(display, stored.id, to);
+        client.moveFrame(stored, to);
         QThread::msleep(300);
-        return frameOf(display, news).outer.topLeft() == to;
+        const QPoint off = client.frameOf(news).outer.topLeft() - to;
+        return std::abs(off.x()) <= slack && std::abs(off.y()) <= slack;
     });
-    ASSERT_TRUE(moved) << "the window manager did not move the window to " << text(to);
+    ASSERT_TRUE(moved) << "the window manager did not move the window to " << text(to)
+                       << text(client.frames());
     // The suite hears of the move a moment after the window manager made it: saved again until it
     // has.
     std::string saved;
@@ -436,11 +516,25 @@ void showEveryWindowOn(const Desktop& desktop) {
 
     command("close Form13\nshow Form13\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-    const Frame reopened = settledFrame(display, news, stored.id);
-    ASSERT_TRUE(reopened.framed) << "the news download window was not shown again";
+    const Frame reopened = settledFrame(client, news, stored.id);
+    ASSERT_TRUE(reopened.framed) << "the news download window was not shown again" << text(client.frames());
     const QPoint off = reopened.outer.topLeft() - to;
     EXPECT_TRUE(std::abs(off.x()) <= slack && std::abs(off.y()) <= slack)
-        << "saved as " << saved << ", opened at " << text(reopened.outer) << ", moved to " << text(to);
+        << "saved as " << saved << ", opened at " << text(reopened.outer) << ", moved to " << text(to)
+        << text(client.frames());
+
+    // A window of a fixed size, grown past the screen by another program: given its size again,
+    // where it stands. That is no move of the sysop's.
+    ASSERT_TRUE(client.resizeFromOutside(reopened.id, past))
+        << "the window manager did not resize the news window";
+    Frame resized;
+    EXPECT_TRUE(within([&] {
+        resized = client.frameOf(news);
+        return resized.framed && resized.client == reopened.client && free.contains(resized.outer);
+    })) << "grown to "
+        << text(QRect(QPoint(), past)) << ", the news window stayed " << text(resized.outer) << " (client "
+        << resized.client.width() << "x" << resized.client.height() << ", was " << reopened.client.width()
+        << "x" << reopened.client.height() << ")" << text(client.frames());
 
     // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
     // where it was saved, however a fractional scale let the desktop report its corners.
@@ -456,7 +550,7 @@ void showEveryWindowOn(const Desktop& desktop) {
 } // namespace
 
 TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowManager) {
-    for (const char* tool : {"Xvfb", "icewm", "fluxbox", "xprop", "xwininfo"}) {
+    for (const char* tool : {"Xvfb", "icewm", "fluxbox"}) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) {
             GTEST_SKIP() << tool
                          << " is not installed (scripts/setup installs it): no real window manager to ask";
