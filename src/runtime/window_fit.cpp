@@ -14,13 +14,24 @@ public:
     Axis(int screenStart, int screenLength, int from, int length, int nearSide, int farSide, double scale)
         : origin_(screenStart), from_(from), length_(length), nearSide_(nearSide), farSide_(farSide),
           scale_(scale), whole_(scale == std::floor(scale)) {
-        // The area's edges in the screen's pixels, from the screen's own edge: exact where they are
-        // the screen's, else anywhere a Qt pixel's rounding allows.
+        // The area's edges in the screen's pixels, from the screen's own edge. Qt rounds the area's
+        // start, its length and the screen's length each on its own, so with a panel before the
+        // area an area that ends on the screen's last pixel may read a Qt pixel short of the
+        // screen's end, or one past it. An end that may be the screen's is taken for it, and the
+        // start is then no later than that end less the least the length may be: a panel too thin
+        // to be told from the roundings (a few screen pixels) is taken for none, as one under half a
+        // Qt pixel always is. Any other edge is anywhere a Qt pixel's rounding allows.
         const int start = from - screenStart;
-        areaStart_ = start == 0 ? 0 : most(start);
-        areaEnd_ = from + length == screenStart + screenLength
-                       ? least(screenLength)
-                       : (start == 0 ? 0 : least(start)) + least(length);
+        const Span first = start == 0 ? Span{0, 0} : span(start), size = span(length),
+                   screen = span(screenLength);
+        const Span last{first.least + size.least, first.most + size.most};
+        if (last.most >= screen.least && last.least <= screen.most) {
+            areaEnd_ = std::max(last.least, screen.least);
+            areaStart_ = std::min(first.most, std::min(last.most, screen.most) - size.least);
+        } else {
+            areaEnd_ = last.least;
+            areaStart_ = first.most;
+        }
     }
 
     // The first corner, from the area's near edge on, that puts the frame's near edge on the area.
@@ -55,6 +66,10 @@ private:
     // The most and the least screen pixels a length Qt tells as `qt` may be.
     int most(int qt) const { return whole_ ? onScreen(qt) : int(std::ceil((qt + 0.5) * scale_)) - 1; }
     int least(int qt) const { return whole_ ? onScreen(qt) : int(std::ceil((qt - 0.5) * scale_)); }
+    struct Span {
+        int least, most;
+    };
+    Span span(int qt) const { return {least(qt), most(qt)}; }
     // Qt puts a frame's corner where asked one of two ways: it places the client the frame's near
     // side (as Qt tells it) past the corner, rounded to the screen's pixels, and the window manager
     // draws the side before the client; or it asks the window manager to put the frame's corner

@@ -16,9 +16,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -329,6 +332,104 @@ TEST(WindowFitRule, AtAFractionalScaleAFramePushedToAnEdgeLiesOnTheAreaWhateverQ
             << ", the first {area's start, its end, near side, far side, client, frame's start, "
                "its end}: "
             << first;
+    }
+}
+
+// A window the user left against each edge of the free area, on desktops whose panels Qt's roundings
+// make awkward: the area's start and its size are rounded each on its own, so with a panel at the
+// left (or the top) the area may read a Qt pixel short of the screen's edge that it reaches, or one
+// past it. The window comes back as close to the edge as on a desktop with no panel, and its frame
+// never lies past the area, whichever way Qt places it. Sizes are in the screen's pixels; the
+// panels, the frame and how far in the frame may come back are (left, top, right, bottom).
+TEST(WindowFitRule, AWindowLeftAgainstAnEdgeComesBackAsCloseWithAPanelAtAnyEdge) {
+    struct Case {
+        const char* what;
+        QSize screen;
+        QMargins panels;
+        double scale;
+        QMargins frame;
+        QMargins in;
+    };
+    const QMargins thin(1, 22, 1, 1), thick(4, 27, 5, 5);
+    const Case cases[] = {
+        {"no panel, 150 %", {2560, 1600}, {}, 1.5, thin, {1, 1, 2, 2}},
+        {"no panel, 150 %, a thick frame", {2560, 1600}, {}, 1.5, thick, {1, 0, 1, 0}},
+        // 53 pixels are 35.33 of Qt's, the rest of the width 1671.33: 1706 against the screen's 1707.
+        {"a panel at the left, 150 %", {2560, 1600}, {53, 0, 0, 0}, 1.5, thin, {2, 1, 2, 2}},
+        {"a panel at the left, 150 %, a thick frame", {2560, 1600}, {53, 0, 0, 0}, 1.5, thick, {2, 0, 1, 0}},
+        // 27.43 and 1435.43 of Qt's pixels: 1462 against 1463.
+        {"a panel at the left, 175 %", {2560, 1440}, {48, 0, 0, 0}, 1.75, thin, {2, 1, 3, 3}},
+        {"a panel at the left, 175 %, a thick frame", {2560, 1440}, {48, 0, 0, 0}, 1.75, thick, {1, 2, 2, 2}},
+        {"no panel, 175 %", {1920, 1080}, {}, 1.75, thick, {0, 2, 2, 4}},
+        // 28.57 and 1068.57 of Qt's pixels: 1098 against 1097.
+        {"a panel at the left, 175 %, the area past the screen",
+         {1920, 1080},
+         {50, 0, 0, 0},
+         1.75,
+         thick,
+         {1, 2, 2, 4}},
+        // 21.33 and 1045.33 rows: 1066 against 1067.
+        {"panels at the top and left, 150 %", {2560, 1600}, {53, 32, 0, 0}, 1.5, thin, {2, 2, 2, 2}},
+        // 19.43 and 803.43 rows: 822 against 823.
+        {"panels at the top and left, 175 %", {2560, 1440}, {48, 34, 0, 0}, 1.75, thick, {1, 1, 2, 2}},
+        // With panels at both sides the far edge is known only within the roundings of the area's
+        // start and its size, taken at their worst: up to two pixels more than with no panel.
+        {"a panel at each edge, 150 %", {2560, 1600}, {53, 32, 30, 40}, 1.5, thick, {2, 0, 4, 1}},
+        {"a panel at each edge, 175 %", {2560, 1440}, {48, 34, 30, 40}, 1.75, thick, {1, 1, 3, 4}},
+    };
+    const auto qt = [](int screenPixels, double scale) { return qRound(screenPixels / scale); };
+    const auto onScreen = [](int qtPixels, double scale) { return qRound(qtPixels * scale); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double k = c.scale;
+        const QRect free = QRect(QPoint(0, 0), c.screen) - c.panels; // in the screen's pixels
+        const int freeRight = free.x() + free.width(), freeBottom = free.y() + free.height();
+        WindowFitInput in;
+        in.client = QSize(600, 400);
+        in.screen = QRect(0, 0, qt(c.screen.width(), k), qt(c.screen.height(), k));
+        in.area = QRect(qt(free.x(), k), qt(free.y(), k), qt(free.width(), k), qt(free.height(), k));
+        in.frame = QMargins(qt(c.frame.left(), k), qt(c.frame.top(), k), qt(c.frame.right(), k),
+                            qt(c.frame.bottom(), k));
+        in.scale = k;
+        const QSize client(onScreen(in.client.width(), k), onScreen(in.client.height(), k));
+        // Where Qt may put a frame's edges for its corner at `at`: it places the client the frame's
+        // near side (as Qt reads it) past the corner, or the frame's corner itself with the side
+        // drawn before the client. The frame's left and top edges at their earliest and latest.
+        const auto frameAt = [&](const QPoint& at) {
+            const QPoint byClient(onScreen(at.x() + in.frame.left(), k),
+                                  onScreen(at.y() + in.frame.top(), k));
+            const QPoint byFrame(onScreen(at.x(), k) + c.frame.left(), onScreen(at.y(), k) + c.frame.top());
+            const QPoint shift(c.frame.left(), c.frame.top());
+            return std::pair{
+                QPoint(std::min(byClient.x(), byFrame.x()), std::min(byClient.y(), byFrame.y())) - shift,
+                QPoint(std::max(byClient.x(), byFrame.x()), std::max(byClient.y(), byFrame.y())) - shift};
+        };
+        const QSize frameSize = client.grownBy(c.frame);
+        // Left with its frame on the area's edges, the window's place is the one Qt reports: the
+        // client's corner in Qt's pixels less the frame as Qt reads it.
+        const auto reported = [&](const QPoint& frameCorner) {
+            const QPoint clientCorner = frameCorner + QPoint(c.frame.left(), c.frame.top());
+            return QPoint(qt(clientCorner.x(), k) - in.frame.left(),
+                          qt(clientCorner.y(), k) - in.frame.top());
+        };
+
+        in.at = reported(free.topLeft());
+        WindowFit fit = fitWindow(in);
+        ASSERT_EQ(fit.client, in.client);
+        auto [earliest, latest] = frameAt(fit.at);
+        EXPECT_GE(earliest.x(), free.x());
+        EXPECT_GE(earliest.y(), free.y());
+        EXPECT_EQ(latest.x() - free.x(), c.in.left());
+        EXPECT_EQ(latest.y() - free.y(), c.in.top());
+
+        in.at = reported(QPoint(freeRight - frameSize.width(), freeBottom - frameSize.height()));
+        fit = fitWindow(in);
+        ASSERT_EQ(fit.client, in.client);
+        std::tie(earliest, latest) = frameAt(fit.at);
+        EXPECT_LE(latest.x() + frameSize.width(), freeRight);
+        EXPECT_LE(latest.y() + frameSize.height(), freeBottom);
+        EXPECT_EQ(freeRight - (earliest.x() + frameSize.width()), c.in.right());
+        EXPECT_EQ(freeBottom - (earliest.y() + frameSize.height()), c.in.bottom());
     }
 }
 
