@@ -21,6 +21,9 @@ constexpr GstClockTime kEosTimeout = 5 * GST_SECOND;
 constexpr GstClockTime kStartTimeout = 5 * GST_SECOND;
 // The header wavenc writes before the samples.
 constexpr qint64 kWavHeader = 44;
+// A save is written beside its name as NAME + this + six letters or digits; earlier versions
+// wrote NAME.part.
+const StagedFile::Naming kRecordNaming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
 
 void initGst() {
     static std::once_flag once;
@@ -251,14 +254,13 @@ private:
     bool save(const QString& target) {
         finishRecording();
         if (!recorded_) return false;
-        // The recording reaches its name only whole and on the disk: written beside it under a
-        // name of this copy's own, then put over the old file in one step. What a copy killed
-        // while it saved left there goes with the next save of that file.
-        static const StagedFile::Naming naming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
-        StagedFile::removeLeftovers(target, naming);
+        // The recording reaches its name (where a link there points) only whole and on the disk:
+        // written beside it under a name of this copy's own, then put over the old file in one
+        // step. What a copy killed while it saved left there goes with the next save of that file.
+        StagedFile::removeLeftovers(target, kRecordNaming);
         QFile in(buffer_);
         if (!in.open(QIODevice::ReadOnly)) return false;
-        StagedFile out(target, naming);
+        StagedFile out(target, kRecordNaming);
         if (!out.create()) return false;
         QByteArray block(64 * 1024, Qt::Uninitialized);
         for (qint64 got; (got = in.read(block.data(), block.size())) != 0;)

@@ -29,6 +29,10 @@ constexpr qint64 kBlock = 64 * 1024;
 constexpr qint64 kShortBlock = 512;
 // A screen shows a new picture once a frame.
 constexpr qint64 kFrameMs = 16;
+// The file a transfer writes stands beside the news file (where a link there points) as NAME +
+// this + six letters or digits, and is renamed over it on success; earlier versions wrote
+// NAME.part.
+const StagedFile::Naming kFetchNaming{QStringLiteral(".tarvelo-fetch-"), QStringLiteral(".part")};
 
 // "###0.0": at least one digit before the point, exactly one after it.
 QString oneDecimal(double v) {
@@ -152,7 +156,7 @@ void Form13::onLoad() {
     // What a copy killed while it fetched left goes at the next start, as at the next fetch of
     // that file; another copy's fetch under way keeps its own.
     for (const NewsFile& f : files_)
-        StagedFile::removeLeftovers(suite().paths().local(f.local), partialNaming());
+        StagedFile::removeLeftovers(suite().paths().local(f.local), kFetchNaming);
     // A copy that ends while it fetches (a stop signal, the node closing) leaves no partial file.
     suite().addReleaseStep(QStringLiteral("Form13 partial file"), [this] {
         if (fetching_) fetching_->discard();
@@ -266,12 +270,8 @@ void Form13::cmdGo_Click() {
 // ---- the transfer ----------------------------------------------------------------------------
 
 bool Form13::Fexist(const QString& strFile) {
-    try {
-        const QFileInfo info(suite().paths().local(strFile));
-        return info.exists() && !info.isDir();
-    } catch (...) {
-        return false;
-    }
+    const QFileInfo info(suite().paths().local(strFile));
+    return info.exists() && !info.isDir();
 }
 
 void Form13::KillFile(const QString& strFile) {
@@ -280,11 +280,6 @@ void Form13::KillFile(const QString& strFile) {
 
 qint64 Form13::ProbeSize(const QString& address) {
     return suite().network().probeSize(address);
-}
-
-const StagedFile::Naming& Form13::partialNaming() {
-    static const StagedFile::Naming naming{QStringLiteral(".tarvelo-fetch-"), QStringLiteral(".part")};
-    return naming;
 }
 
 bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bool bProgressBar) {
@@ -311,17 +306,14 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     if (!lower.startsWith("ftp://") && !lower.startsWith("http://")) return finish(false);
     if (CancelRequested) return cleanUp();
 
-    QString local;
-    try {
-        local = suite().paths().local(sFileName);
-    } catch (...) {
-        return cleanUp();
-    }
+    const QString local = suite().paths().local(sFileName);
     // What a copy killed while it fetched this file left goes; the partial file of another copy
     // that fetches it now (two nodes sharing the data folder) is its own and stays.
-    StagedFile::removeLeftovers(local, partialNaming());
-    // Last week's news must not play again: an accepted address removes the old copy first.
-    if (Fexist(sFileName) && !QFile::remove(local)) return cleanUp();
+    StagedFile::removeLeftovers(local, kFetchNaming);
+    // Last week's news must not play again: an accepted address removes the old copy first. A
+    // link the sysop put at the news name stays: its file goes, and the new one comes where it
+    // points.
+    if (Fexist(sFileName) && !QFile::remove(StagedFile::finalFile(local))) return cleanUp();
 
     closeMarkedThisTransfer_ = false;
     const qint64 expectedAtProbe = ProbeSize(sURLfrom);
@@ -335,7 +327,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     if (!reader) return finish(false);
 
     QDir().mkpath(QFileInfo(local).absolutePath()); // a fresh data folder has no drive yet
-    part = std::make_unique<StagedFile>(local, partialNaming());
+    part = std::make_unique<StagedFile>(local, kFetchNaming);
     if (!part->create()) return cleanUp();
     fetching_ = part.get();
     const auto forget = qScopeGuard([this] { fetching_ = nullptr; });

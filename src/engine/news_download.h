@@ -78,9 +78,6 @@ public:
 
     // tmrSpeedTest's Tag: the expected size of the latest transfer, or "CLOSEAPP".
     QString speedTestTag() const { return speedTestTag_; }
-    // How the file written while a transfer runs is named beside the local file, over which it is
-    // renamed on success.
-    static const StagedFile::Naming& partialNaming();
 
 protected:
     void build() override;

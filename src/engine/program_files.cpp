@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <map>
@@ -50,10 +52,7 @@ namespace {
 // no two processes ever write the same file (two nodes' copies of the suite may share one data
 // folder) and what a killed copy left can be told from the sysop's files. Earlier versions wrote
 // every copy as its file's name and ".part", a name shared by all.
-const StagedFile::Naming& temporaryNaming() {
-    static const StagedFile::Naming naming{QStringLiteral(".tarvelo-place-"), QStringLiteral(".part")};
-    return naming;
-}
+const StagedFile::Naming kPlaceNaming{QStringLiteral(".tarvelo-place-"), QStringLiteral(".part")};
 
 // How often a copy whose temporary file another copy's start removed is written again.
 constexpr int kRewrites = 3;
@@ -75,19 +74,31 @@ Copy copyTo(const QString& source, StagedFile& file, bool syncNow, QString* why)
 }
 
 // Brings what was written in these folders to the disk: one call per file system rather than
-// one per file.
-void syncFileSystems(const QStringList& folders) {
-    QSet<dev_t> synced;
+// one per file. Gives why for each folder whose file system may not have kept what was written
+// there (its sync failed, or it could not be asked to sync).
+std::map<QString, QString> syncFileSystems(const QSet<QString>& folders) {
+    const auto error = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    std::map<dev_t, QString> synced; // each file system's why, empty when it kept all
+    std::map<QString, QString> unsynced;
     for (const QString& folder : folders) {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            unsynced[folder] = error();
+            continue;
+        }
+        QString why;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && !synced.contains(st.st_dev)) {
-            synced.insert(st.st_dev);
-            ::syncfs(fd);
+        if (::fstat(fd, &st) != 0) {
+            why = error();
+        } else {
+            const auto [it, fresh] = synced.try_emplace(st.st_dev);
+            if (fresh && ::syncfs(fd) != 0) it->second = error();
+            why = it->second;
         }
         ::close(fd);
+        if (!why.isEmpty()) unsynced[folder] = why;
     }
+    return unsynced;
 }
 
 } // namespace
@@ -134,7 +145,7 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
             if (!f.present.contains(name.toLower())) {
                 f.present.insert(name.toLower());
                 f.copy.push_back({QDir(p.sourceDir).filePath(name),
-                                  std::make_unique<StagedFile>(local + "/" + name, temporaryNaming())});
+                                  std::make_unique<StagedFile>(local + "/" + name, kPlaceNaming)});
             }
         }
     }
@@ -144,7 +155,7 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
     // its own so; it writes that copy again, or finds the file placed.
     for (auto& [local, f] : folders)
         for (const QString& e : f.entries)
-            if (f.ours.contains(StagedFile::copyOf(e, temporaryNaming())))
+            if (f.ours.contains(StagedFile::copyOf(e, kPlaceNaming)))
                 StagedFile::removeIfAbandoned(local + "/" + e);
 
     // The folders are copied side by side: on a first start that is some 500 files. One sync
@@ -165,22 +176,29 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
         c.get();
 
     Placed result;
-    // Stopped before the sync: what was copied has no name yet, and goes. The files come again
-    // at the next start, which is quicker than a sync that the end would wait for.
-    if (stopped()) {
-        for (const auto& [local, f] : folders)
-            for (Copying* c : f.written)
-                c->file->discard();
-        return result;
-    }
+    // Stopped before the sync: what was copied has no name yet, and goes with its StagedFile. The
+    // files come again at the next start, which is quicker than a sync that the end would wait for.
+    if (stopped()) return result;
+    // The copies stand beside the files they will be (where a link the sysop put there points,
+    // which may be another file system): those are the folders to sync.
+    const auto folderOf = [](const Copying* c) { return QFileInfo(c->file->temporaryPath()).path(); };
+    std::map<QString, QString> unsynced;
     if (sync == Sync::AtTheEnd && copying.size() > 0) {
-        QStringList touched;
+        QSet<QString> touched;
         for (const auto& [local, f] : folders)
-            touched << local;
-        syncFileSystems(touched);
+            for (const Copying* c : f.written)
+                touched.insert(folderOf(c));
+        unsynced = syncFileSystems(touched);
     }
     for (auto& [local, f] : folders) {
         for (Copying* c : f.written) {
+            // A copy the disk may not have kept is not named as if it were: it goes, and comes
+            // again at the next start.
+            if (const auto failed = unsynced.find(folderOf(c)); failed != unsynced.end()) {
+                c->file->discard();
+                if (f.failure.isEmpty()) f.failure = failed->second;
+                continue;
+            }
             // A file that took the name meanwhile (another copy's, or the sysop's own) is kept.
             using Put = StagedFile::Put;
             using Named = StagedFile::Placed;

@@ -53,7 +53,9 @@ enum class Sync {
 // and listed once (its letter case ignored, as for any stored path); a file already there under
 // any letter case (the sysop's own among them) is left alone. Each copy is written under a
 // temporary name of its own ("NAME.tarvelo-place-XXXXXX"); then one sync (with Sync::AtTheEnd)
-// and each copy gets its name, so no start ever takes half a file for a whole one. A copy never
+// and each copy gets its name, so no start ever takes half a file for a whole one; where the sync
+// fails, the copies it should have kept are removed unnamed and their folder is reported with why.
+// A sysop's link at a file's name whose file is not there is filled where it points. A copy never
 // replaces a file that took the name meanwhile: that one is kept and counts as placed. So copies
 // of the suite that share one data folder may place the same files at once. The temporary copies
 // of the suite's files that a start cut short left in the listed folders (in this naming or an

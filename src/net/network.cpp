@@ -22,6 +22,8 @@ constexpr qsizetype kBufferLimit = 1 << 20;
 // pieces would cost a pass through libcurl for every few kilobytes. The ring bounds what one
 // pass takes; a body that goes elsewhere keeps libcurl's small default, which bounds its pass.
 constexpr long kReceiveBlock = 256 * 1024;
+// A file fetched by FTP is written beside its local name as NAME + this + six letters or digits.
+const StagedFile::Naming kFtpFetchNaming{QStringLiteral(".tarvelo-fetch-"), QString()};
 
 void initialiseCurl() {
     static const bool once = [] {
@@ -367,13 +369,11 @@ public:
         if (!connected_) return fail(error, QStringLiteral("not connected"));
         auto t = make();
         if (!t) return fail(error, QStringLiteral("no transfer could be made"));
-        // Written beside the local file and put over it only whole and on the disk, under a name
-        // that tells what a killed copy left from the sysop's files; that goes with the next
-        // download of the file.
-        static const StagedFile::Naming naming{QStringLiteral(".tarvelo-fetch-"), QString()};
-        const QString target = StagedFile::finalFile(localPath);
-        StagedFile::removeLeftovers(target, naming);
-        StagedFile file(target, naming);
+        // Written beside the local file (where a link there points) and put over it only whole
+        // and on the disk, under a name that tells what a killed copy left from the sysop's
+        // files; that goes with the next download of the file.
+        StagedFile::removeLeftovers(localPath, kFtpFetchNaming);
+        StagedFile file(localPath, kFtpFetchNaming);
         QString why;
         if (!file.create(&why)) return fail(error, why);
         t->setUrl(base_ + QString::fromLatin1(ftpPathPart(remotePath)));

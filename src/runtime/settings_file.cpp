@@ -42,10 +42,8 @@ QString oneLine(QString text) {
     return text;
 }
 
-const StagedFile::Naming& temporaryNaming() {
-    static const StagedFile::Naming naming{IniText::kTemporaryInfix, {}};
-    return naming;
-}
+// A save is written beside its file as NAME + this + six letters or digits.
+const StagedFile::Naming kSaveNaming{IniText::kTemporaryInfix, QString()};
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 const QByteArray kUtf16LeBom("\xFF\xFE");
@@ -171,7 +169,7 @@ QString IniText::text() const {
 }
 
 void IniText::removeLeftovers(const QString& path) {
-    StagedFile::removeLeftovers(StagedFile::finalFile(path), temporaryNaming());
+    StagedFile::removeLeftovers(path, kSaveNaming);
 }
 
 bool IniText::writeFile(const QString& path, QString* why) const {
@@ -179,13 +177,12 @@ bool IniText::writeFile(const QString& path, QString* why) const {
         if (why) *why = reason;
         return false;
     };
-    const QString target = StagedFile::finalFile(path);
-    const QString folder = QFileInfo(target).absolutePath();
+    const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) return fail("the folder " + folder + " cannot be created");
-    if (QFileInfo(target).isDir()) return fail("a folder of that name stands in its place");
-    removeLeftovers(target);
+    if (QFileInfo(path).isDir()) return fail("a folder of that name stands in its place");
+    removeLeftovers(path);
 
-    StagedFile file(target, temporaryNaming());
+    StagedFile file(path, kSaveNaming);
     const QByteArray data = bytes();
     return file.create(why) && file.write(data.constData(), data.size(), why) && file.sync(why) &&
            file.putInPlace(StagedFile::Put::Replace, why) == StagedFile::Placed::Yes;

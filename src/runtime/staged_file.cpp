@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kTail = 6;
+// As many links in a chain as the kernel follows in a path.
+constexpr int kMostLinks = 40;
 
 bool fail(QString* why, int error = errno) {
     if (why) *why = QString::fromLocal8Bit(std::strerror(error));
@@ -57,8 +60,7 @@ Lock takeLock(int fd) {
 
 } // namespace
 
-StagedFile::StagedFile(QString target, Naming naming)
-    : target_(std::move(target)), naming_(std::move(naming)) {}
+StagedFile::StagedFile(QString name, Naming naming) : name_(std::move(name)), naming_(std::move(naming)) {}
 
 StagedFile::~StagedFile() {
     discard();
@@ -66,6 +68,9 @@ StagedFile::~StagedFile() {
 
 bool StagedFile::create(QString* why) {
     discard();
+    // Looked up at each copy: a sysop may make or change the link between two saves.
+    target_ = finalFile(name_, why);
+    if (target_.isEmpty()) return false;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString tail;
@@ -185,11 +190,39 @@ void StagedFile::discard() {
     temporary_.clear();
 }
 
-QString StagedFile::finalFile(const QString& path) {
-    QFileInfo info(path);
-    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.filePath();
+QString StagedFile::finalFile(const QString& name, QString* why) {
+    if (name.isEmpty()) {
+        fail(why, ENOENT);
+        return QString();
+    }
+    QString path = name;
+    for (int links = 0;; ++links) {
+        const QByteArray encoded = QFile::encodeName(path);
+        struct stat st {};
+        // Anything but a link (a file, nothing yet, a folder in the way) is for the writer's own
+        // calls to meet, with their own why.
+        if (::lstat(encoded.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (links == kMostLinks) {
+            fail(why, ELOOP);
+            return QString();
+        }
+        // A link's text is shorter than PATH_MAX on Linux; a longer answer was cut.
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(encoded.constData(), to, sizeof to);
+        if (n < 0 || n == ssize_t(sizeof to)) {
+            fail(why, n < 0 ? errno : ENAMETOOLONG);
+            return QString();
+        }
+        // A relative link is relative to the folder the link stands in; the text is kept as it is
+        // (no ".." taken out), since the folders on the way may be links themselves.
+        const QString target = QFile::decodeName(QByteArray(to, qsizetype(n)));
+        path = target.startsWith('/') ? target : QFileInfo(path).path() + "/" + target;
+    }
+    if (path != name && !QFileInfo(QFileInfo(path).path()).isDir()) {
+        if (why) *why = name + " is a link to " + path + ", in a folder that does not exist";
+        return QString();
+    }
+    return path;
 }
 
 QString StagedFile::copyOf(QStringView entry, const Naming& naming) {
@@ -223,7 +256,9 @@ bool StagedFile::removeIfAbandoned(const QString& path) {
     return removed;
 }
 
-void StagedFile::removeLeftovers(const QString& target, const Naming& naming) {
+void StagedFile::removeLeftovers(const QString& name, const Naming& naming) {
+    const QString target = finalFile(name);
+    if (target.isEmpty()) return;
     const QFileInfo file(target);
     const QString own = file.fileName();
     const QDir folder = file.absoluteDir();

@@ -11,6 +11,12 @@
 // removed as a leftover. A writer that closes its file before naming it (the sound files: some
 // hundreds of copies, then one sync) gives up that protection and finds its file gone when
 // another start removed it.
+//
+// A final name that is a symbolic link (a sysop who links a bulletin into the node program's
+// folder) stays a link, for every writer alike: the file is written where the link points,
+// through a chain of links, and its temporary copies and leftovers are beside that file. A link
+// that leads nowhere a file can be written (a loop, a folder that does not exist) is a failure
+// with why, never a reason to replace the link.
 #include <QString>
 #include <QStringView>
 
@@ -33,14 +39,17 @@ public:
         Failed
     };
 
-    StagedFile(QString target, Naming naming);
+    // name is the final name as the writer knows it; where a link there points is looked up
+    // by create().
+    StagedFile(QString name, Naming naming);
     // A file never put in place is discarded.
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Makes the temporary file beside the target (the folder must exist) and takes its lock; it
-    // has the permissions of the file it will replace. False, with why, when none can be made.
+    // Makes the temporary file beside the file the name stands for (finalFile; its folder must
+    // exist) and takes its lock; it has the permissions of the file it will replace. False, with
+    // why, when none can be made.
     bool create(QString* why = nullptr);
     // All of bytes, or false with why.
     bool write(const char* bytes, qsizetype size, QString* why = nullptr);
@@ -49,31 +58,33 @@ public:
     // Closes the file (the lock goes with it) and keeps it under its temporary name, to be put
     // in place later. The descriptor is closed whatever close says.
     bool close(QString* why = nullptr);
-    // Gives the temporary file the final name, then closes it. Nothing is left under the
-    // temporary name, whatever the answer.
+    // Gives the temporary file the final name (where a link there points), then closes it. Nothing is left
+    // under the temporary name, whatever the answer.
     Placed putInPlace(Put how, QString* why = nullptr);
     // Closes and removes the temporary file.
     void discard();
 
     int handle() const { return fd_; }
-    const QString& target() const { return target_; }
     const QString& temporaryPath() const { return temporary_; }
 
-    // The file a path names once symbolic links are followed, as far as the chain goes: a file
-    // written through a link is written where the link points, and the link stays a link.
-    static QString finalFile(const QString& path);
+    // The file a writer of name writes: where the symbolic link there points, through a chain of
+    // links; name itself when it is no link. Empty, with why, when the chain leads nowhere a file
+    // can be written: a loop (or a chain longer than the system follows), a link into a folder
+    // that does not exist.
+    static QString finalFile(const QString& name, QString* why = nullptr);
     // The name of the file an entry of a folder is a temporary copy of, in this naming; empty
     // when it is none (nothing of the sysop's that merely ends so is ever taken for one).
     static QString copyOf(QStringView entry, const Naming& naming);
     // Removes path if it is a regular file whose writer has gone (its lock can be taken). True
     // when it was removed.
     static bool removeIfAbandoned(const QString& path);
-    // Removes the abandoned temporary copies of target beside it.
-    static void removeLeftovers(const QString& target, const Naming& naming);
+    // Removes the abandoned temporary copies of the file a writer of name writes, beside that file.
+    static void removeLeftovers(const QString& name, const Naming& naming);
 
 private:
     void closeHandle();
-    QString target_;
+    QString name_;
+    QString target_; // finalFile(name_), found by create()
     Naming naming_;
     QString temporary_;
     int fd_ = -1;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
+#include <unistd.h>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
     // The leftovers of fetches the program did not live to finish go with the next fetch of the
     // file, in this naming and the earlier one; the partial file of another copy that fetches it
     // now (two nodes sharing the data folder) stays, and the file is put in place beside it.
-    const StagedFile::Naming& naming = Form13::partialNaming();
+    const StagedFile::Naming naming{".tarvelo-fetch-", ".part"};
     for (const QString& leftover : {local(1) + ".part", local(1) + naming.infix + "Ab12Z9"}) {
         QFile file(leftover);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -149,11 +150,16 @@ TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
     EXPECT_EQ(driveFiles(), QStringList({"News1.mp3", QFileInfo(otherCopys.temporaryPath()).fileName()}));
     otherCopys.discard();
 
-    // A disk that cannot keep the file: it never takes its name, and nothing stays open.
+    // A disk that cannot keep the file: the whole body arrives, and still it never takes its name
+    // (the old copy went as the fetch began), and nothing stays open.
+    f.txtURL11->setText(kUrl1); // the load put the stored address back
     {
         const qsizetype open = failing_calls::openDescriptors();
         failing_calls::Arm arm({.fsyncError = EIO});
+        net.opened.clear();
         f.Command12->click();
+        EXPECT_EQ(net.opened, QStringList{kUrl1});
+        EXPECT_EQ(f.BytesDone, 1024);
         EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  ")) << f.Check1->caption().toStdString();
         EXPECT_EQ(failing_calls::openDescriptors(), open);
         EXPECT_EQ(driveFiles(), QStringList{});
@@ -173,6 +179,50 @@ TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
     f.KillFile(posix);
     EXPECT_FALSE(f.Fexist(posix));
     EXPECT_FALSE(f.Fexist("C:\\News2.mp3")); // a folder is no file
+}
+
+// A sysop who links the bulletin into the node program's folder keeps the link: each fetch
+// writes where it points, the old copy going as the fetch begins, so that a failed fetch leaves
+// the link with no file behind it rather than last week's news, and the next fetch fills it again.
+TEST_F(NewsDownloadTest, ALinkAtTheNewsNameStaysALinkAcrossFetches) {
+    const QString node = ts.dataDir.filePath("node");
+    ASSERT_TRUE(QDir().mkpath(node));
+    const QString bulletin = node + "/bulletin.mp3";
+    ASSERT_EQ(::symlink("../node/bulletin.mp3", QFile::encodeName(local(1)).constData()), 0);
+    const auto nodeFiles = [&] { return QDir(node).entryList(QDir::Files, QDir::Name); };
+    // A link with no file behind it is listed too.
+    const auto driveEntries = [&] { return QDir(drive()).entryList(QDir::Files | QDir::System, QDir::Name); };
+    const auto linkKept = [&] {
+        return QFileInfo(local(1)).symLinkTarget() == QFileInfo(bulletin).filePath();
+    };
+    // What a copy killed while it fetched left beside the file the link names.
+    QFile(bulletin + ".tarvelo-fetch-Ab12Z9").open(QIODevice::WriteOnly);
+
+    struct Step {
+        const char* what;
+        FakeNetwork::Resource served;
+        bool result;
+        QByteArray bulletin;
+    } steps[] = {
+        {"first fetch", good(1024), true, bytes(1024)},
+        {"a fetch that fails",
+         [] {
+             FakeNetwork::Resource r = good(600);
+             r.status = 404;
+             return r;
+         }(),
+         false, "<absent>"},
+        {"the next fetch", good(600), true, bytes(600)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        net.resources[kUrl1] = step.served;
+        EXPECT_EQ(f.DownloadAFile("C:\\News1.mp3", kUrl1, true), step.result);
+        EXPECT_TRUE(linkKept());
+        EXPECT_EQ(content(1), step.bulletin);
+        EXPECT_EQ(driveEntries(), QStringList{"News1.mp3"});
+        EXPECT_EQ(nodeFiles(), step.result ? QStringList{"bulletin.mp3"} : QStringList{});
+    }
 }
 
 TEST_F(NewsDownloadTest, ProgressTextsFollowTheBlocks) {

@@ -4,6 +4,7 @@
 // fetch while the other's partial file is never touched.
 #include "engine/running_copy.h"
 #include "support/loopback_server.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>

@@ -77,6 +77,31 @@ TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
     EXPECT_TRUE(ProgramFiles::complete(paths));
 }
 
+// The sysop's links among the sound files: one to their own file is left alone; one whose file is
+// not there yet is filled where it points, and stays a link.
+TEST(SoundFilePlacing, TheSysopsLinksStayLinksAndAreFilledWhereTheyPoint) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const QString program = paths.local(ProgramFiles::kFolder), mine = ts.dataDir.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(mine));
+    writeBytes(mine + "/beacon.wav", "the sysop's own");
+    const auto link = [](const QString& to, const QString& at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    link(mine + "/beacon.wav", program + "/Beacon.wav");
+    link(mine + "/warn.wav", program + "/WarnNews.wav");
+
+    const auto placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
+    EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
+    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 1);
+    EXPECT_EQ(bytesOf(mine + "/beacon.wav"), "the sysop's own");
+    EXPECT_EQ(bytesOf(mine + "/warn.wav"), bytesOf(ProgramFiles::defaultSourceDir() + "/WarnNews.wav"));
+    EXPECT_EQ(QFileInfo(program + "/Beacon.wav").symLinkTarget(), mine + "/beacon.wav");
+    EXPECT_EQ(QFileInfo(program + "/WarnNews.wav").symLinkTarget(), mine + "/warn.wav");
+    EXPECT_EQ(QDir(mine).entryList(QDir::Files, QDir::Name), QStringList({"beacon.wav", "warn.wav"}));
+}
+
 // A start that was cut short (a copy killed while it placed, a machine that went down) leaves
 // its temporary copies, often beside the whole files that another copy or a later start placed.
 // The next start removes them, in this version's naming and the earlier ones', but only copies
@@ -179,6 +204,38 @@ TEST(SoundFilePlacing, ACopyWrittenAgainOnADiskThatFailsIsClosedAndGone) {
     EXPECT_EQ(placed.folders, QStringList{folder + " (" + QString::fromLocal8Bit(strerror(EIO)) + ")"});
     EXPECT_EQ(failing_calls::openDescriptors(), open);
     EXPECT_EQ(filesBelow(paths.driveRoot()), QStringList{});
+}
+
+// A disk that cannot say it kept the copies (every sync fails): no copy is named as if it were
+// whole on the disk, each folder is told with why, and nothing stays behind or open.
+TEST(SoundFilePlacing, CopiesTheDiskMayNotHaveKeptAreNotNamed) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const qsizetype open = failing_calls::openDescriptors();
+    const auto all = everything();
+    ProgramFiles::Placed placed;
+    {
+        failing_calls::Arm arm({.syncfsError = EIO});
+        placed = ProgramFiles::place(paths, all, ProgramFiles::Sync::AtTheEnd);
+    }
+    EXPECT_EQ(placed.count, 0);
+    const QString why = " (" + QString::fromLocal8Bit(strerror(EIO)) + ")";
+    QStringList told;
+    for (const auto& p : all)
+        told << paths.local(p.folder) + why;
+    told.removeDuplicates();
+    told.sort();
+    QStringList folders = placed.folders;
+    folders.sort();
+    EXPECT_EQ(folders, told);
+    EXPECT_EQ(filesBelow(paths.driveRoot()), QStringList{});
+    EXPECT_EQ(failing_calls::openDescriptors(), open);
+
+    // The next start, on a disk that keeps them, places them all.
+    const auto again = ProgramFiles::place(paths, all, ProgramFiles::Sync::AtTheEnd);
+    EXPECT_TRUE(again.folders.isEmpty()) << again.message().toStdString();
+    EXPECT_EQ(again.count, filesBelow(paths.driveRoot()).size());
+    EXPECT_GT(again.count, 400);
 }
 
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -276,6 +277,15 @@ TEST_F(NetworkTest, FtpSessionLogsInAndMovesFilesBothWays) {
     EXPECT_EQ(fileBytes(into), "old copy");
     EXPECT_TRUE(session->download("/news.mp3", into, false, &error)) << error.toStdString();
     EXPECT_EQ(fileBytes(into), pattern(30000));
+
+    // A link at the local name stays a link: the file comes where it points.
+    QDir(local.path()).mkdir("node");
+    const QString linked = local.filePath("linked.mp3"), bulletin = local.filePath("node/bulletin.mp3");
+    ASSERT_EQ(::symlink("node/bulletin.mp3", QFile::encodeName(linked).constData()), 0);
+    EXPECT_TRUE(session->download("/news.mp3", linked, false, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(linked).symLinkTarget(), QFileInfo(bulletin).absoluteFilePath());
+    EXPECT_EQ(fileBytes(bulletin), pattern(30000));
+    EXPECT_EQ(QDir(local.filePath("node")).entryList(QDir::Files), QStringList{"bulletin.mp3"});
 
     EXPECT_TRUE(session->upload(into, "/up/../sent.mp3", false, &error)) << error.toStdString();
     EXPECT_EQ(fileBytes(ftp->rootFile("sent.mp3")), pattern(30000));

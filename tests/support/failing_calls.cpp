@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace failing_calls {
@@ -38,6 +39,7 @@ extern "C" int fsync(int fd) {
 
 extern "C" int syncfs(int fd) noexcept {
     if (armed().beforeSyncfs) armed().beforeSyncfs();
+    if (armed().syncfsError) return failWith(armed().syncfsError);
     static const auto next = real<int (*)(int)>("syncfs");
     return next(fd);
 }
@@ -53,4 +55,10 @@ extern "C" int link(const char* from, const char* to) noexcept {
     if (armed().linkError) return failWith(armed().linkError);
     static const auto next = real<int (*)(const char*, const char*)>("link");
     return next(from, to);
+}
+
+extern "C" int flock(int fd, int operation) noexcept {
+    if (armed().flockError) return failWith(armed().flockError);
+    static const auto next = real<int (*)(int, int)>("flock");
+    return next(fd, operation);
 }

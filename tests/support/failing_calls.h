@@ -1,7 +1,7 @@
 #pragma once
 // System calls a test makes fail on demand, with no seam in the program: the test executable that
-// uses this defines fsync, syncfs, renameat2 and link itself (failing_calls.cpp), each passing the
-// call on to the C library's own unless the test has armed a failure.
+// uses this defines fsync, syncfs, renameat2, link and flock itself (failing_calls.cpp), each
+// passing the call on to the C library's own unless the test has armed a failure.
 #include <QDir>
 #include <functional>
 
@@ -11,6 +11,8 @@ struct Armed {
     int fsyncError = 0;     // fsync fails with this errno
     int renameat2Error = 0; // renameat2 fails with this errno
     int linkError = 0;      // link fails with this errno
+    int syncfsError = 0;    // syncfs fails with this errno (after beforeSyncfs has run)
+    int flockError = 0;     // flock fails with this errno: a file system that keeps no locks
     // Runs before each syncfs: what another process does while a placing brings its files to
     // the disk.
     std::function<void()> beforeSyncfs;
