@@ -1,6 +1,7 @@
 #include "audio/wave_recorder.h"
 
 #include "audio/audio_system.h"
+#include "audio/gst_errors.h"
 #include "runtime/staged_file.h"
 
 #include <QDebug>
@@ -265,7 +266,7 @@ private:
             releaseRecording();
             return;
         }
-        endCutShort(msg ? errorText(msg) : QStringLiteral("its end of stream never came"));
+        endCutShort(msg ? gstErrorText(msg) : QStringLiteral("its end of stream never came"));
         if (msg) gst_message_unref(msg);
     }
 
@@ -277,7 +278,7 @@ private:
         GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
         gst_object_unref(bus);
         if (!error) return;
-        endCutShort(errorText(error));
+        endCutShort(gstErrorText(error));
         gst_message_unref(error);
     }
 
@@ -292,21 +293,6 @@ private:
         file.close();
         if (!kept) QFile::resize(buffer_, 0);
         settledBytes_.reset();
-    }
-
-    // The error, with the cause an element gives on the last line of its details, if any ("No
-    // space left on device").
-    static QString errorText(GstMessage* msg) {
-        GError* err = nullptr;
-        gchar* details = nullptr;
-        gst_message_parse_error(msg, &err, &details);
-        QString text = err ? QString::fromUtf8(err->message) : QStringLiteral("an error");
-        // The first line only says where in GStreamer the error arose.
-        const QStringList lines = QString::fromUtf8(details).trimmed().split('\n');
-        if (lines.size() > 1 && !lines.last().isEmpty()) text += " (" + lines.last() + ")";
-        if (err) g_error_free(err);
-        g_free(details);
-        return text;
     }
 
     void releaseRecording() {
