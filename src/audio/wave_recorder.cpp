@@ -51,9 +51,11 @@ QByteArray asLe32(quint32 v) {
 }
 
 // Makes a WAV file's sizes tell what it holds: its data runs from the data chunk's start to the
-// last whole sample frame in the file, and nothing lies after it. A writer stopped part-way (a
-// full disk) leaves a header that claims what never reached the file, or none finished at all.
-// False when the file has no header to mend.
+// last whole sample frame both in the file and within the size the chunk states, and nothing lies
+// after it. A writer stopped part-way leaves a header that claims what never reached the file (a
+// full disk), or the placeholder size of a header never finished; one that ended the stream after
+// the error states the size rightly and may have put a chunk after the samples. False when the
+// file has no header to mend.
 bool matchWavHeader(QFile& file) {
     const QByteArray head = file.read(kHeaderScan);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
@@ -68,7 +70,7 @@ bool matchWavHeader(QFile& file) {
             const qint64 start = at + 8;
             const qint64 held = std::max<qint64>(0, file.size() - start);
             const qint64 most = std::numeric_limits<quint32>::max() - start;
-            const qint64 bytes = std::min(held, most) / frame * frame;
+            const qint64 bytes = std::min({held, most, qint64(size)}) / frame * frame;
             return file.seek(4) && file.write(asLe32(quint32(start - 8 + bytes))) == 4 && file.seek(at + 4) &&
                    file.write(asLe32(quint32(bytes))) == 4 && file.resize(start + bytes);
         }

@@ -195,6 +195,7 @@ TEST(WaveRecorder, AnErrorWhileRecordingCutsItShortAndKeepsOnlyWhatWasRecordedWh
         EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
         EXPECT_EQ(wav.mid(36, 4), "data");
         EXPECT_EQ(le32(wav, 40), quint32(bytes));
+        EXPECT_FALSE(wav.endsWith("INFO")) << "a chunk after the samples was taken for samples";
 
         // The next recording, with room, is whole again.
         ask(*device, "record capture");
