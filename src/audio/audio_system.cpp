@@ -1,4 +1,7 @@
 #include "audio/audio_system.h"
+#include "audio/gst_errors.h"
+
+#include <QDebug>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -152,7 +155,7 @@ private:
         }
         bus_ = gst_element_get_bus(pipeline_);
         if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) throwBusError();
-        loading_ = info.absoluteFilePath();
+        loading_ = path_ = info.absoluteFilePath();
     }
 
     // Waits for the pipeline to preroll and reads what it holds.
@@ -227,10 +230,14 @@ private:
     }
 
     // Takes note of the end of the stream. A stream that fails while playing counts as ended,
-    // so its owner releases the transmitter instead of waiting for an end that never comes.
+    // so its owner releases the transmitter instead of waiting for an end that never comes. The
+    // owner sees only an end: the failure is told on standard error, so that a file cut off
+    // part-way (a sound card gone, a damaged file) does not pass for one played whole.
     void poll() {
         while (GstMessage* msg =
                    gst_bus_pop_filtered(bus_, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
+            if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR && !ended_)
+                qWarning().noquote() << "Playing" << path_ << "stopped on an error:" << gstErrorText(msg);
             ended_ = true;
             gst_message_unref(msg);
         }
@@ -270,11 +277,13 @@ private:
         duration_ = 0;
         ended_ = false;
         loading_.clear();
+        path_.clear();
     }
 
     QString sinkName_;
     // The file a load has begun on and not yet finished.
     QString loading_;
+    QString path_; // the file loaded
     GstElement* pipeline_ = nullptr;
     GstElement* panorama_ = nullptr;
     GstBus* bus_ = nullptr;

@@ -1,8 +1,10 @@
 #include "audio/wave_recorder.h"
 
 #include "audio/audio_system.h"
+#include "audio/gst_errors.h"
 #include "runtime/staged_file.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +28,8 @@ constexpr qint64 kWavHeader = 44;
 // A save is written beside its name as NAME + this + six letters or digits; earlier versions
 // wrote NAME.part.
 const StagedFile::Naming kRecordNaming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
+// How far into a WAV file its data chunk is looked for.
+constexpr qint64 kHeaderScan = 4096;
 
 void initGst() {
     static std::once_flag once;
@@ -35,6 +41,45 @@ bool hasElement(const char* name) {
     if (!f) return false;
     gst_object_unref(f);
     return true;
+}
+
+quint32 le32(const QByteArray& b, qint64 at) {
+    return quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16 |
+           quint32(quint8(b[at + 3])) << 24;
+}
+
+QByteArray asLe32(quint32 v) {
+    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    return QByteArray(bytes, 4);
+}
+
+// Makes a WAV file's sizes tell what it holds: its data runs from the data chunk's start to the
+// last whole sample frame both in the file and within the size the chunk states, and nothing lies
+// after it. A writer stopped part-way leaves a header that claims what never reached the file (a
+// full disk), or the placeholder size of a header never finished; one that ended the stream after
+// the error states the size rightly and may have put a chunk after the samples. False when the
+// file has no header to mend.
+bool matchWavHeader(QFile& file) {
+    const QByteArray head = file.read(kHeaderScan);
+    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
+    qint64 frame = 0;
+    for (qint64 at = 12; at + 8 <= head.size();) {
+        const QByteArray id = head.mid(at, 4);
+        const quint32 size = le32(head, at + 4);
+        if (id == "fmt " && size >= 16 && at + 24 <= head.size())
+            frame = quint8(head[at + 20]) | quint8(head[at + 21]) << 8; // its block alignment
+        if (id == "data") {
+            if (frame <= 0) return false;
+            const qint64 start = at + 8;
+            const qint64 held = std::max<qint64>(0, file.size() - start);
+            const qint64 most = std::numeric_limits<quint32>::max() - start;
+            const qint64 bytes = std::min({held, most, qint64(size)}) / frame * frame;
+            return file.seek(4) && file.write(asLe32(quint32(start - 8 + bytes))) == 4 && file.seek(at + 4) &&
+                   file.write(asLe32(quint32(bytes))) == 4 && file.resize(start + bytes);
+        }
+        at += 8 + qint64(size) + (size & 1);
+    }
+    return false;
 }
 
 // Splits a command into words; a double-quoted stretch is one word without its quotes.
@@ -70,7 +115,15 @@ public:
     int send(const QString& command, QString& reply) override {
         reply.clear();
         try {
-            return run(words(command), reply) ? 0 : kFailed;
+            // A recording that an error stopped is over, whatever the next command asks.
+            noteRecordingError();
+            const QStringList w = words(command);
+            if (!run(w, reply)) return kFailed;
+            // Stopping tells whether the recording it ends was cut short.
+            const bool stop = w.size() == 2 &&
+                              w[0].compare(QLatin1String("stop"), Qt::CaseInsensitive) == 0 &&
+                              w[1].compare(QLatin1String("capture"), Qt::CaseInsensitive) == 0;
+            return stop && cutShort_ ? kCutShort : 0;
         } catch (const std::exception&) {
             return kFailed;
         }
@@ -124,6 +177,7 @@ private:
         file.close();
         open_ = true;
         recorded_ = false;
+        cutShort_ = false;
         return true;
     }
 
@@ -166,6 +220,7 @@ private:
 
     bool startRecording() {
         stopAll();
+        cutShort_ = false;
         const QByteArray caps = QByteArray("audio/x-raw,format=") +
                                 (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
                                 ",rate=" + QByteArray::number(format_.samplesPerSec) +
@@ -202,16 +257,47 @@ private:
         return true;
     }
 
-    // Ends a recording with its end of stream, so the WAV header is written.
+    // Ends a recording with its end of stream, so the WAV header is written. An error on the way
+    // (or no end within the time) leaves the recording cut short.
     void finishRecording() {
         if (!recording_) return;
         gst_element_send_event(recording_, gst_event_new_eos());
         GstBus* bus = gst_element_get_bus(recording_);
         GstMessage* msg =
             gst_bus_timed_pop_filtered(bus, kEosTimeout, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        if (msg) gst_message_unref(msg);
         gst_object_unref(bus);
+        if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+            gst_message_unref(msg);
+            releaseRecording();
+            return;
+        }
+        endCutShort(msg ? gstErrorText(msg) : QStringLiteral("its end of stream never came"));
+        if (msg) gst_message_unref(msg);
+    }
+
+    // A pipeline that failed while it recorded (its sink cannot write, its source is gone) has
+    // stopped for good: the recording ends there.
+    void noteRecordingError() {
+        if (!recording_) return;
+        GstBus* bus = gst_element_get_bus(recording_);
+        GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+        gst_object_unref(bus);
+        if (!error) return;
+        endCutShort(gstErrorText(error));
+        gst_message_unref(error);
+    }
+
+    // Keeps what was recorded up to the failure, under a header that says so; a buffer without a
+    // header to mend holds nothing.
+    void endCutShort(const QString& why) {
+        qWarning().noquote() << "The recording was cut short:" << why;
         releaseRecording();
+        cutShort_ = true;
+        QFile file(buffer_);
+        const bool kept = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) && matchWavHeader(file);
+        file.close();
+        if (!kept) QFile::resize(buffer_, 0);
+        settledBytes_.reset();
     }
 
     void releaseRecording() {
@@ -331,6 +417,7 @@ private:
         removeBuffer();
         open_ = false;
         recorded_ = false;
+        cutShort_ = false;
     }
 
     AudioSystem& audio_;
@@ -339,6 +426,7 @@ private:
     QString buffer_;
     bool open_ = false;
     bool recorded_ = false;
+    bool cutShort_ = false; // the buffer's recording was stopped by an error
     bool playing_ = false;
     bool bytes_ = false;
     WaveFormat format_;

@@ -13,6 +13,10 @@ class WaveDevice {
 public:
     // Result of a command that could not be carried out (0 is success).
     static constexpr int kFailed = 1;
+    // Result of "stop capture" when the recording it ends had already been stopped by an error
+    // (a full disk, a source or sink that failed): the buffer keeps what was recorded before it,
+    // whole samples under a header that matches them, and the device stands stopped.
+    static constexpr int kCutShort = 2;
     virtual ~WaveDevice() = default;
     // Carries out one command; queries put their answer into `reply`.
     virtual int send(const QString& command, QString& reply) = 0;

@@ -1,5 +1,6 @@
 #include "audio/word_players.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -37,7 +38,9 @@ void WordPlayer::commit() {
         if (position_ > 0) real_->setCurrentPosition(position_);
         if (running_) real_->run();
         committed_ = true;
-    } catch (const AudioError&) {
+    } catch (const AudioError& e) {
+        // Counted as the word's end, so the words after it and the transmitter's release come.
+        qWarning().noquote() << "Playing" << path_ << "failed:" << e.what();
         failed_ = true;
         real_.reset();
     }

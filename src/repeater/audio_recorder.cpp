@@ -91,23 +91,34 @@ void AudioRecorder::Timer2_Timer() {
         w.ProgRecording = true;
     }
     if (now > w.ProgStopTime && !w.ProgRecordingDone && !w.ManualRecording) {
-        w.WaveStopRecording();
-        if (w.WaveGetPosition() > 0) w.WaveGetPosition();
+        // An error (a full disk, a failed sound input) may have stopped the recording before
+        // its time: what it holds is then only the part before the error, and is never passed
+        // off as the whole recording.
+        const bool whole = w.WaveStopRecording();
+        const long recordedMs = w.WaveGetPosition();
+        if (recordedMs > 0) w.WaveGetPosition();
         w.ProgRecording = false;
         w.ProgRecordingDone = true;
-        if (w.AutoSave) {
+        auto tell = [this](const QString& text) {
+            suite().dialogs().messageBox(text, Suite::kProductName, MsgButtons::Ok, MsgIcon::None, 1);
+        };
+        if (!whole && recordedMs <= 0) {
+            tell("Recording failed, nothing was recorded!");
+        } else if (w.AutoSave) {
             QString name =
                 "Radio_from_" + generalDate(w.ProgStartTime) + "_to_" + generalDate(w.ProgStopTime);
             // A date written with slashes must not make folders of the name.
             name.replace(':', '.').replace(' ', '_').replace('/', '-');
-            w.SaveFileName = name + ".wav";
+            w.SaveFileName = name + (whole ? ".wav" : "_cut_short.wav");
             if (w.WaveSaveRecording(w.SaveFileName))
-                suite().dialogs().messageBox("Recording has been saved" + kCRLF +
-                                                 "Filename: " + w.SaveFileName,
-                                             Suite::kProductName, MsgButtons::Ok, MsgIcon::None, 1);
+                tell((whole ? QStringLiteral("Recording has been saved")
+                            : QStringLiteral(
+                                  "Recording was cut short by an error, the part before it has been saved")) +
+                     kCRLF + "Filename: " + w.SaveFileName);
         } else {
-            suite().dialogs().messageBox("Recording is ready" + kCRLF + "Don't forget to save recording...",
-                                         Suite::kProductName, MsgButtons::Ok, MsgIcon::None, 1);
+            tell((whole ? QStringLiteral("Recording is ready")
+                        : QStringLiteral("Recording was cut short by an error")) +
+                 kCRLF + "Don't forget to save recording...");
         }
         settings.optRecordProgrammed->setValue(false);
         settings.optRecordImmediate->setValue(true);

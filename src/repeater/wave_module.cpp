@@ -54,7 +54,10 @@ void ModWave::show(const QString& text) {
 }
 
 bool ModWave::send(const QString& command, QString& reply, const QString& message, const QString& second) {
-    const bool ok = device().send(command, reply) == 0;
+    return told(device().send(command, reply) == 0, message, second);
+}
+
+bool ModWave::told(bool ok, const QString& message, const QString& second) {
     if (ok) {
         shown_.remove(message);
         return true;
@@ -106,9 +109,13 @@ void ModWave::WaveStartRecording() {
     send("record capture", "Recording not possible, please restart your computer...");
 }
 
-void ModWave::WaveStopRecording() {
-    send("stop capture", "Stopping recording failed!");
+bool ModWave::WaveStopRecording() {
+    QString reply;
+    const int result = device().send("stop capture", reply);
+    // A recording an error cut short has stopped all the same: the stop itself worked.
+    told(result == 0 || result == WaveDevice::kCutShort, "Stopping recording failed!", {});
     if (!MidiFileName.isEmpty()) send("stop midi", "Stopping playing midi file failed!");
+    return result != WaveDevice::kCutShort;
 }
 
 QString ModWave::localPath(const QString& path) const {

@@ -34,7 +34,9 @@ public:
     void WaveOpenCapture();
     void WaveSetFormat();
     void WaveStartRecording();
-    void WaveStopRecording();
+    // False when an error had already stopped the recording (a full disk, a source or sink that
+    // failed): what was recorded before it is kept, and the caller tells it.
+    bool WaveStopRecording();
     // True when the recording reached the file.
     bool WaveSaveRecording(const QString& path);
     void WaveReadStatus();
@@ -64,6 +66,8 @@ private:
     // Sends one command; a failure shows its message once until that command succeeds again.
     bool send(const QString& command, QString& reply, const QString& message, const QString& second = {});
     bool send(const QString& command, const QString& message, const QString& second = {});
+    // Takes a command's result as send does.
+    bool told(bool ok, const QString& message, const QString& second);
     WaveDevice& device();
     void show(const QString& text);
 

@@ -1,14 +1,18 @@
 // The GStreamer player through a fake sink that runs in real time.
 #include "audio/audio_system.h"
 #include "support/fake_audio.h"
+#include "support/qt_printers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
 #include <functional>
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +84,54 @@ bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
     }
     return true;
 }
+
+// A sound card that goes away while a file plays: an audio sink that plays a few buffers in real
+// time and then fails as a device that is gone does.
+struct FailingSink {
+    GstBaseSink parent;
+    int rendered;
+};
+struct FailingSinkClass {
+    GstBaseSinkClass parent;
+};
+constexpr int kBuffersBeforeFailing = 3;
+G_DEFINE_TYPE(FailingSink, failing_sink, GST_TYPE_BASE_SINK)
+
+GstFlowReturn failing_sink_render(GstBaseSink* base, GstBuffer*) {
+    auto* sink = reinterpret_cast<FailingSink*>(base);
+    if (++sink->rendered <= kBuffersBeforeFailing) return GST_FLOW_OK;
+    GST_ELEMENT_ERROR(base, RESOURCE, WRITE, ("The sound device is gone."), ("No such device"));
+    return GST_FLOW_ERROR;
+}
+
+void failing_sink_class_init(FailingSinkClass* klass) {
+    static GstStaticPadTemplate pad =
+        GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("audio/x-raw"));
+    GstElementClass* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element, &pad);
+    gst_element_class_set_static_metadata(element, "Failing sink", "Sink/Audio", "Fails after a few buffers",
+                                          "Tarvelo");
+    GST_BASE_SINK_CLASS(klass)->render = failing_sink_render;
+}
+
+void failing_sink_init(FailingSink* sink) {
+    sink->rendered = 0;
+}
+
+// The lines logged in its scope.
+class LogLines {
+public:
+    LogLines() : previous_(qInstallMessageHandler(&LogLines::keep)) { lines().clear(); }
+    ~LogLines() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
+    QtMessageHandler previous_;
+};
 
 double secondsSince(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e9;
@@ -229,4 +281,19 @@ TEST(AudioBalance, TheFarChannelIsTurnedDownInHundredthsOfADecibel) {
             EXPECT_EQ(pan < 0, balance < 0);
         }
     }
+}
+
+TEST_F(GstPlayerTest, AStreamThatFailsWhilePlayingEndsAndIsToldNotTakenForPlayedWhole) {
+    auto failing = createAudioSystem("tarvelotestfailingsink"); // GStreamer is ready from here
+    gst_element_register(nullptr, "tarvelotestfailingsink", GST_RANK_NONE, failing_sink_get_type());
+    player = failing->createPlayer();
+    const QString path = dir.filePath("bulletin.wav");
+    player->renderFile(writeWav(path, 2.0));
+    LogLines log;
+    player->run();
+    // The owner waits for the end to release the transmitter: it comes, at the length.
+    EXPECT_TRUE(waitUntil([&] { return player->currentPosition() >= player->duration(); }));
+    EXPECT_EQ(player->currentPosition(), player->duration());
+    EXPECT_EQ(log.lines(), QStringList{"Playing " + QFileInfo(path).absoluteFilePath() +
+                                       " stopped on an error: The sound device is gone. (No such device)"});
 }

@@ -4,6 +4,7 @@
 #include "audio/wave_recorder.h"
 #include "runtime/staged_file.h"
 #include "support/failing_calls.h"
+#include "support/qt_printers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -26,6 +31,29 @@ quint32 le32(const QByteArray& b, int at) {
     return quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16 |
            quint32(quint8(b[at + 3])) << 24;
 }
+
+// Files this process writes can grow to `bytes` and no further while it lives: a write past that
+// fails as on a full disk (EFBIG, its signal ignored, where a full disk gives ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit limit = before_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signalBefore_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, signalBefore_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*signalBefore_)(int) = SIG_DFL;
+};
 
 } // namespace
 
@@ -112,4 +140,67 @@ TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     ask(*device, "close all");
     EXPECT_TRUE(QDir(buffers.path()).entryList(QDir::Files).isEmpty());
     EXPECT_NE(device->send("status capture mode", reply), 0);
+}
+
+TEST(WaveRecorder, AnErrorWhileRecordingCutsItShortAndKeepsOnlyWhatWasRecordedWhole) {
+    // Stereo at 16 bits: a sample frame is 4 bytes, so a write stopped part-way leaves a part frame.
+    const QString format =
+        "set capture alignment 4 bitspersample 16 samplespersec 22050 channels 2 bytespersec 88200";
+    constexpr qint64 kLimit = 100003; // about a second of sound, and a part frame at the end
+    struct Case {
+        const char* name;
+        QString source;
+        rlim_t fileSizeLimit; // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"the buffer's disk fills", "audiotestsrc", kLimit},
+        {"the source fails", "audiotestsrc is-live=true wave=sine volume=0.2 ! identity error-after=20", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir buffers, out;
+        auto audio = createAudioSystem("fakesink");
+        auto device = createGstWaveDevice(*audio, c.source, buffers.path());
+        ask(*device, "open new type waveaudio alias capture");
+        ask(*device, format);
+        ask(*device, "set capture time format bytes");
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.fileSizeLimit) limit.emplace(c.fileSizeLimit);
+            ask(*device, "record capture");
+            // The device stops recording by itself once the error has come.
+            QElapsedTimer waited;
+            waited.start();
+            while (ask(*device, "status capture mode") == "recording" && waited.elapsed() < 20000)
+                QThread::msleep(20);
+        }
+        EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
+        const qint64 bytes = ask(*device, "status capture length").toLongLong();
+        // Whole frames only, and every whole frame that reached the disk.
+        if (c.fileSizeLimit)
+            EXPECT_EQ(bytes, (kLimit - 44) / 4 * 4);
+        else
+            EXPECT_GT(bytes, 0);
+        EXPECT_EQ(bytes % 4, 0);
+        QString reply;
+        EXPECT_EQ(device->send("stop capture", reply), WaveDevice::kCutShort);
+
+        // What is saved is what was recorded, under a header that says so.
+        const QString target = out.filePath("cut.wav");
+        ask(*device, "save capture " + target);
+        QFile saved(target);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray wav = saved.readAll();
+        EXPECT_EQ(wav.size(), 44 + bytes);
+        EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
+        EXPECT_EQ(wav.mid(36, 4), "data");
+        EXPECT_EQ(le32(wav, 40), quint32(bytes));
+        EXPECT_FALSE(wav.endsWith("INFO")) << "a chunk after the samples was taken for samples";
+
+        // The next recording, with room, is whole again.
+        ask(*device, "record capture");
+        QThread::msleep(200);
+        EXPECT_EQ(device->send("stop capture", reply), 0);
+        EXPECT_GT(ask(*device, "status capture length").toLongLong(), 0);
+    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted wave device: logs every command, fails the commands a test names, and keeps the
 // mode a real device would report ("recording" after "record capture", "playing" after "play
-// capture", "stopped" after "stop capture" or when the test ends a playback).
+// capture", "stopped" after "stop capture" or when the test ends a playback). A recording the
+// test has cut short is told so by the stop that ends it.
 #include "audio/wave_recorder.h"
 
 #include <QSet>
@@ -13,6 +14,7 @@ struct ScriptedWave {
     QSet<QString> failing; // commands (or their first words, "save capture") that fail
     QString mode = QStringLiteral("stopped");
     QString length = QStringLiteral("0");
+    bool cutShort = false; // an error stopped the recording
 
     bool fails(const QString& command) const {
         for (const QString& f : failing)
@@ -30,6 +32,7 @@ public:
         if (command == "record capture") s_->mode = "recording";
         if (command.startsWith("play capture")) s_->mode = "playing";
         if (command == "stop capture" || command == "close all") s_->mode = "stopped";
+        if (command == "stop capture" && s_->cutShort) return kCutShort;
         if (command == "status capture mode")
             reply = s_->mode + "   ";
         else if (command == "status capture length" || command == "status capture position")

@@ -267,6 +267,89 @@ TEST_F(ParrotTest, AFailedSaveSaysSoAndNothingElse) {
     EXPECT_TRUE(ts.messages()[0].startsWith("Tarvelo | Saving file failed, file name was: Radio_from_"));
 }
 
+TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
+    const QString name = "Radio_from_08-12-2026_20.00.01_to_08-12-2026_20.01.01";
+    struct Case {
+        const char* name;
+        bool cutShort;
+        QString recordedMs; // what the device holds at the stop
+        bool autoSave;
+        bool saveFails;
+        QString saved; // the file the save command names; "" = no save
+        QStringList messages;
+    };
+    const std::vector<Case> cases = {
+        {"whole",
+         false,
+         "60000",
+         true,
+         false,
+         name + ".wav",
+         {"Recording has been saved\r\nFilename: " + name + ".wav"}},
+        {"cut short, saved",
+         true,
+         "20000",
+         true,
+         false,
+         name + "_cut_short.wav",
+         {"Recording was cut short by an error, the part before it has been saved\r\nFilename: " + name +
+          "_cut_short.wav"}},
+        {"cut short, not saved",
+         true,
+         "20000",
+         true,
+         true,
+         name + "_cut_short.wav",
+         {"Saving file failed, file name was: " + name + "_cut_short.wav"}},
+        {"cut short, manual save",
+         true,
+         "20000",
+         false,
+         false,
+         "",
+         {"Recording was cut short by an error\r\nDon't forget to save recording..."}},
+        {"cut short before anything was recorded",
+         true,
+         "0",
+         true,
+         false,
+         "",
+         {"Recording failed, nothing was recorded!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSuite ts;
+        auto wave = std::make_shared<ScriptedWave>();
+        AudioRecorder& rec = ts.suite->audioRecorder();
+        frmSettings& settings = ts.suite->frmSettings_();
+        ModWave& w = rec.modWave;
+        w.setDevice(std::make_unique<ScriptedWaveDevice>(wave));
+        ts.time.setNow(QDateTime::fromString("2026-12-08 20:00:00", "yyyy-MM-dd HH:mm:ss"));
+        rec.ensureLoaded();
+        settings.ensureLoaded();
+        (c.autoSave ? settings.Option11 : settings.Option10)->setValue(true);
+        w.ProgStartTime = ts.time.now().addSecs(1);
+        w.ProgStopTime = ts.time.now().addSecs(61);
+        settings.optRecordProgrammed->setValue(true);
+        ts.advance(2000);
+        ASSERT_TRUE(w.ProgRecording);
+        wave->cutShort = c.cutShort;
+        wave->length = c.recordedMs;
+        if (c.saveFails) wave->failing << "save capture";
+        ts.advance(60000);
+        EXPECT_TRUE(w.ProgRecordingDone);
+        const QStringList saves = wave->log.filter(QRegularExpression("^save capture "));
+        EXPECT_EQ(saves.size(), c.saved.isEmpty() ? 0 : 1);
+        if (!c.saved.isEmpty() && !saves.isEmpty()) {
+            EXPECT_TRUE(saves[0].endsWith("/drive_c/" + c.saved)) << saves[0].toStdString();
+        }
+        QStringList expected;
+        for (const QString& m : c.messages)
+            expected << "Tarvelo | " + m;
+        EXPECT_EQ(ts.messages(), expected);
+    }
+}
+
 TEST_F(ParrotTest, EachFailureMessageShowsOnceUntilItsCommandSucceeds) {
     start();
     struct Case {
