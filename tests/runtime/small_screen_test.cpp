@@ -453,6 +453,31 @@ TEST(WindowFitRule, AReportedCornerIsTheOneAskedForOnlyWithinTheRoundingOfItsSca
     }
 }
 
+// A size the desktop reports is one the suite allows when it lies within the least and the most,
+// give or take the pixel a fractional scale cannot name; any other came from another program and
+// is answered by a fit.
+TEST(WindowFitRule, AReportedSizeIsAllowedOnlyWithinTheRoundingOfItsScale) {
+    const QSize fixed(718, 666), none(0, 0), most(1364, 724);
+    struct Case {
+        QSize reported, least, most;
+        double scale;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {{718, 666}, fixed, fixed, 1.0, true},  {{718, 679}, fixed, fixed, 1.0, false},
+        {{717, 666}, fixed, fixed, 1.0, false}, {{719, 665}, fixed, fixed, 1.5, true},
+        {{718, 668}, fixed, fixed, 1.5, false}, {{716, 666}, fixed, fixed, 1.75, false},
+        {{1364, 724}, none, most, 1.0, true},   {{1365, 724}, none, most, 1.0, false},
+        {{1365, 725}, none, most, 1.25, true},  {{3000, 2000}, none, most, 1.5, false},
+        {{1, 1}, none, most, 2.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.reported.width() << "x" << c.reported.height() << " at " << c.scale);
+        EXPECT_EQ(isAllowedSize(c.reported, c.least, c.most, c.scale), c.allowed);
+    }
+}
+
 // The window the user may resize is never allowed larger than its screen's free area, on the
 // screen it is on: a window manager may otherwise give it any size it likes.
 TEST(SmallScreen, TheResizableWindowIsNeverAllowedLargerThanItsScreensFreeArea) {
