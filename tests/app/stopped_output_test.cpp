@@ -758,6 +758,23 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          4,
          {gap}},
+        // The line being written is out of the queue, but the one behind it waits: it counts.
+        {"the same while the first is surely being written",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, kBound * 7 / 10, kBound * 7 / 10, 100}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {gap}},
+        {"a line of exactly the bound behind one that waits falls behind, it is not too long",
+         [](Feed& f) {
+             f.whileHeld({8192, 100, kBound, 100, 100}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {gap}},
         // Its note finds no room, so the gap opens with it; lines too long later in the gap are
         // counted with it, apart from those that fell behind.
         {"a line too long whose note would pass the bound opens a gap and is told first",
