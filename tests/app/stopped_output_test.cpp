@@ -769,7 +769,7 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          {gap}},
         {"a line of exactly the bound behind one that waits falls behind, it is not too long",
          [](Feed& f) {
-             f.whileHeld({8192, 100, kBound, 100, 100}, true);
+             f.whileHeld({kBound * 4 / 10, 100, kBound, 100, 100}, true);
              f.drained();
              f.lines(2);
          },
@@ -779,7 +779,7 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
         // counted with it, apart from those that fell behind.
         {"a line too long whose note would pass the bound opens a gap and is told first",
          [](Feed& f) {
-             f.whileHeld({8192, kBound - 50, kBound + 1, 100, 100, kBound * 2, 100}, true);
+             f.whileHeld({kBound * 4 / 10, kBound - 50, kBound + 1, 100, 100, kBound * 2, 100}, true);
              f.drained();
              f.lines(2);
          },
