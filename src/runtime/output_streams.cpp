@@ -41,11 +41,16 @@ struct LineWriter::State {
     std::deque<Entry> lines;
     std::size_t queuedBytes = 0; // the lines above, as counted against the bound
     bool writing = false;        // a batch is out of the queue but not yet written
-    std::size_t leftOut = 0;     // lines dropped since the stream was last drained
-    bool givenUp = false;        // the descriptor cannot be written: everything is dropped
-    bool unwanted = false;       // the writer's owner has gone
+    // Lines dropped since the stream was last drained: those that fell behind, and apart from
+    // them those too long for any queue, so that a line too long is told as such in a gap too.
+    std::size_t leftOut = 0;
+    std::size_t leftOutTooLong = 0;
+    bool tooLongFirst = false; // the gap began with a line too long: its note comes first
+    bool givenUp = false;      // the descriptor cannot be written: everything is dropped
+    bool unwanted = false;     // the writer's owner has gone
 
-    bool idle() const { return givenUp || (lines.empty() && !writing && leftOut == 0); }
+    bool inGap() const { return leftOut > 0 || leftOutTooLong > 0; }
+    bool idle() const { return givenUp || (lines.empty() && !writing && !inGap()); }
     // What stands ahead of a new line against the bound: the queue, but not the batch the writer
     // writes, nor the one it is about to take (the queue's first entry while it is not writing),
     // so that whether a line fits never hangs on how soon the writer's thread is woken.
@@ -111,12 +116,19 @@ void runWriter(const std::shared_ptr<LineWriter::State>& s) {
     constexpr std::size_t kBatchBytes = 64 * 1024;
     std::unique_lock lock(s->mutex);
     for (;;) {
-        s->work.wait(lock, [&] { return s->unwanted || !s->lines.empty() || s->leftOut > 0; });
+        s->work.wait(lock, [&] { return s->unwanted || !s->lines.empty() || s->inGap(); });
         if (s->unwanted) return;
         std::string batch;
         if (s->lines.empty()) {
-            // Drained: the count goes out before any line that comes after the gap.
-            batch = gapNote(std::exchange(s->leftOut, 0), s->bound);
+            // Drained: the counts go out before any line that comes after the gap, each kind in
+            // the order its first line came.
+            const std::size_t behind = std::exchange(s->leftOut, 0);
+            const std::size_t tooLong = std::exchange(s->leftOutTooLong, 0);
+            if (behind > 0) batch = gapNote(behind, s->bound);
+            if (tooLong > 0) {
+                const std::string note = tooLongNote(tooLong, s->bound);
+                batch = s->tooLongFirst ? note + batch : batch + note;
+            }
         } else {
             // Taken out of the queue, so that a line too long that comes meanwhile is not counted
             // in a note already on its way. What is taken no longer counts against the bound:
@@ -148,6 +160,7 @@ void runWriter(const std::shared_ptr<LineWriter::State>& s) {
             s->lines.clear();
             s->queuedBytes = 0;
             s->leftOut = 0;
+            s->leftOutTooLong = 0;
         }
         if (s->idle()) s->drained.notify_all();
         if (s->givenUp) return;
@@ -174,9 +187,10 @@ void LineWriter::writeLine(std::string_view line) {
     const std::lock_guard lock(s.mutex);
     if (s.givenUp) return;
     const std::size_t bytes = line.size() + 1;
+    const bool tooLong = bytes > s.bound;
     // Once the bound is passed, lines are dropped until the stream has drained, so that the gap
     // is one, told once, rather than lines let through one by one as room comes.
-    if (s.leftOut == 0) {
+    if (!s.inGap()) {
         if (s.waitingBytes() + bytes <= s.bound) {
             Entry& queued = s.lines.emplace_back();
             queued.text.reserve(bytes);
@@ -188,7 +202,7 @@ void LineWriter::writeLine(std::string_view line) {
         }
         // A line that no queue could hold: it alone is left out, however well the output is
         // read, and the lines after it go on.
-        if (bytes > s.bound) {
+        if (tooLong) {
             if (!s.lines.empty() && s.lines.back().tooLong > 0) {
                 ++s.lines.back().tooLong;
                 return;
@@ -202,8 +216,14 @@ void LineWriter::writeLine(std::string_view line) {
         }
     }
     // The first line of a gap wakes the writer, which may be asleep on an empty queue: the gap's
-    // note is written once the stream has drained, and an end waits for it.
-    if (s.leftOut++ == 0) s.work.notify_one();
+    // notes are written once the stream has drained, and an end waits for them.
+    if (!s.inGap()) {
+        s.tooLongFirst = tooLong;
+        s.work.notify_one();
+    }
+    // A line too long is counted as such wherever it falls, so that its note never says the
+    // output fell behind for a line no reader could have had.
+    ++(tooLong ? s.leftOutTooLong : s.leftOut);
 }
 
 bool LineWriter::drain(std::chrono::steady_clock::time_point deadline) {

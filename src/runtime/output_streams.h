@@ -12,9 +12,11 @@
 // drained; then one line says how many were left out, and that the output fell the bound behind.
 // So a stream holds at most the bound and one batch. A line that could never fit (kBoundBytes or
 // longer without its newline) is left out alone: one line in its place says so, and the lines
-// after it go on. A stream whose descriptor cannot be written at all (its reader gone, closed) is
-// given up quietly. The descriptors keep their blocking mode: they are shared with the shell that
-// started the program.
+// after it go on. One that falls in a gap is counted apart from the lines that fell behind, so
+// that it is still told as too long: that gap's notes are then two, the kind whose first line came
+// first before the other. A stream whose descriptor cannot be written at all (its reader gone,
+// closed) is given up quietly. The descriptors keep their blocking mode: they are shared with the
+// shell that started the program.
 #include <chrono>
 #include <cstddef>
 #include <memory>

@@ -594,6 +594,13 @@ public:
         const std::lock_guard turn(turn_);
     }
     void readAgain() { reading_ = true; }
+    // Held, until the pipe holds bytes: the writer has taken what it writes, and, what it took
+    // being longer than the pipe, is stuck writing it until the reader reads again.
+    bool heldUntilBytesCome() {
+        hold();
+        pollfd p{fd_, POLLIN, 0};
+        return poll(&p, 1, 20000) == 1 && (p.revents & POLLIN);
+    }
     // Held, the caller's thread takes exactly `count` bytes more, waiting for them as they come:
     // the writer's queue then stands where the test put it, however fast the threads run.
     bool takesExactly(qsizetype count) {
@@ -669,11 +676,18 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
             EXPECT_TRUE(writer.drain(std::chrono::steady_clock::now() + std::chrono::seconds(20)));
         }
         // Lines of these lengths while the reader is held a moment, so that the first is still
-        // being written, or not yet taken, as the others come; then it reads again.
-        void whileHeld(std::initializer_list<std::size_t> lengths) {
+        // being written, or not yet taken, as the others come; then it reads again. With
+        // `firstBeingWritten`, the others come only once the writer is surely writing the first
+        // (longer than the pipe), whatever its thread's timing.
+        void whileHeld(std::initializer_list<std::size_t> lengths, bool firstBeingWritten = false) {
             reader.hold();
-            for (const std::size_t bytes : lengths)
+            bool first = true;
+            for (const std::size_t bytes : lengths) {
                 lines(1, bytes);
+                if (std::exchange(first, false) && firstBeingWritten) {
+                    ASSERT_TRUE(reader.heldUntilBytesCome());
+                }
+            }
             reader.readAgain();
         }
     };
@@ -714,7 +728,8 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
              f.lines(10);
          },
          -1,
-         {gap}},
+         // The line too long among them is told as such, beside the gap's own count.
+         {gap, "256 KiB or longer"}},
         {"the longest line that fits",
          [&](Feed& f) {
              quiet(f);
@@ -743,6 +758,33 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          4,
          {gap}},
+        // The line being written is out of the queue, but the one behind it waits: it counts.
+        {"the same while the first is surely being written",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, kBound * 7 / 10, kBound * 7 / 10, 100}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {gap}},
+        {"a line of exactly the bound behind one that waits falls behind, it is not too long",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, 100, kBound, 100, 100}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {gap}},
+        // Its note finds no room, so the gap opens with it; lines too long later in the gap are
+        // counted with it, apart from those that fell behind.
+        {"a line too long whose note would pass the bound opens a gap and is told first",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, kBound - 50, kBound + 1, 100, 100, kBound * 2, 100}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {"each 256 KiB or longer", gap}},
         {"a line as long as the bound, then short lines",
          [&](Feed& f) {
              quiet(f);
