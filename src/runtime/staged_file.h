@@ -58,8 +58,8 @@ public:
     // Closes the file (the lock goes with it) and keeps it under its temporary name, to be put
     // in place later. The descriptor is closed whatever close says.
     bool close(QString* why = nullptr);
-    // Gives the temporary file the final name (where a link there points), then closes it. Nothing is left
-    // under the temporary name, whatever the answer.
+    // Gives the temporary file the final name (where a link there points), then closes it.
+    // Nothing is left under the temporary name, whatever the answer.
     Placed putInPlace(Put how, QString* why = nullptr);
     // Closes and removes the temporary file.
     void discard();
