@@ -16,6 +16,7 @@ each and of the ratio focused / unfocused.
 import argparse
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import tempfile
@@ -64,6 +65,8 @@ def main():
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         raise SystemExit("needs an X display (DISPLAY) with a window manager")
+    if not shutil.which("xdotool"):
+        raise SystemExit("needs xdotool")
 
     env = {"QT_QPA_PLATFORM": "xcb"}
     env.update(item.split("=", 1) for item in args.env)
