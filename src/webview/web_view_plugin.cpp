@@ -1,5 +1,6 @@
 // The web view plugin on Qt WebEngine: the one place the browser engine is linked.
 #include "runtime/web_view_plugin.h"
+#include "webview/web_graphics.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,6 +27,19 @@ bool pageProcessFound() {
     return false;
 }
 
+// The scene graph and the engine's GPU use, settled here rather than at start-up: the Quick
+// scene graph is read at the first Quick window and the engine's flags when it starts, both at
+// the first view, and a suite whose links window stays hidden never pays for asking OpenGL.
+void chooseGraphics() {
+    const char* backendVariable =
+        qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? "QMLSCENE_DEVICE" : "QT_QUICK_BACKEND";
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const WebGraphics choice = chooseWebGraphics(qgetenv(backendVariable), flags, openGlRenderer);
+    if (!choice.sceneBackend.isEmpty())
+        QQuickWindow::setSceneGraphBackend(QString::fromLatin1(choice.sceneBackend));
+    if (choice.chromiumFlags != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", choice.chromiumFlags);
+}
+
 // What the engine needs before its first use; false, with why, when it cannot start.
 bool prepareEngine(QString* why) {
     // The engine refuses to run as root with its sandbox on, and refuses by ending the process.
@@ -43,6 +57,7 @@ bool prepareEngine(QString* why) {
                               "missing (on Debian it comes with libqt6webenginecore6-bin).");
         return false;
     }
+    chooseGraphics();
     return true;
 }
 

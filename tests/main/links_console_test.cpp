@@ -1,11 +1,15 @@
 // The About and links windows and the start-up post in the running program.
 #include "support/qt_printers.h"
 
+#include "support/desktop_run.h"
 #include "support/script_run.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +86,66 @@ TEST(LinksScript, TheBrowserNeverTakesTheSuiteDown) {
         EXPECT_TRUE(run.lines.contains("value Form99.Label2 None"));
         EXPECT_EQ(run.lines.last(), "ended");
         EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+// On an X server whose OpenGL is Mesa's software one (Xvfb's), the links window's browser draws
+// with Qt Quick's software scene graph and the engine's GPU use off, unless the sysop chose the
+// scene graph; the engine's own account of how it started (shown with --verbose) tells which.
+TEST(LinksOnADisplay, SoftwareOpenGlGivesTheSoftwareSceneUnlessTheSysopChose) {
+    struct Case {
+        const char* what;
+        const char* backend; // QT_QUICK_BACKEND for the run, or none
+        const char* sceneLine;
+        bool gpuOff;
+    } cases[] = {
+        {"the suite's choice", nullptr, "Using Supported QSG Backend: no", true},
+        {"the sysop's OpenGL scene", "rhi", "Using Supported QSG Backend: yes", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualScreen screen("1280x800");
+        if (screen.display().isEmpty()) GTEST_SKIP() << "no Xvfb: " << screen.errors().toStdString();
+        QTemporaryDir settings, data;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QUICK_BACKEND");
+        env.remove("QMLSCENE_DEVICE");
+        env.remove("QTWEBENGINE_CHROMIUM_FLAGS");
+        env.remove("QT_LOGGING_RULES");
+        env.insert("DISPLAY", screen.display());
+        if (c.backend) env.insert("QT_QUICK_BACKEND", c.backend);
+        sanitizersForXKeyboard(env, false);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(TARVELO_BINARY, {"--verbose", "--node", "script", "--callsign", "W1AW-L", "--audio-sink",
+                                 "fakesink", "--settings-dir", settings.path(), "--data-dir", data.path()});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        p.write("show Form99\nget Form99.WebBrowser1\n");
+        // The account is one message, written as the engine starts at the window's first show.
+        QByteArray errors;
+        QElapsedTimer bound;
+        bound.start();
+        while (!errors.contains("Init Parameters") && p.state() == QProcess::Running &&
+               bound.elapsed() < 60000) {
+            p.waitForReadyRead(200);
+            errors += p.readAllStandardError();
+        }
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(60000));
+        errors += p.readAllStandardError();
+        EXPECT_TRUE(errors.contains(c.sceneLine)) << errors.toStdString();
+        static const QRegularExpression gpuOff("^\\s*\\*\\s+disable-gpu\\s*$",
+                                               QRegularExpression::MultilineOption);
+        EXPECT_EQ(QString::fromUtf8(errors).contains(gpuOff), c.gpuOff) << errors.toStdString();
+        // Qt 6.4's OpenGL window flush on a software renderer can fall over at the window's first
+        // show on a loaded machine; that path is the sysop's to choose here and is not the suite's.
+        if (!c.backend) {
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 0);
+        }
     }
 }
 

@@ -4,9 +4,13 @@
 #include "support/fixture.h"
 
 #include "app/all_windows.h"
+#include "webview/web_graphics.h"
 
+#include <QColor>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -20,6 +24,21 @@ bool engineInMemory() {
     QFile maps("/proc/self/maps");
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
+
+// The suite's environment as a test found it, put back as the test ends.
+struct KeptVariable {
+    explicit KeptVariable(const char* name)
+        : name(name), set(qEnvironmentVariableIsSet(name)), value(qgetenv(name)) {}
+    ~KeptVariable() {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    bool set;
+    QByteArray value;
+};
 
 // Runs the event loop until done() holds, for at most 20 s (a bound, not a measure).
 bool waitFor(const std::function<bool()>& done) {
@@ -40,7 +59,8 @@ struct WebView : ::testing::Test {
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
         QFile f(page);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("<html><head><title>Links page</title></head><body>here</body></html>");
+        f.write("<html><head><title>Links page</title></head><body "
+                "style='background:#c01020'>here</body></html>");
     }
     ~WebView() override {
         qunsetenv("TARVELO_WEB_VIEW_PLUGIN");
@@ -90,6 +110,84 @@ TEST_F(WebView, AHiddenWindowHasNoViewAndTheFirstShowLoadsTheLastAddressThroughT
     EXPECT_EQ(links.WebBrowser1->view(), nullptr);
 }
 } // namespace
+
+TEST_F(WebView, WithoutAGpuThePageIsDrawnAndTheEngineLeavesItsGpuAlone) {
+    if (engineInMemory()) GTEST_SKIP() << "the engine has started already in this process";
+    const QString renderer = openGlRenderer();
+    if (!renderer.isEmpty() && !softwareRenderer(renderer)) GTEST_SKIP() << "a GPU's OpenGL here";
+    KeptVariable flags("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3");
+    links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
+    links.Show();
+    ASSERT_TRUE(showsTitle("Links page")) << links.WebBrowser1->failure().toStdString();
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), "--log-level=3 --disable-gpu");
+    // The page's own colour reaches the window.
+    QWidget* view = links.WebBrowser1->view();
+    EXPECT_TRUE(waitFor([&] {
+        const QImage shot = view->grab().toImage();
+        return !shot.isNull() &&
+               shot.pixelColor(shot.width() / 2, shot.height() / 2) == QColor(0xc0, 0x10, 0x20);
+    })) << "the page is not drawn";
+}
+
+TEST(WebGraphics, SoftwareRenderersAreToldFromGpus) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+        {"Google SwiftShader", true},
+        {"D3D12 (Microsoft Basic Render Driver)", true},
+        // GPU drivers built on LLVM too.
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"SVGA3D; build: RELEASE;  LLVM;", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl (Mesa Intel(R) UHD Graphics 620)", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(softwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
+TEST(WebGraphics, TheSuiteChoosesOnlyWhatTheUserLeftOpen) {
+    const char* llvmpipe = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    const char* gpu = "Mesa Intel(R) UHD Graphics 620 (KBL GT2)";
+    struct Case {
+        const char* userBackend;
+        const char* flags;
+        const char* renderer;
+        const char* sceneBackend;
+        const char* flagsAfter;
+        bool rendererAsked;
+    } cases[] = {
+        {"", "", llvmpipe, "software", "--disable-gpu", true},
+        {"", "--log-level=3", llvmpipe, "software", "--log-level=3 --disable-gpu", true},
+        {"", " --log-level=3 ", "", "software", "--log-level=3 --disable-gpu", true}, // no OpenGL at all
+        {"", "--log-level=3", gpu, "", "--log-level=3", true},
+        // What is there already is not given twice; a longer flag is another flag.
+        {"", "--disable-gpu --log-level=3", llvmpipe, "software", "--disable-gpu --log-level=3", true},
+        {"", "--disable-gpu-compositing", llvmpipe, "software", "--disable-gpu-compositing --disable-gpu",
+         true},
+        // The user's scene graph stands, either way, and no OpenGL is asked.
+        {"rhi", "--log-level=3", llvmpipe, "", "--log-level=3", false},
+        {"software", "--log-level=3", gpu, "", "--log-level=3 --disable-gpu", false},
+        {"software", "--disable-gpu", gpu, "", "--disable-gpu", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.userBackend) + " / " + c.flags + " / " + c.renderer);
+        bool asked = false;
+        const WebGraphics choice = chooseWebGraphics(c.userBackend, c.flags, [&] {
+            asked = true;
+            return QString::fromLatin1(c.renderer);
+        });
+        EXPECT_EQ(choice.sceneBackend.toStdString(), c.sceneBackend);
+        EXPECT_EQ(choice.chromiumFlags.toStdString(), c.flagsAfter);
+        EXPECT_EQ(asked, c.rendererAsked);
+    }
+}
 
 TEST_F(WebView, AStoppedPageProcessLeavesOneMessageAndTheNextPageLoadsAgain) {
     links.WebBrowser1->navigate(QUrl::fromLocalFile(page).toString());
