@@ -1,6 +1,7 @@
 // The GStreamer player through a fake sink that runs in real time.
 #include "audio/audio_system.h"
 #include "support/fake_audio.h"
+#include "support/log_lines.h"
 #include "support/qt_printers.h"
 
 #include <QElapsedTimer>
@@ -117,21 +118,6 @@ void failing_sink_class_init(FailingSinkClass* klass) {
 void failing_sink_init(FailingSink* sink) {
     sink->rendered = 0;
 }
-
-// The lines logged in its scope.
-class LogLines {
-public:
-    LogLines() : previous_(qInstallMessageHandler(&LogLines::keep)) { lines().clear(); }
-    ~LogLines() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList kept;
-        return kept;
-    }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
-    QtMessageHandler previous_;
-};
 
 double secondsSince(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e9;
