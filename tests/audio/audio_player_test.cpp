@@ -3,6 +3,7 @@
 #include "support/fake_audio.h"
 #include "support/log_lines.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -73,17 +74,6 @@ QString writeMidi(const QString& path, double seconds) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(out);
     return path;
-}
-
-// Polls until `done` holds, for at most a generous deadline; false if it never did.
-bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > deadlineMs) return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 // A sound card that goes away while a file plays: an audio sink that plays a few buffers in real

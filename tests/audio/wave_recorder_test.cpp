@@ -6,6 +6,7 @@
 #include "support/failing_calls.h"
 #include "support/log_lines.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <functional>
 #include <optional>
 #include <sys/resource.h>
 
@@ -93,17 +93,6 @@ void error_at_end_class_init(ErrorAtEndClass* klass) {
 
 void error_at_end_init(ErrorAtEnd* self) {
     gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
-}
-
-// Polls until `done` holds, for at most a generous deadline; false if it never did.
-bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 20000) return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 } // namespace
