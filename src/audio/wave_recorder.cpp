@@ -28,8 +28,10 @@ constexpr qint64 kWavHeader = 44;
 // A save is written beside its name as NAME + this + six letters or digits; earlier versions
 // wrote NAME.part.
 const StagedFile::Naming kRecordNaming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
-// How far into a WAV file its data chunk is looked for.
+// How far into a WAV file its data chunk is looked for, and how far back from its end the chunks
+// an encoder puts after the samples.
 constexpr qint64 kHeaderScan = 4096;
+constexpr qint64 kTrailScan = 64 * 1024;
 
 void initGst() {
     static std::once_flag once;
@@ -53,13 +55,43 @@ QByteArray asLe32(quint32 v) {
     return QByteArray(bytes, 4);
 }
 
+bool isChunkId(const QByteArray& id) {
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Where the chunks an encoder writes after the samples once the stream ends (its tags, "LIST",
+// its cue points, "cue ") begin, when a run of them ends the file exactly; else the file's end.
+// An encoder stopped after writing them, but before it went back to finish its header, leaves
+// them behind samples that its header does not count.
+qint64 endOfSamples(QFile& file, qint64 dataStart) {
+    const qint64 end = file.size();
+    const qint64 from = std::max(dataStart, end - kTrailScan);
+    if (!file.seek(from)) return end;
+    const QByteArray tail = file.read(end - from);
+    for (qint64 at = 0; at + 8 <= tail.size(); ++at) {
+        const QByteArray first = tail.mid(at, 4);
+        if (first != "LIST" && first != "cue ") continue;
+        qint64 next = at;
+        while (next + 8 <= tail.size() && isChunkId(tail.mid(next, 4))) {
+            const quint32 size = le32(tail, next + 4);
+            next += 8 + qint64(size) + (size & 1);
+        }
+        if (next == tail.size()) return from + at;
+    }
+    return end;
+}
+
+} // namespace
+
 // Makes a WAV file's sizes tell what it holds: its data runs from the data chunk's start to the
 // last whole sample frame both in the file and within the size the chunk states, and nothing lies
 // after it. A writer stopped part-way leaves a header that claims what never reached the file (a
-// full disk), or the placeholder size of a header never finished; one that ended the stream after
-// the error states the size rightly and may have put a chunk after the samples. False when the
-// file has no header to mend.
+// full disk), or the placeholder size of a header never finished, perhaps with the chunks it
+// writes at the end already behind the samples; one that ended the stream after the error states
+// the size rightly and may have put a chunk after the samples. False when the file has no header
+// to mend.
 bool matchWavHeader(QFile& file) {
+    if (!file.seek(0)) return false;
     const QByteArray head = file.read(kHeaderScan);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
     qint64 frame = 0;
@@ -71,7 +103,7 @@ bool matchWavHeader(QFile& file) {
         if (id == "data") {
             if (frame <= 0) return false;
             const qint64 start = at + 8;
-            const qint64 held = std::max<qint64>(0, file.size() - start);
+            const qint64 held = std::max<qint64>(0, endOfSamples(file, start) - start);
             const qint64 most = std::numeric_limits<quint32>::max() - start;
             const qint64 bytes = std::min({held, most, qint64(size)}) / frame * frame;
             return file.seek(4) && file.write(asLe32(quint32(start - 8 + bytes))) == 4 && file.seek(at + 4) &&
@@ -81,6 +113,8 @@ bool matchWavHeader(QFile& file) {
     }
     return false;
 }
+
+namespace {
 
 // Splits a command into words; a double-quoted stretch is one word without its quotes.
 QStringList words(const QString& command) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AudioSystem;
+class QFile;
 
 class WaveDevice {
 public:
@@ -38,6 +39,11 @@ struct WaveFormat {
 // The device on GStreamer. `source` is as AudioSystem::recordingSource.
 std::unique_ptr<WaveDevice> createGstWaveDevice(AudioSystem& audio, const QString& source,
                                                 const QString& bufferFolder);
+
+// Makes the sizes a WAV file's header states tell what the file holds, as a recording that an
+// error cut short needs: whole sample frames, none past the end of the file or the stated size,
+// and nothing after them. False when the file has no header to mend. The device does so itself.
+bool matchWavHeader(QFile& file);
 
 // True when GStreamer can play MIDI files here.
 bool midiPlayable();

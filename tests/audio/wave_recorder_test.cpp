@@ -97,6 +97,71 @@ void error_at_end_init(ErrorAtEnd* self) {
 
 } // namespace
 
+// What a recording cut short keeps of its buffer file, whatever its encoder had written when it
+// stopped: the header at its start (finished, or with its placeholder size), the samples, and
+// perhaps the chunks it writes after them at the end of the stream.
+TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
+    constexpr quint32 kPlaceholder = 0x7FFF0000; // a data size for a header not yet finished
+    constexpr qint64 kFrames = 1000, kFrame = 4;
+    QByteArray samples;
+    for (qint64 i = 0; i < kFrames * kFrame; ++i)
+        samples += char(i * 7 % 251);
+    const auto le = [](quint32 v) {
+        const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const char* id, const QByteArray& body) { return id + le(body.size()) + body; };
+    const QByteArray tags = chunk("LIST", "INFO"),
+                     named = chunk("LIST", "INFO" + chunk("ISFT", QByteArray("Encoder", 8)));
+    const QByteArray cues = chunk("cue ", le(0)) + chunk("LIST", "adtl");
+    const QByteArray fmt = chunk("fmt ", le(0x00020001) + le(22050) + le(88200) + le(0x00100004));
+    struct Case {
+        const char* name;
+        quint32 statedData;
+        QByteArray after; // what follows the samples in the file
+        qint64 kept;      // the sample bytes kept; -1: the file is no WAV file to mend
+    };
+    const Case cases[] = {
+        {"a finished header and its tags after the samples", quint32(samples.size()), tags, samples.size()},
+        {"a header never finished", kPlaceholder, {}, samples.size()},
+        {"a header never finished and a part frame", kPlaceholder, "ab", samples.size()},
+        {"a header that claims what never reached the disk", quint32(samples.size()) * 2, "abc",
+         samples.size()},
+        {"a header never finished and the end's tags already written", kPlaceholder, tags, samples.size()},
+        {"the same with a tag", kPlaceholder, named, samples.size()},
+        {"the same with cue points", kPlaceholder, cues + tags, samples.size()},
+        {"a stated size short of the file", quint32(samples.size() - 3 * kFrame - 1), tags,
+         samples.size() - 4 * kFrame},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("buffer.wav");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("RIFF" + le(kPlaceholder) + "WAVE" + fmt + "data" + le(c.statedData) + samples + c.after);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(matchWavHeader(file));
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        EXPECT_EQ(wav.size(), 44 + c.kept);
+        EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
+        EXPECT_EQ(le32(wav, 40), quint32(c.kept));
+        EXPECT_EQ(wav.mid(44), samples.left(c.kept));
+        file.close();
+    }
+    // Nothing to mend: no header, or no format before the samples.
+    for (const QByteArray& bytes :
+         {QByteArray("not a wav file"), "RIFF" + le(4) + "WAVE" + chunk("data", samples)}) {
+        QFile file(dir.filePath("other"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        file.write(bytes);
+        EXPECT_FALSE(matchWavHeader(file));
+    }
+}
+
 TEST(WaveRecorder, RecordsPlaysBackAndSaves) {
     QTemporaryDir buffers, out;
     auto audio = createAudioSystem("fakesink");
