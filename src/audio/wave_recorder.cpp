@@ -28,8 +28,10 @@ constexpr qint64 kWavHeader = 44;
 // A save is written beside its name as NAME + this + six letters or digits; earlier versions
 // wrote NAME.part.
 const StagedFile::Naming kRecordNaming{QStringLiteral(".tarvelo-record-"), QStringLiteral(".part")};
-// How far into a WAV file its data chunk is looked for.
+// How far into a WAV file its data chunk is looked for, and how far back from its end the chunks
+// an encoder puts after the samples.
 constexpr qint64 kHeaderScan = 4096;
+constexpr qint64 kTrailScan = 64 * 1024;
 
 void initGst() {
     static std::once_flag once;
@@ -53,13 +55,43 @@ QByteArray asLe32(quint32 v) {
     return QByteArray(bytes, 4);
 }
 
+bool isChunkId(const QByteArray& id) {
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Where the chunks an encoder writes after the samples once the stream ends (its tags, "LIST",
+// its cue points, "cue ") begin, when a run of them ends the file exactly; else the file's end.
+// An encoder stopped after writing them, but before it went back to finish its header, leaves
+// them behind samples that its header does not count.
+qint64 endOfSamples(QFile& file, qint64 dataStart) {
+    const qint64 end = file.size();
+    const qint64 from = std::max(dataStart, end - kTrailScan);
+    if (!file.seek(from)) return end;
+    const QByteArray tail = file.read(end - from);
+    for (qint64 at = 0; at + 8 <= tail.size(); ++at) {
+        const QByteArray first = tail.mid(at, 4);
+        if (first != "LIST" && first != "cue ") continue;
+        qint64 next = at;
+        while (next + 8 <= tail.size() && isChunkId(tail.mid(next, 4))) {
+            const quint32 size = le32(tail, next + 4);
+            next += 8 + qint64(size) + (size & 1);
+        }
+        if (next == tail.size()) return from + at;
+    }
+    return end;
+}
+
+} // namespace
+
 // Makes a WAV file's sizes tell what it holds: its data runs from the data chunk's start to the
 // last whole sample frame both in the file and within the size the chunk states, and nothing lies
 // after it. A writer stopped part-way leaves a header that claims what never reached the file (a
-// full disk), or the placeholder size of a header never finished; one that ended the stream after
-// the error states the size rightly and may have put a chunk after the samples. False when the
-// file has no header to mend.
+// full disk), or the placeholder size of a header never finished, perhaps with the chunks it
+// writes at the end already behind the samples; one that ended the stream after the error states
+// the size rightly and may have put a chunk after the samples. False when the file has no header
+// to mend.
 bool matchWavHeader(QFile& file) {
+    if (!file.seek(0)) return false;
     const QByteArray head = file.read(kHeaderScan);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return false;
     qint64 frame = 0;
@@ -71,7 +103,7 @@ bool matchWavHeader(QFile& file) {
         if (id == "data") {
             if (frame <= 0) return false;
             const qint64 start = at + 8;
-            const qint64 held = std::max<qint64>(0, file.size() - start);
+            const qint64 held = std::max<qint64>(0, endOfSamples(file, start) - start);
             const qint64 most = std::numeric_limits<quint32>::max() - start;
             const qint64 bytes = std::min({held, most, qint64(size)}) / frame * frame;
             return file.seek(4) && file.write(asLe32(quint32(start - 8 + bytes))) == 4 && file.seek(at + 4) &&
@@ -81,6 +113,8 @@ bool matchWavHeader(QFile& file) {
     }
     return false;
 }
+
+namespace {
 
 // Splits a command into words; a double-quoted stretch is one word without its quotes.
 QStringList words(const QString& command) {
@@ -117,20 +151,15 @@ public:
         try {
             // A recording that an error stopped is over, whatever the next command asks.
             noteRecordingError();
-            const QStringList w = words(command);
-            if (!run(w, reply)) return kFailed;
-            // Stopping tells whether the recording it ends was cut short.
-            const bool stop = w.size() == 2 &&
-                              w[0].compare(QLatin1String("stop"), Qt::CaseInsensitive) == 0 &&
-                              w[1].compare(QLatin1String("capture"), Qt::CaseInsensitive) == 0;
-            return stop && cutShort_ ? kCutShort : 0;
+            return run(words(command), reply);
         } catch (const std::exception&) {
             return kFailed;
         }
     }
 
 private:
-    bool run(const QStringList& w, QString& reply) {
+    // Carries out one command and gives its result; the one place that tells the commands apart.
+    int run(const QStringList& w, QString& reply) {
         auto is = [&](std::initializer_list<const char*> expected) {
             if (qsizetype(expected.size()) != w.size()) return false;
             int i = 0;
@@ -139,31 +168,33 @@ private:
             return true;
         };
         auto word = [&](int i) { return w.value(i).toLower(); };
+        auto done = [](bool ok) { return ok ? 0 : kFailed; };
         if (is({"close", "all"})) {
             closeAll();
-            return true;
+            return 0;
         }
-        if (is({"open", "new", "type", "waveaudio", "alias", "capture"})) return openCapture();
+        if (is({"open", "new", "type", "waveaudio", "alias", "capture"})) return done(openCapture());
         if (w.size() == 6 && word(0) == "open" && word(2) == "type" && word(3) == "sequencer" &&
             word(4) == "alias" && word(5) == "midi")
-            return openMidi(w[1]);
-        if (is({"play", "midi"})) return midi_ && (midi_->run(), true);
-        if (is({"stop", "midi"})) return midi_ && (midi_->stop(), true);
-        if (!open_) return false; // every command below needs the capture device
-        if (is({"seek", "capture", "to", "start"})) return stopAll();
+            return done(openMidi(w[1]));
+        if (is({"play", "midi"})) return done(midi_ && (midi_->run(), true));
+        if (is({"stop", "midi"})) return done(midi_ && (midi_->stop(), true));
+        if (!open_) return kFailed; // every command below needs the capture device
+        if (is({"seek", "capture", "to", "start"})) return (stopAll(), 0);
         if (w.size() == 12 && word(0) == "set" && word(1) == "capture" && word(2) == "alignment")
-            return setFormat(w);
-        if (is({"set", "capture", "time", "format", "ms"})) return (bytes_ = false, true);
-        if (is({"set", "capture", "time", "format", "milliseconds"})) return (bytes_ = false, true);
-        if (is({"set", "capture", "time", "format", "bytes"})) return (bytes_ = true, true);
-        if (is({"record", "capture"})) return startRecording();
-        if (is({"stop", "capture"})) return stopAll();
+            return done(setFormat(w));
+        if (is({"set", "capture", "time", "format", "ms"})) return (bytes_ = false, 0);
+        if (is({"set", "capture", "time", "format", "milliseconds"})) return (bytes_ = false, 0);
+        if (is({"set", "capture", "time", "format", "bytes"})) return (bytes_ = true, 0);
+        if (is({"record", "capture"})) return done(startRecording());
+        // Stopping tells whether the recording it ends was cut short.
+        if (is({"stop", "capture"})) return stopAll() == Ended::CutShort ? kCutShort : 0;
         if (w.size() == 4 && word(0) == "play" && word(1) == "capture" && word(2) == "from")
-            return playFrom(w[3]);
-        if (is({"play", "capture"})) return playFrom("0");
-        if (w.size() == 3 && word(0) == "save" && word(1) == "capture") return save(w[2]);
-        if (w.size() == 3 && word(0) == "status" && word(1) == "capture") return status(word(2), reply);
-        return false;
+            return done(playFrom(w[3]));
+        if (is({"play", "capture"})) return done(playFrom("0"));
+        if (w.size() == 3 && word(0) == "save" && word(1) == "capture") return done(save(w[2]));
+        if (w.size() == 3 && word(0) == "status" && word(1) == "capture") return done(status(word(2), reply));
+        return kFailed;
     }
 
     bool openCapture() {
@@ -177,7 +208,6 @@ private:
         file.close();
         open_ = true;
         recorded_ = false;
-        cutShort_ = false;
         return true;
     }
 
@@ -220,7 +250,6 @@ private:
 
     bool startRecording() {
         stopAll();
-        cutShort_ = false;
         const QByteArray caps = QByteArray("audio/x-raw,format=") +
                                 (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
                                 ",rate=" + QByteArray::number(format_.samplesPerSec) +
@@ -255,6 +284,17 @@ private:
         }
         recorded_ = true;
         return true;
+    }
+
+    // How the recording a command ended had ended.
+    enum class Ended { Normally, CutShort };
+
+    // Ends the recording under way, if one is. The command that ends a recording is the one that
+    // tells how it ended: a recording an error cut short is told so once, and a later command
+    // finds nothing cut.
+    Ended endRecording() {
+        finishRecording();
+        return std::exchange(cutShort_, false) ? Ended::CutShort : Ended::Normally;
     }
 
     // Ends a recording with its end of stream, so the WAV header is written. An error on the way
@@ -308,8 +348,8 @@ private:
         recording_ = nullptr;
     }
 
-    bool stopAll() {
-        finishRecording();
+    Ended stopAll() {
+        const Ended ended = endRecording();
         if (player_) {
             try {
                 player_->stop();
@@ -317,14 +357,14 @@ private:
             }
         }
         playing_ = false;
-        return true;
+        return ended;
     }
 
     bool playFrom(const QString& from) {
         bool ok = false;
         const qint64 ms = from.toLongLong(&ok);
         if (!ok || ms < 0) return false;
-        finishRecording();
+        endRecording();
         player_.reset();
         playing_ = false;
         if (!recorded_ || dataBytes() <= 0) return false;
@@ -338,20 +378,34 @@ private:
     }
 
     bool save(const QString& target) {
-        finishRecording();
+        endRecording();
         if (!recorded_) return false;
-        // The recording reaches its name (where a link there points) only whole and on the disk:
-        // written beside it under a name of this copy's own, then put over the old file in one
-        // step. What a copy killed while it saved left there goes with the next save of that file.
+        QString why;
+        if (copyTo(target, &why)) return true;
+        // The caption names only the file; the reason goes beside it.
+        qWarning().noquote() << "Saving the recording to" << target << "failed:" << why;
+        return false;
+    }
+
+    // The recording reaches its name (where a link there points) only whole and on the disk:
+    // written beside it under a name of this copy's own, then put over the old file in one step.
+    // What a copy killed while it saved left there goes with the next save of that file.
+    bool copyTo(const QString& target, QString* why) {
         StagedFile::removeLeftovers(target, kRecordNaming);
         QFile in(buffer_);
-        if (!in.open(QIODevice::ReadOnly)) return false;
+        const auto unread = [&] {
+            *why = "the recording's buffer " + buffer_ + " could not be read: " + in.errorString();
+            return false;
+        };
+        if (!in.open(QIODevice::ReadOnly)) return unread();
         StagedFile out(target, kRecordNaming);
-        if (!out.create()) return false;
+        if (!out.create(why)) return false;
         QByteArray block(64 * 1024, Qt::Uninitialized);
-        for (qint64 got; (got = in.read(block.data(), block.size())) != 0;)
-            if (got < 0 || !out.write(block.constData(), got)) return false;
-        return out.sync() && out.putInPlace(StagedFile::Put::Replace) == StagedFile::Placed::Yes;
+        for (qint64 got; (got = in.read(block.data(), block.size())) != 0;) {
+            if (got < 0) return unread();
+            if (!out.write(block.constData(), got, why)) return false;
+        }
+        return out.sync(why) && out.putInPlace(StagedFile::Put::Replace, why) == StagedFile::Placed::Yes;
     }
 
     qint64 dataBytes() {
@@ -410,14 +464,13 @@ private:
     }
 
     void closeAll() {
-        finishRecording();
+        endRecording();
         player_.reset();
         midi_.reset();
         playing_ = false;
         removeBuffer();
         open_ = false;
         recorded_ = false;
-        cutShort_ = false;
     }
 
     AudioSystem& audio_;
@@ -426,7 +479,7 @@ private:
     QString buffer_;
     bool open_ = false;
     bool recorded_ = false;
-    bool cutShort_ = false; // the buffer's recording was stopped by an error
+    bool cutShort_ = false; // an error stopped the recording, and no command has ended it since
     bool playing_ = false;
     bool bytes_ = false;
     WaveFormat format_;

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AudioSystem;
+class QFile;
 
 class WaveDevice {
 public:
@@ -15,7 +16,9 @@ public:
     static constexpr int kFailed = 1;
     // Result of "stop capture" when the recording it ends had already been stopped by an error
     // (a full disk, a source or sink that failed): the buffer keeps what was recorded before it,
-    // whole samples under a header that matches them, and the device stands stopped.
+    // whole samples under a header that matches them, and the device stands stopped. Only the
+    // command that ends a recording tells how it ended: a later "stop capture", or one after a
+    // play or save ended it, answers 0.
     static constexpr int kCutShort = 2;
     virtual ~WaveDevice() = default;
     // Carries out one command; queries put their answer into `reply`.
@@ -36,6 +39,11 @@ struct WaveFormat {
 // The device on GStreamer. `source` is as AudioSystem::recordingSource.
 std::unique_ptr<WaveDevice> createGstWaveDevice(AudioSystem& audio, const QString& source,
                                                 const QString& bufferFolder);
+
+// Makes the sizes a WAV file's header states tell what the file holds, as a recording that an
+// error cut short needs: whole sample frames, none past the end of the file or the stated size,
+// and nothing after them. False when the file has no header to mend. The device does so itself.
+bool matchWavHeader(QFile& file);
 
 // True when GStreamer can play MIDI files here.
 bool midiPlayable();

@@ -93,8 +93,8 @@ void AudioRecorder::Timer2_Timer() {
     if (now > w.ProgStopTime && !w.ProgRecordingDone && !w.ManualRecording) {
         // An error (a full disk, a failed sound input) may have stopped the recording before
         // its time: what it holds is then only the part before the error, and is never passed
-        // off as the whole recording.
-        const bool whole = w.WaveStopRecording();
+        // off as the whole recording. Nor is it when the stop failed and cannot say.
+        const bool whole = w.WaveStopRecording() == ModWave::Stopped::Whole;
         const long recordedMs = w.WaveGetPosition();
         if (recordedMs > 0) w.WaveGetPosition();
         w.ProgRecording = false;

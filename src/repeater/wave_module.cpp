@@ -109,13 +109,16 @@ void ModWave::WaveStartRecording() {
     send("record capture", "Recording not possible, please restart your computer...");
 }
 
-bool ModWave::WaveStopRecording() {
+ModWave::Stopped ModWave::WaveStopRecording() {
     QString reply;
     const int result = device().send("stop capture", reply);
     // A recording an error cut short has stopped all the same: the stop itself worked.
-    told(result == 0 || result == WaveDevice::kCutShort, "Stopping recording failed!", {});
+    const Stopped stopped = result == 0                       ? Stopped::Whole
+                            : result == WaveDevice::kCutShort ? Stopped::CutShort
+                                                              : Stopped::Failed;
+    told(stopped != Stopped::Failed, "Stopping recording failed!", {});
     if (!MidiFileName.isEmpty()) send("stop midi", "Stopping playing midi file failed!");
-    return result != WaveDevice::kCutShort;
+    return stopped;
 }
 
 QString ModWave::localPath(const QString& path) const {

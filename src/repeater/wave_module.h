@@ -34,9 +34,14 @@ public:
     void WaveOpenCapture();
     void WaveSetFormat();
     void WaveStartRecording();
-    // False when an error had already stopped the recording (a full disk, a source or sink that
-    // failed): what was recorded before it is kept, and the caller tells it.
-    bool WaveStopRecording();
+    // How a stop found the recording it ended.
+    enum class Stopped {
+        Whole,
+        CutShort, // an error had stopped it before (a full disk, a source or sink that failed):
+                  // what was recorded up to the error is kept, and the caller tells it
+        Failed    // the stop itself failed (told already): nothing vouches for the recording
+    };
+    Stopped WaveStopRecording();
     // True when the recording reached the file.
     bool WaveSaveRecording(const QString& path);
     void WaveReadStatus();

@@ -785,6 +785,15 @@ TEST_F(LineWriterTest, AReaderThatReadsGetsEveryLineThatFitsAndANoteForEachGap) 
          },
          4,
          {"each 256 KiB or longer", gap}},
+        // The gap holds that line alone: no line fell behind, and its note is still written.
+        {"a gap that holds only a line too long",
+         [](Feed& f) {
+             f.whileHeld({kBound * 4 / 10, kBound - 50, kBound + 1}, true);
+             f.drained();
+             f.lines(2);
+         },
+         4,
+         {"256 KiB or longer"}},
         {"a line as long as the bound, then short lines",
          [&](Feed& f) {
              quiet(f);

@@ -1,6 +1,7 @@
 // What the running program writes to standard error: its own messages and real errors only,
 // unless everything is asked for.
 #include "support/desktop_run.h"
+#include "support/log_lines.h"
 #include "support/qt_printers.h"
 
 #include "app/logging.h"
@@ -209,8 +210,7 @@ TEST(Terminal, OptionsAreReadBeforeAnythingNeedsADisplay) {
 
 TEST(Terminal, HelpWithoutALauncherLeavesTheTerminalQuiet) {
     // What reaches the terminal, in this process.
-    static QStringList shown;
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { shown << text; });
+    LogLines shown;
     // Help pressed on an X11 or Wayland desktop with nothing to open the page: Qt's desktop
     // services write the first line (the suite's own box then says where the page is); the
     // second stands for a real error. (Tests run on the offscreen platform, whose services say
@@ -220,13 +220,13 @@ TEST(Terminal, HelpWithoutALauncherLeavesTheTerminalQuiet) {
         qWarning("tarvelo: Form5.Command12_Click failed: a real error");
     };
     pressHelp();
-    EXPECT_EQ(shown, (QStringList{"Unable to detect a launcher for 'file:///usr/share/tarvelo/help.html'",
-                                  "tarvelo: Form5.Command12_Click failed: a real error"}));
+    EXPECT_EQ(shown.lines(),
+              (QStringList{"Unable to detect a launcher for 'file:///usr/share/tarvelo/help.html'",
+                           "tarvelo: Form5.Command12_Click failed: a real error"}));
     shown.clear();
     quietLibraryChatter();
     pressHelp();
-    EXPECT_EQ(shown, QStringList{"tarvelo: Form5.Command12_Click failed: a real error"});
-    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(shown.lines(), QStringList{"tarvelo: Form5.Command12_Click failed: a real error"});
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // The GStreamer player through a fake sink that runs in real time.
 #include "audio/audio_system.h"
 #include "support/fake_audio.h"
+#include "support/log_lines.h"
 #include "support/qt_printers.h"
+#include "support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,17 +76,6 @@ QString writeMidi(const QString& path, double seconds) {
     return path;
 }
 
-// Polls until `done` holds, for at most a generous deadline; false if it never did.
-bool waitUntil(const std::function<bool()>& done, int deadlineMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > deadlineMs) return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // A sound card that goes away while a file plays: an audio sink that plays a few buffers in real
 // time and then fails as a device that is gone does.
 struct FailingSink {
@@ -117,21 +108,6 @@ void failing_sink_class_init(FailingSinkClass* klass) {
 void failing_sink_init(FailingSink* sink) {
     sink->rendered = 0;
 }
-
-// The lines logged in its scope.
-class LogLines {
-public:
-    LogLines() : previous_(qInstallMessageHandler(&LogLines::keep)) { lines().clear(); }
-    ~LogLines() { qInstallMessageHandler(previous_); }
-    static QStringList& lines() {
-        static QStringList kept;
-        return kept;
-    }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
-    QtMessageHandler previous_;
-};
 
 double secondsSince(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e9;

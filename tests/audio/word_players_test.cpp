@@ -1,6 +1,7 @@
 // Players for words spoken one after another: what reaches the audio system, on fake players.
 #include "audio/word_players.h"
 #include "support/fake_audio.h"
+#include "support/log_lines.h"
 
 #include <QTemporaryDir>
 
@@ -114,6 +115,11 @@ TEST_F(WordPlayersTest, AChangedOrMissingFileIsLoadedAfresh) {
     auto player = words.load(b);
     QFile::remove(b);
     player->run();
+    LogLines log;
     player->commit();
     EXPECT_EQ(player->currentPosition(), player->duration());
+    // Told on standard error, with why.
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].startsWith("Playing " + b + " failed: ")) << log.lines()[0].toStdString();
+    EXPECT_GT(log.lines()[0].size(), ("Playing " + b + " failed: ").size());
 }

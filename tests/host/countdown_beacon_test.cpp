@@ -1,5 +1,6 @@
 // The repeating countdown: its tick, its minutes box's change handling, and each owner's variant.
 #include "support/fixture.h"
+#include "support/log_lines.h"
 
 #include "host/countdown_beacon.h"
 #include "host/host_window.h"
@@ -14,25 +15,6 @@
 #include <optional>
 
 namespace {
-
-// The suite's own lines in the log, caught while one lives.
-class LogLines {
-public:
-    LogLines() : previous_(qInstallMessageHandler(&LogLines::catchLine)) { lines().clear(); }
-    ~LogLines() { qInstallMessageHandler(previous_); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-    static QStringList& lines() {
-        static QStringList caught;
-        return caught;
-    }
-
-private:
-    static void catchLine(QtMsgType, const QMessageLogContext&, const QString& text) {
-        if (text.startsWith("tarvelo:")) lines() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 // Periods a hand-edit can leave in a settings file that are no usable number: no number, one
 // with a decimal comma, none a double holds, an infinity, below zero, past what the count holds.
@@ -310,7 +292,7 @@ TEST_F(CountdownFixture, EachOwnersRowLoadsTheDefaultForAStoredPeriodThatIsNoUsa
     for (const Row& row : kRows) {
         for (const char* bad : kBadPeriods) {
             SCOPED_TRACE(std::string(row.owner) + " " + bad);
-            LogLines log;
+            LogLines log("tarvelo:");
             TestSuite fresh;
             auto& win = fresh.suite->window<BeaconOwner>();
             win.configure(row.options);
@@ -322,8 +304,8 @@ TEST_F(CountdownFixture, EachOwnersRowLoadsTheDefaultForAStoredPeriodThatIsNoUsa
             win.StopClock1->setValue(1);
             EXPECT_EQ(win.BeaconPeriod1->text(), "2");
             EXPECT_EQ(win.BeaconSeconds1->caption(), row.options.reload ? "120" : "10");
-            ASSERT_EQ(LogLines::lines().size(), 1) << LogLines::lines().join("\n").toStdString();
-            EXPECT_TRUE(LogLines::lines()[0].contains("owner.ini: BEACONPERIOD1=" + QString(bad) + " "));
+            ASSERT_EQ(log.lines().size(), 1) << log.lines().join("\n").toStdString();
+            EXPECT_TRUE(log.lines()[0].contains("owner.ini: BEACONPERIOD1=" + QString(bad) + " "));
 
             fresh.advance(125'000);
             EXPECT_EQ(win.actions, 1);
@@ -427,16 +409,16 @@ TEST(WindowCountdowns, EveryStoredPeriodThatIsNoUsableNumberLoadsItsKeysDefault)
         {
             const char* bad = kBadPeriods[turn++ % std::size(kBadPeriods)];
             SCOPED_TRACE(std::string(p.window) + " " + p.key + "=" + bad);
-            LogLines log;
+            LogLines log("tarvelo:");
             TestSuite ts;
             ts.writeSettings(p.file, QString("[SETTINGS]\r\n%1=%2\r\n").arg(p.key, bad));
             ToolWindow* w = ts.suite->windowByName(p.window);
             ASSERT_NE(w, nullptr);
             w->ensureLoaded();
             EXPECT_EQ(w->findControl(p.box)->scriptValue(), p.def);
-            EXPECT_EQ(LogLines::lines().filter(QString(p.key) + "=").size(), 1)
-                << LogLines::lines().join("\n").toStdString();
-            EXPECT_EQ(LogLines::lines().filter(p.file).size(), 1);
+            EXPECT_EQ(log.lines().filter(QString(p.key) + "=").size(), 1)
+                << log.lines().join("\n").toStdString();
+            EXPECT_EQ(log.lines().filter(p.file).size(), 1);
             ts.advance(1000);
             EXPECT_EQ(ts.suite->failureCount(), 0) << ts.suite->statusLine().toStdString();
         }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 struct ScriptedWave {
     QStringList log;
@@ -32,7 +33,7 @@ public:
         if (command == "record capture") s_->mode = "recording";
         if (command.startsWith("play capture")) s_->mode = "playing";
         if (command == "stop capture" || command == "close all") s_->mode = "stopped";
-        if (command == "stop capture" && s_->cutShort) return kCutShort;
+        if (command == "stop capture" && std::exchange(s_->cutShort, false)) return kCutShort;
         if (command == "status capture mode")
             reply = s_->mode + "   ";
         else if (command == "status capture length" || command == "status capture position")

@@ -269,52 +269,70 @@ TEST_F(ParrotTest, AFailedSaveSaysSoAndNothingElse) {
 
 TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
     const QString name = "Radio_from_08-12-2026_20.00.01_to_08-12-2026_20.01.01";
+    using Stopped = ModWave::Stopped;
     struct Case {
         const char* name;
-        bool cutShort;
+        Stopped stop;
         QString recordedMs; // what the device holds at the stop
         bool autoSave;
         bool saveFails;
         QString saved; // the file the save command names; "" = no save
         QStringList messages;
     };
+    const QString cutShortSaved = "Recording was cut short by an error, the part before it has been saved\r\n"
+                                  "Filename: " +
+                                  name + "_cut_short.wav";
     const std::vector<Case> cases = {
         {"whole",
-         false,
+         Stopped::Whole,
          "60000",
          true,
          false,
          name + ".wav",
          {"Recording has been saved\r\nFilename: " + name + ".wav"}},
         {"cut short, saved",
-         true,
+         Stopped::CutShort,
          "20000",
          true,
          false,
          name + "_cut_short.wav",
-         {"Recording was cut short by an error, the part before it has been saved\r\nFilename: " + name +
-          "_cut_short.wav"}},
+         {cutShortSaved}},
         {"cut short, not saved",
-         true,
+         Stopped::CutShort,
          "20000",
          true,
          true,
          name + "_cut_short.wav",
          {"Saving file failed, file name was: " + name + "_cut_short.wav"}},
         {"cut short, manual save",
-         true,
+         Stopped::CutShort,
          "20000",
          false,
          false,
          "",
          {"Recording was cut short by an error\r\nDon't forget to save recording..."}},
         {"cut short before anything was recorded",
-         true,
+         Stopped::CutShort,
          "0",
          true,
          false,
          "",
          {"Recording failed, nothing was recorded!"}},
+        // A stop that failed cannot say the recording is whole.
+        {"the stop fails",
+         Stopped::Failed,
+         "60000",
+         true,
+         false,
+         name + "_cut_short.wav",
+         {"Stopping recording failed!", cutShortSaved}},
+        {"the stop fails, nothing recorded",
+         Stopped::Failed,
+         "0",
+         true,
+         false,
+         "",
+         {"Stopping recording failed!", "Recording failed, nothing was recorded!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,7 +351,8 @@ TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
         settings.optRecordProgrammed->setValue(true);
         ts.advance(2000);
         ASSERT_TRUE(w.ProgRecording);
-        wave->cutShort = c.cutShort;
+        wave->cutShort = c.stop == Stopped::CutShort;
+        if (c.stop == Stopped::Failed) wave->failing << "stop capture";
         wave->length = c.recordedMs;
         if (c.saveFails) wave->failing << "save capture";
         ts.advance(60000);
