@@ -238,6 +238,38 @@ TEST(SoundFilePlacing, CopiesTheDiskMayNotHaveKeptAreNotNamed) {
     EXPECT_GT(again.count, 400);
 }
 
+// A sound file's name that is a link into another folder (maybe another disk) is written there,
+// so that folder is the one to sync: with every sync failing, the copy there is not named either,
+// and the folder of the name is told.
+TEST(SoundFilePlacing, ACopyWrittenThroughALinkIsNamedOnlyOnceTheFolderItStandsInIsSynced) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const QString program = paths.local(ProgramFiles::kFolder);
+    const QString elsewhere = ts.dataDir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere + "/EndNews.wav").constData(),
+                        QFile::encodeName(program + "/EndNews.wav").constData()),
+              0);
+    const std::vector<ProgramFiles::Placement> one = {
+        {ProgramFiles::kFolder, ProgramFiles::defaultSourceDir(), {"EndNews.wav"}}};
+    ProgramFiles::Placed placed;
+    {
+        failing_calls::Arm arm({.syncfsError = EIO});
+        placed = ProgramFiles::place(paths, one, ProgramFiles::Sync::AtTheEnd);
+    }
+    EXPECT_EQ(placed.count, 0);
+    EXPECT_EQ(placed.folders, QStringList{program + " (" + QString::fromLocal8Bit(strerror(EIO)) + ")"});
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(QFileInfo(program + "/EndNews.wav").isSymLink());
+
+    // Once that folder is synced, the copy takes its name there, and the link stays.
+    placed = ProgramFiles::place(paths, one, ProgramFiles::Sync::AtTheEnd);
+    EXPECT_EQ(placed.count, 1);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"EndNews.wav"});
+    EXPECT_TRUE(QFileInfo(program + "/EndNews.wav").isSymLink());
+}
+
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {
     struct Case {
         const char* what;
