@@ -144,6 +144,9 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
             f.ours.insert(name);
             if (!f.present.contains(name.toLower())) {
                 f.present.insert(name.toLower());
+                // A FIFO, a device or a folder the sysop put at the name (or behind a link there)
+                // is theirs, as a file is: left alone, and no reason to give up the folder.
+                if (!notARegularFile(local + "/" + name).isEmpty()) continue;
                 f.copy.push_back({QDir(p.sourceDir).filePath(name),
                                   std::make_unique<StagedFile>(local + "/" + name, kPlaceNaming)});
             }

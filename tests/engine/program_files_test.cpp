@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
 }
 
 // The sysop's links among the sound files: one to their own file is left alone; one whose file is
-// not there yet is filled where it points, and stays a link.
+// not there yet is filled where it points, and stays a link. A FIFO at a name, or behind a link
+// there, is left alone too, and the rest of the folder is placed all the same.
 TEST(SoundFilePlacing, TheSysopsLinksStayLinksAndAreFilledWhereTheyPoint) {
     TestSuite ts;
     const Paths& paths = ts.suite->paths();
@@ -91,10 +93,19 @@ TEST(SoundFilePlacing, TheSysopsLinksStayLinksAndAreFilledWhereTheyPoint) {
     };
     link(mine + "/beacon.wav", program + "/Beacon.wav");
     link(mine + "/warn.wav", program + "/WarnNews.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(program + "/IP.wav").constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mine + "/rf.fifo").constData(), 0666), 0);
+    link(mine + "/rf.fifo", program + "/RF.wav");
 
     const auto placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
     EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
-    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 1);
+    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 3);
+    struct stat st {};
+    for (const QString& fifo : {program + "/IP.wav", mine + "/rf.fifo"}) {
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifo.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(program + "/RF.wav").isSymLink());
     EXPECT_EQ(bytesOf(mine + "/beacon.wav"), "the sysop's own");
     EXPECT_EQ(bytesOf(mine + "/warn.wav"), bytesOf(ProgramFiles::defaultSourceDir() + "/WarnNews.wav"));
     EXPECT_EQ(QFileInfo(program + "/Beacon.wav").symLinkTarget(), mine + "/beacon.wav");
