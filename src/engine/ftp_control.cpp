@@ -225,8 +225,13 @@ bool ftpControl::transfer(bool upload, QString& ReturnResult) {
         local = suite_.paths().local(localFile_);
     } catch (const std::exception&) {
     }
-    const bool ok =
-        upload ? session->upload(local, remoteFile_, ascii_) : session->download(remoteFile_, local, ascii_);
+    QString why;
+    const bool ok = upload ? session->upload(local, remoteFile_, ascii_, &why)
+                           : session->download(remoteFile_, local, ascii_, &why);
+    // The caption says only that it failed; why goes to the sysop's log, naming the file.
+    if (!ok)
+        qWarning().noquote() << "tarvelo:" << local + ":" << (upload ? "the upload of" : "the download to")
+                             << "it failed:" << why;
     if (ok) {
         ShowProgress(4, 4, upload ? "Upload Success, disconnecting." : "Download Success, disconnecting.");
         ReturnResult = upload ? QStringLiteral("upload complete.") : QStringLiteral("download complete.");

@@ -274,10 +274,6 @@ bool Form13::Fexist(const QString& strFile) {
     return info.exists() && !info.isDir();
 }
 
-void Form13::KillFile(const QString& strFile) {
-    if (Fexist(strFile)) QFile::remove(suite().paths().local(strFile));
-}
-
 qint64 Form13::ProbeSize(const QString& address) {
     return suite().network().probeSize(address);
 }
@@ -307,13 +303,24 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     if (CancelRequested) return cleanUp();
 
     const QString local = suite().paths().local(sFileName);
+    // The caption says only "Download Failed": why the file could not be written goes to the
+    // sysop's log.
+    QString why;
+    const auto tell = [&] {
+        qWarning().noquote() << "tarvelo:" << local + ":"
+                             << "the fetched file cannot be written:" << why;
+    };
+    const auto notWritten = [&] {
+        tell();
+        return cleanUp();
+    };
     // What a copy killed while it fetched this file left goes; the partial file of another copy
     // that fetches it now (two nodes sharing the data folder) is its own and stays.
     StagedFile::removeLeftovers(local, kFetchNaming);
     // Last week's news must not play again: an accepted address removes the old copy first. A
     // link the sysop put at the news name stays: its file goes, and the new one comes where it
-    // points.
-    if (Fexist(sFileName) && !QFile::remove(StagedFile::finalFile(local))) return cleanUp();
+    // points. Only a regular file goes; a FIFO or a device there ends the fetch.
+    if (!StagedFile::removeFinalFile(local, &why)) return notWritten();
 
     closeMarkedThisTransfer_ = false;
     const qint64 expectedAtProbe = ProbeSize(sURLfrom);
@@ -328,7 +335,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
 
     QDir().mkpath(QFileInfo(local).absolutePath()); // a fresh data folder has no drive yet
     part = std::make_unique<StagedFile>(local, kFetchNaming);
-    if (!part->create()) return cleanUp();
+    if (!part->create(&why)) return notWritten();
     fetching_ = part.get();
     const auto forget = qScopeGuard([this] { fetching_ = nullptr; });
     qint64 received = 0;
@@ -343,7 +350,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
         if (bProgressBar) ProgressBar(expected, received);
         // The progress step passes through the event loop, where a cancel may have come.
         if (got > 0) {
-            if (!part->write(block.get(), got)) return cleanUp();
+            if (!part->write(block.get(), got, &why)) return notWritten();
         } else {
             more = false;
         }
@@ -353,8 +360,9 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     // Only this copy's own whole file takes the name, and only once it is on the disk: a crash
     // never leaves a short bulletin under it. Whoever's whole file has the name meanwhile (another
     // copy's fetch of the same bulletin) is replaced in one step, never removed first.
-    const bool ok = outcome.complete() && part->sync() &&
-                    part->putInPlace(StagedFile::Put::Replace) == StagedFile::Placed::Yes;
+    const bool ok = outcome.complete() && part->sync(&why) &&
+                    part->putInPlace(StagedFile::Put::Replace, &why) == StagedFile::Placed::Yes;
+    if (outcome.complete() && !ok) tell();
     part->discard();
     return finish(ok);
 }

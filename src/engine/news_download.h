@@ -64,10 +64,10 @@ public:
     void GetURL();
     // Copies the resource at sURLfrom into the local file sFileName ("C:\News1.mp3" or a POSIX
     // path). True only for a complete, good body; a fetch while another transfer runs is
-    // refused with false and changes nothing.
+    // refused with false and changes nothing. A local file that cannot be written is told on
+    // standard error, with why.
     bool DownloadAFile(const QString& sFileName, const QString& sURLfrom, bool bProgressBar);
     bool Fexist(const QString& strFile);
-    void KillFile(const QString& strFile);
     void ProgressBar(qint64 lSize, qint64 lDone);
 
     // The transfer's state; kept across unloads like every variable of the instance.

@@ -76,12 +76,12 @@ Copy copyTo(const QString& source, StagedFile& file, bool syncNow, QString* why)
 // Brings what was written in these folders to the disk: one call per file system rather than
 // one per file. Gives why for each folder whose file system may not have kept what was written
 // there (its sync failed, or it could not be asked to sync).
-std::map<QString, QString> syncFileSystems(const QSet<QString>& folders) {
+std::map<QByteArray, QString> syncFileSystems(const QSet<QByteArray>& folders) {
     const auto error = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     std::map<dev_t, QString> synced; // each file system's why, empty when it kept all
-    std::map<QString, QString> unsynced;
-    for (const QString& folder : folders) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::map<QByteArray, QString> unsynced;
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             unsynced[folder] = error();
             continue;
@@ -144,6 +144,9 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
             f.ours.insert(name);
             if (!f.present.contains(name.toLower())) {
                 f.present.insert(name.toLower());
+                // A FIFO, a device or a folder the sysop put at the name (or behind a link there)
+                // is theirs, as a file is: left alone, and no reason to give up the folder.
+                if (!notARegularFile(local + "/" + name).isEmpty()) continue;
                 f.copy.push_back({QDir(p.sourceDir).filePath(name),
                                   std::make_unique<StagedFile>(local + "/" + name, kPlaceNaming)});
             }
@@ -181,10 +184,11 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
     if (stopped()) return result;
     // The copies stand beside the files they will be (where a link the sysop put there points,
     // which may be another file system): those are the folders to sync.
-    const auto folderOf = [](const Copying* c) { return QFileInfo(c->file->temporaryPath()).path(); };
-    std::map<QString, QString> unsynced;
+    // Named as the file system names them: a link's target need not be UTF-8.
+    const auto folderOf = [](const Copying* c) { return c->file->temporaryFolder(); };
+    std::map<QByteArray, QString> unsynced;
     if (sync == Sync::AtTheEnd && copying.size() > 0) {
-        QSet<QString> touched;
+        QSet<QByteArray> touched;
         for (const auto& [local, f] : folders)
             for (const Copying* c : f.written)
                 touched.insert(folderOf(c));

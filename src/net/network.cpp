@@ -387,7 +387,7 @@ public:
     bool upload(const QString& localPath, const QString& remotePath, bool ascii, QString* error) override {
         if (!connected_) return fail(error, QStringLiteral("not connected"));
         QFile file(localPath);
-        if (!file.open(QIODevice::ReadOnly)) return fail(error, file.errorString());
+        if (QString why; !openRegularFile(file, localPath, &why)) return fail(error, why);
         auto t = make();
         if (!t) return fail(error, QStringLiteral("no transfer could be made"));
         t->setUrl(base_ + QString::fromLatin1(ftpPathPart(remotePath)));

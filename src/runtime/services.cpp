@@ -2,6 +2,7 @@
 
 #include "runtime/output_streams.h"
 #include "runtime/settings_file.h"
+#include "runtime/staged_file.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -43,6 +44,9 @@ InstanceLock::Claim FileInstanceLock::claim() {
     if (claim_) return *claim_;
     const QString folder = QFileInfo(folder_).absoluteFilePath();
     if (QString why; !makeFolder(folder, &why)) return fail(why);
+    // The lock's file is read to learn whether its process lives: a FIFO there would block the
+    // start for good.
+    if (const QString why = notARegularFile(folder + "/" + kFileName); !why.isEmpty()) return fail(why);
     lock_ = std::make_unique<QLockFile>(folder + "/" + kFileName);
     // Age alone never makes a lock stale; one whose process has ended is taken over.
     lock_->setStaleLockTime(0);

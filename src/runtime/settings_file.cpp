@@ -116,9 +116,14 @@ QByteArray IniText::bytes() const {
     return t.toUtf8();
 }
 
-IniText IniText::readFile(const QString& path) {
+IniText IniText::readFile(const QString& path, QString* why) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return IniText();
+    QString failure;
+    if (!openRegularFile(f, path, &failure)) {
+        // No file yet is no failure: the defaults are what a first start has.
+        if (why && QFileInfo(path).exists()) *why = failure;
+        return IniText();
+    }
     return fromBytes(f.readAll());
 }
 
@@ -189,7 +194,7 @@ bool IniText::writeFile(const QString& path, QString* why) const {
 }
 
 SettingsFile::SettingsFile(QString path, int bufferSize)
-    : path_(std::move(path)), buffer_(bufferSize), ini_(IniText::readFile(path_)) {
+    : path_(std::move(path)), buffer_(bufferSize), ini_(IniText::readFile(path_, &readFailure_)) {
     IniText::removeLeftovers(path_);
 }
 

@@ -22,7 +22,9 @@ public:
     static IniText parse(const QString& text);
     // The text of a file's bytes in the encoding its byte order mark names.
     static IniText fromBytes(const QByteArray& bytes);
-    static IniText readFile(const QString& path); // a missing file reads as empty
+    // A missing file reads as empty; so does one that cannot be read (no regular file, no
+    // permission), with why.
+    static IniText readFile(const QString& path, QString* why = nullptr);
 
     // The raw value of key in section, or a null QString when absent.
     QString value(const QString& section, const QString& key) const;
@@ -76,10 +78,14 @@ public:
     bool save();
     const QString& path() const { return path_; }
     const QString& failure() const { return failure_; }
+    // Why the file could not be read (its defaults are used); empty when it was read or is not
+    // there yet.
+    const QString& readFailure() const { return readFailure_; }
 
 private:
     QString path_;
     int buffer_;
+    QString readFailure_; // before ini_, which fills it
     IniText ini_;
     bool dirty_ = false;
     QString failure_;

@@ -1,14 +1,14 @@
 #include "runtime/staged_file.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,12 +26,90 @@ bool fail(QString* why, int error = errno) {
     return false;
 }
 
+bool fail(QString* why, const QString& reason) {
+    if (why) *why = reason;
+    return false;
+}
+
+QString shown(const QByteArray& path) {
+    return QFile::decodeName(path);
+}
+
+// The folder a path stands in, as the kernel resolves it: the text before the last slash.
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+const char* kindOf(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a folder";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFSOCK:
+        return "a socket";
+    case S_IFLNK:
+        return "a link made while the file was written";
+    default:
+        return "no regular file";
+    }
+}
+
+QString notRegular(const QByteArray& path, mode_t mode) {
+    return shown(path) + " is " + QLatin1String(kindOf(mode)) + ", not a regular file";
+}
+
+// True when path names a regular file or nothing; anything else (a FIFO or a device the sysop
+// put there, a folder) is never removed, replaced or opened by a writer, and is told in why.
+// Only the name is looked at: opening a FIFO to learn what it is could block for good.
+bool regularOrAbsent(const QByteArray& path, QString* why, struct stat* found = nullptr) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return errno == ENOENT || fail(why);
+    if (found) *found = st;
+    if (S_ISREG(st.st_mode)) return true;
+    return fail(why, notRegular(path, st.st_mode) + "; it is left as it is");
+}
+
+// The kernel's rule against links planted in shared folders (the one fs.protected_symlinks
+// switches on), kept whatever the machine's setting, since the suite reads links itself: a link
+// in a folder that is both sticky and world-writable is followed only when this process's user
+// or the folder's owner owns it. Anyone may put a link in such a folder, and following one made
+// by another user would let them point the write at any file this user may write.
+bool mayFollow(const QByteArray& link, const struct stat& linkStat, QString* why) {
+    if (linkStat.st_uid == ::geteuid()) return true;
+    const QByteArray folder = folderOf(link);
+    struct stat st {};
+    if (::stat(folder.constData(), &st) != 0) return fail(why);
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((st.st_mode & kShared) != kShared || st.st_uid == linkStat.st_uid) return true;
+    return fail(why, shown(link) + " is a link another user made in the shared folder " + shown(folder) +
+                         "; it is not followed");
+}
+
 bool isTail(QStringView tail) {
     if (tail.size() != kTail) return false;
     for (QChar c : tail)
         if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
     return true;
 }
+
+// copyOf on the bytes of names, so that a file whose name is not UTF-8 has its own copies only.
+bool isCopyOf(const QByteArray& entry, const QByteArray& file, const StagedFile::Naming& naming) {
+    if (!entry.startsWith(file) || entry.size() == file.size()) return false;
+    const QByteArray rest = entry.sliced(file.size());
+    if (!naming.olderSuffix.isEmpty() && rest == QFile::encodeName(naming.olderSuffix)) return true;
+    const QByteArray infix = QFile::encodeName(naming.infix);
+    return !infix.isEmpty() && rest.startsWith(infix) &&
+           isTail(QString::fromLatin1(rest.sliced(infix.size())));
+}
+
+bool removeIfAbandonedFile(const QByteArray& name);
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -60,6 +138,37 @@ Lock takeLock(int fd) {
 
 } // namespace
 
+QString notARegularFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    return ::stat(name.constData(), &st) != 0 || S_ISREG(st.st_mode) ? QString()
+                                                                     : notRegular(name, st.st_mode);
+}
+
+bool openRegularFile(QFile& file, const QString& path, QString* why) {
+    const QByteArray name = QFile::encodeName(path);
+    if (const QString not_ = notARegularFile(path); !not_.isEmpty()) return fail(why, not_);
+    // Looked at again once open: the name may have been given to a FIFO in between, and the open
+    // itself must not wait for a writer.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return fail(why);
+    struct stat st {};
+    QString reason;
+    if (::fstat(fd, &st) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        reason = notRegular(name, st.st_mode);
+    if (!reason.isEmpty()) {
+        ::close(fd);
+        return fail(why, reason);
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(why, file.errorString());
+    }
+    return true;
+}
+
 StagedFile::StagedFile(QString name, Naming naming) : name_(std::move(name)), naming_(std::move(naming)) {}
 
 StagedFile::~StagedFile() {
@@ -71,13 +180,14 @@ bool StagedFile::create(QString* why) {
     // Looked up at each copy: a sysop may make or change the link between two saves.
     target_ = finalFile(name_, why);
     if (target_.isEmpty()) return false;
+    struct stat old {};
+    if (!regularOrAbsent(target_, why, &old)) return false;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray stem = target_ + QFile::encodeName(naming_.infix);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QString tail;
+        QByteArray name = stem;
         for (int i = 0; i < kTail; ++i)
-            tail += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-        const QString temporary = target_ + naming_.infix + tail;
-        const QByteArray name = QFile::encodeName(temporary);
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -91,19 +201,24 @@ bool StagedFile::create(QString* why) {
             continue;
         }
         fd_ = fd;
-        temporary_ = temporary;
+        temporary_ = name;
         // The file keeps the permissions it had; a new one takes those the umask gives.
-        struct stat old {};
-        if (::stat(QFile::encodeName(target_).constData(), &old) == 0 &&
-            ::fchmod(fd, old.st_mode & 07777) != 0) {
+        if (S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
             const int error = errno;
             discard();
             return fail(why, error);
         }
         return true;
     }
-    if (why) *why = QStringLiteral("no temporary copy could be made beside it");
-    return false;
+    return fail(why, QStringLiteral("no temporary copy could be made beside it"));
+}
+
+QString StagedFile::temporaryPath() const {
+    return shown(temporary_);
+}
+
+QByteArray StagedFile::temporaryFolder() const {
+    return folderOf(temporary_);
 }
 
 bool StagedFile::write(const char* bytes, qsizetype size, QString* why) {
@@ -139,17 +254,24 @@ StagedFile::Placed StagedFile::putInPlace(Put how, QString* why) {
         fail(why, ENOENT);
         return Placed::Failed;
     }
-    const QByteArray from = QFile::encodeName(temporary_), to = QFile::encodeName(target_);
+    const QByteArray from = temporary_, to = target_;
+    const QString gone = QStringLiteral("its temporary copy was removed by another start");
     // Only this writer's own file is ever put in place: a name that no longer refers to it (the
     // file was taken for a leftover and the name made anew) is left to whoever made it.
     if (fd_ >= 0 && !namesOpenFile(from, fd_)) {
         closeHandle();
         temporary_.clear();
-        fail(why, ENOENT);
+        fail(why, gone);
         return Placed::Gone;
     }
     int done;
     if (how == Put::Replace) {
+        // What create() found is looked at again: the sysop may have put a FIFO or a device there
+        // since. Never over one; only the moment between this look and the rename is open.
+        if (!regularOrAbsent(to, why)) {
+            discard();
+            return Placed::Failed;
+        }
         // One rename: the final name always names a whole file, the old one or this one.
         done = ::rename(from.constData(), to.constData());
     } else {
@@ -172,57 +294,71 @@ StagedFile::Placed StagedFile::putInPlace(Put how, QString* why) {
     }
     const int error = errno;
     closeHandle();
-    const QString temporary = std::exchange(temporary_, QString());
+    temporary_.clear();
     if (done == 0) return Placed::Yes;
     fail(why, error);
-    if (error == ENOENT && !nameTaken(from))
-        return how == Put::KeepExisting && nameTaken(to) ? Placed::NameTaken : Placed::Gone;
+    if (error == ENOENT && !nameTaken(from)) {
+        if (how == Put::KeepExisting && nameTaken(to)) return Placed::NameTaken;
+        fail(why, gone);
+        return Placed::Gone;
+    }
     ::unlink(from.constData());
     return how == Put::KeepExisting && error == EEXIST ? Placed::NameTaken : Placed::Failed;
 }
 
 void StagedFile::discard() {
     if (temporary_.isEmpty()) return;
-    const QByteArray name = QFile::encodeName(temporary_);
+    const QByteArray& name = temporary_;
     // An open file is removed under its lock, and only while the name is still its own.
     if (fd_ < 0 || namesOpenFile(name, fd_)) ::unlink(name.constData());
     closeHandle();
     temporary_.clear();
 }
 
-QString StagedFile::finalFile(const QString& name, QString* why) {
+QByteArray StagedFile::finalFile(const QString& name, QString* why) {
     if (name.isEmpty()) {
         fail(why, ENOENT);
-        return QString();
+        return QByteArray();
     }
-    QString path = name;
+    // Bytes all the way: a link's text need not be UTF-8, and a round trip through text would
+    // write a file of another name.
+    const QByteArray start = QFile::encodeName(name);
+    QByteArray path = start;
     for (int links = 0;; ++links) {
-        const QByteArray encoded = QFile::encodeName(path);
         struct stat st {};
         // Anything but a link (a file, nothing yet, a folder in the way) is for the writer's own
         // calls to meet, with their own why.
-        if (::lstat(encoded.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
         if (links == kMostLinks) {
             fail(why, ELOOP);
-            return QString();
+            return QByteArray();
         }
+        if (!mayFollow(path, st, why)) return QByteArray();
         // A link's text is shorter than PATH_MAX on Linux; a longer answer was cut.
         char to[PATH_MAX];
-        const ssize_t n = ::readlink(encoded.constData(), to, sizeof to);
+        const ssize_t n = ::readlink(path.constData(), to, sizeof to);
         if (n < 0 || n == ssize_t(sizeof to)) {
             fail(why, n < 0 ? errno : ENAMETOOLONG);
-            return QString();
+            return QByteArray();
         }
         // A relative link is relative to the folder the link stands in; the text is kept as it is
         // (no ".." taken out), since the folders on the way may be links themselves.
-        const QString target = QFile::decodeName(QByteArray(to, qsizetype(n)));
-        path = target.startsWith('/') ? target : QFileInfo(path).path() + "/" + target;
+        const QByteArray target(to, qsizetype(n));
+        path = target.startsWith('/') ? target : folderOf(path) + '/' + target;
     }
-    if (path != name && !QFileInfo(QFileInfo(path).path()).isDir()) {
-        if (why) *why = name + " is a link to " + path + ", in a folder that does not exist";
-        return QString();
+    struct stat folder {};
+    if (path != start && (::stat(folderOf(path).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        fail(why, name + " is a link to " + shown(path) + ", in a folder that does not exist");
+        return QByteArray();
     }
     return path;
+}
+
+bool StagedFile::removeFinalFile(const QString& name, QString* why) {
+    const QByteArray file = finalFile(name, why);
+    struct stat st {};
+    if (file.isEmpty() || !regularOrAbsent(file, why, &st)) return false;
+    return !S_ISREG(st.st_mode) || ::unlink(file.constData()) == 0 || errno == ENOENT || fail(why);
 }
 
 QString StagedFile::copyOf(QStringView entry, const Naming& naming) {
@@ -237,15 +373,39 @@ QString StagedFile::copyOf(QStringView entry, const Naming& naming) {
 }
 
 bool StagedFile::removeIfAbandoned(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    // Never through a link, never anything but a regular file, never blocking on a device.
-    // Opened for writing where it can be, as a lock on NFS asks; a file the sysop made read-only
-    // is still locked here.
+    return removeIfAbandonedFile(QFile::encodeName(path));
+}
+
+void StagedFile::removeLeftovers(const QString& name, const Naming& naming) {
+    const QByteArray target = finalFile(name);
+    if (target.isEmpty()) return;
+    const QByteArray folder = folderOf(target);
+    const QByteArray own = target.sliced(target.lastIndexOf('/') + 1);
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries) return;
+    QList<QByteArray> copies;
+    while (const dirent* e = ::readdir(entries)) {
+        const QByteArray entry(e->d_name);
+        if (isCopyOf(entry, own, naming)) copies << folder + '/' + entry;
+    }
+    ::closedir(entries);
+    for (const QByteArray& copy : copies)
+        removeIfAbandonedFile(copy);
+}
+
+namespace {
+
+bool removeIfAbandonedFile(const QByteArray& name) {
+    // Never through a link, never anything but a regular file: what is no regular file by its
+    // name is not even opened (opening a device may act on it). Opened without blocking, for
+    // writing where it can be, as a lock on NFS asks; a file the sysop made read-only is still
+    // locked here.
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = ::open(name.constData(), O_RDWR | kFlags);
     if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | kFlags);
     if (fd < 0) return false;
-    struct stat st {};
     bool removed = false;
     // Its lock taken, the name is checked again: the file may have been put in place meanwhile,
     // and a new file made under the name.
@@ -256,13 +416,4 @@ bool StagedFile::removeIfAbandoned(const QString& path) {
     return removed;
 }
 
-void StagedFile::removeLeftovers(const QString& name, const Naming& naming) {
-    const QString target = finalFile(name);
-    if (target.isEmpty()) return;
-    const QFileInfo file(target);
-    const QString own = file.fileName();
-    const QDir folder = file.absoluteDir();
-    for (const QString& entry :
-         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
-        if (copyOf(entry, naming) == own) removeIfAbandoned(folder.filePath(entry));
-}
+} // namespace

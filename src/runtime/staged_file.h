@@ -14,11 +14,32 @@
 //
 // A final name that is a symbolic link (a sysop who links a bulletin into the node program's
 // folder) stays a link, for every writer alike: the file is written where the link points,
-// through a chain of links, and its temporary copies and leftovers are beside that file. A link
-// that leads nowhere a file can be written (a loop, a folder that does not exist) is a failure
-// with why, never a reason to replace the link.
+// through a chain of links, and its temporary copies and leftovers are beside that file. A link's
+// text is kept as the bytes it holds, so a name that is not UTF-8 (made on an older system) is
+// the name written. A link that leads nowhere a file can be written (a loop, a folder that does
+// not exist) is a failure with why, never a reason to replace the link.
+//
+// Only a regular file is ever replaced: a FIFO, a device, a socket or a folder at the final name
+// or behind a link there (a bulletin "switched off" with a link to /dev/null) makes the write
+// fail with why, and is left as it is; none is ever opened. A link is followed only where the
+// kernel's rule against links planted in shared folders would follow it, whatever the machine's
+// fs.protected_symlinks says: in a folder that is sticky and world-writable (such as /tmp), only
+// a link owned by this process's user or by the folder's owner.
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
+
+class QFile;
+
+// A file the sysop controls (a settings file, the lock file, a file to send) is read only when it
+// is a regular file: a FIFO that nobody writes would block its open for good, and opening a device
+// may act on it. Both look at what path names (through links) without opening it.
+// Why path is no regular file ("... is a FIFO, not a regular file"); empty for a regular file or
+// for nothing there.
+QString notARegularFile(const QString& path);
+// Opens path for reading, never blocking: false, with why, when it cannot be opened or is no
+// regular file.
+bool openRegularFile(QFile& file, const QString& path, QString* why = nullptr);
 
 class StagedFile {
 public:
@@ -65,13 +86,20 @@ public:
     void discard();
 
     int handle() const { return fd_; }
-    const QString& temporaryPath() const { return temporary_; }
+    // The temporary file's name as the file system holds it, and as text for messages.
+    const QByteArray& temporaryFile() const { return temporary_; }
+    QByteArray temporaryFolder() const;
+    QString temporaryPath() const;
 
-    // The file a writer of name writes: where the symbolic link there points, through a chain of
-    // links; name itself when it is no link. Empty, with why, when the chain leads nowhere a file
-    // can be written: a loop (or a chain longer than the system follows), a link into a folder
-    // that does not exist.
-    static QString finalFile(const QString& name, QString* why = nullptr);
+    // The file a writer of name writes, as the file system names it: where the symbolic link there
+    // points, through a chain of links; name itself when it is no link. Empty, with why, when the
+    // chain leads nowhere a file can be written: a loop (or a chain longer than the system
+    // follows), a link into a folder that does not exist, a link planted in a shared folder.
+    static QByteArray finalFile(const QString& name, QString* why = nullptr);
+    // Removes the file a writer of name writes (where a link there points), when it is a regular
+    // file: the link stays. True when no file is there afterwards; false, with why, for anything
+    // that is not a regular file (a folder, a FIFO, a device), which is left as it is.
+    static bool removeFinalFile(const QString& name, QString* why = nullptr);
     // The name of the file an entry of a folder is a temporary copy of, in this naming; empty
     // when it is none (nothing of the sysop's that merely ends so is ever taken for one).
     static QString copyOf(QStringView entry, const Naming& naming);
@@ -84,8 +112,8 @@ public:
 private:
     void closeHandle();
     QString name_;
-    QString target_; // finalFile(name_), found by create()
+    QByteArray target_; // finalFile(name_), found by create()
     Naming naming_;
-    QString temporary_;
+    QByteArray temporary_;
     int fd_ = -1;
 };

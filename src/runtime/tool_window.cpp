@@ -520,6 +520,10 @@ QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, 
 
 void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting>& table, int buffer) {
     SettingsFile file(settingsPath(bareName), buffer);
+    if (!file.readFailure().isEmpty() &&
+        defaultsLogged_.insert(file.path() + "|" + file.readFailure()).second)
+        qWarning().noquote() << "tarvelo:" << file.path() + ":"
+                             << file.readFailure() + "; the defaults are used";
     for (const auto& s : table) {
         QString value = file.read(s.key, s.def);
         if (s.check) {

@@ -4,6 +4,7 @@
 // pseudo-terminal), its output pipe and its process.
 #include "app/stop_signals.h"
 #include "support/exec_image.h"
+#include "support/hold_open.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -47,6 +48,7 @@ public:
                  << "script";
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        holdOpens(env);
         const ExecImage image(args, env);
         const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
 
@@ -281,9 +283,9 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
     const qint64 graceMs = StopSignals::kGraceSeconds * 1000;
     struct Case {
         const char* name;
-        // A settings file made a named pipe that no one writes: the window thread waits in its
-        // reading. The main window's is read as the end saves it, after the release; the timed
-        // bans' as that window first loads, so that the end cannot even begin.
+        // A settings file whose opening is held (as on a disk that stops answering): the window
+        // thread waits there. The main window's is read as the end saves it, after the release;
+        // the timed bans' as that window first loads, so that the end cannot even begin.
         const char* heldBy;
         QByteArray command; // what reads it, besides the end
         bool hungBeforeTheRelease;
@@ -300,7 +302,7 @@ TEST(StopSignals, ASignalAfterTheGraceEndsAtOnceButNeverBeforeTheRelease) {
         ASSERT_TRUE(p.started());
         p.type(kRaiseRts);
         ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
-        const QByteArray heldBy = QFile::encodeName(settings + "/" + c.heldBy);
+        const QByteArray heldBy = QFile::encodeName(settings + "/" + c.heldBy + kHoldSuffix);
         QFile::remove(settings + "/" + c.heldBy);
         ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
         p.type(c.command);

@@ -6,6 +6,7 @@
 #include "app/stop_signals.h"
 #include "runtime/output_streams.h"
 #include "support/exec_image.h"
+#include "support/hold_open.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,6 +64,7 @@ public:
                                settings,       "--data-dir",   data_.path()};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        holdOpens(env);
         const ExecImage image(args, env);
         const QByteArray errPath = QFile::encodeName(data_.filePath("stderr.txt"));
 
@@ -352,10 +354,11 @@ TEST(StoppedOutput, ASignalAfterTheGraceLetsTheReleasesReportsOutWithinTheEndsBo
         ASSERT_TRUE(p.started());
         p.type("click Form22.Option6\ncarrier on\n");
         ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
-        // The settings file a named pipe that no one writes: whoever reads it waits there. The
-        // timed bans' is read as that window first loads, the main window's as the end saves it.
+        // The settings file's opening held (as on a disk that stops answering): whoever reads it
+        // waits there. The timed bans' is read as that window first loads, the main window's as
+        // the end saves it.
         const QString heldFile = c.beforeTheRelease ? "ban.ini" : "quobrin.ini";
-        const QByteArray heldBy = QFile::encodeName(settings + "/" + heldFile);
+        const QByteArray heldBy = QFile::encodeName(settings + "/" + heldFile + kHoldSuffix);
         QFile::remove(settings + "/" + heldFile);
         ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
         // Its reader is there once the program has come that far.

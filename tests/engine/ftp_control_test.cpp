@@ -1,5 +1,6 @@
 // The FTP transfer control on the scripted network: outcomes with their texts, percents and
 // colours, the stored properties, the property-changed notifications and the resize.
+#include "error_lines.h"
 #include "support/fixture.h"
 
 #include "engine/ftp_control.h"
@@ -87,7 +88,17 @@ TEST_F(FtpControlTest, OutcomesShowTheirTextsPercentsAndColours) {
             f.write("local news");
         }
         QString result = "untouched";
+        ErrorLines errors;
         EXPECT_EQ(k.upload ? fresh.ftp_Upload_quick(result) : fresh.ftp_Download_quick(result), k.result);
+        // The texts say only that it failed: one line on standard error names the file and why.
+        if (k.fault == File) {
+            EXPECT_EQ(ErrorLines::caught(),
+                      QStringList{"tarvelo: " +
+                                  ts.dataDir.filePath(k.upload ? "drive_c/absent.mp3" : "drive_c/news.mp3") +
+                                  ": " +
+                                  (k.upload ? "the upload of it failed: cannot read the local file"
+                                            : "the download to it failed: no such file")});
+        }
         EXPECT_EQ(result, k.returnResult);
         EXPECT_EQ(fresh.lblStatusCaption(), k.status);
         EXPECT_EQ(fresh.progressValue(), k.percent);

@@ -1,5 +1,6 @@
 // The news download window on the scripted network and virtual time: the transfer and its
 // outcomes, the progress and speed texts, runs, buttons, the two schedules, cancel and close.
+#include "error_lines.h"
 #include "support/failing_calls.h"
 #include "support/fixture.h"
 
@@ -9,6 +10,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -176,7 +183,7 @@ TEST_F(NewsDownloadTest, LocalFileFailuresAndLeftovers) {
     const QString posix = ts.dataDir.filePath("elsewhere.mp3");
     EXPECT_TRUE(f.DownloadAFile(posix, kUrl2, true));
     EXPECT_TRUE(f.Fexist(posix));
-    f.KillFile(posix);
+    ASSERT_TRUE(QFile::remove(posix));
     EXPECT_FALSE(f.Fexist(posix));
     EXPECT_FALSE(f.Fexist("C:\\News2.mp3")); // a folder is no file
 }
@@ -222,6 +229,86 @@ TEST_F(NewsDownloadTest, ALinkAtTheNewsNameStaysALinkAcrossFetches) {
         EXPECT_EQ(content(1), step.bulletin);
         EXPECT_EQ(driveEntries(), QStringList{"News1.mp3"});
         EXPECT_EQ(nodeFiles(), step.result ? QStringList{"bulletin.mp3"} : QStringList{});
+    }
+}
+
+// Whatever keeps the fetched file from its name, the caption stays "Download Failed" and one line
+// on standard error names the file and why; a FIFO or a device the sysop put at the name, or
+// behind a link there, is left as it is.
+TEST_F(NewsDownloadTest, EveryLocalFileFailureIsToldWithItsReasonAndNoNodeIsReplaced) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QByteArray& name, const QByteArray& node)> lay; // false: cannot here
+        QString why;                                                             // part of the reason told
+        failing_calls::Armed arm;                                                // calls that fail meanwhile
+    };
+    const auto fifo = [](const QByteArray&, const QByteArray& node) {
+        return ::mkfifo(node.constData(), 0666) == 0;
+    };
+    const auto linked = [](auto make) {
+        return [make](const QByteArray& name, const QByteArray& node) {
+            return make(name, node) && ::symlink(node.constData(), name.constData()) == 0;
+        };
+    };
+    const Case cases[] = {
+        {"a FIFO at the name",
+         [](const QByteArray& name, const QByteArray&) { return ::mkfifo(name.constData(), 0666) == 0; },
+         "is a FIFO, not a regular file",
+         {}},
+        {"a link to a FIFO", linked(fifo), "is a FIFO, not a regular file", {}},
+        {"a link to a character device",
+         linked([](const QByteArray&, const QByteArray& node) {
+             return ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         }),
+         "is a character device, not a regular file",
+         {}},
+        {"a loop of links",
+         [](const QByteArray& name, const QByteArray& node) {
+             return ::symlink(name.constData(), node.constData()) == 0 &&
+                    ::symlink(node.constData(), name.constData()) == 0;
+         },
+         QString::fromLocal8Bit(strerror(ELOOP)),
+         {}},
+        {"a link into a folder that does not exist",
+         [](const QByteArray& name, const QByteArray& node) {
+             return ::symlink((node + "/gone/News1.mp3").constData(), name.constData()) == 0;
+         },
+         "in a folder that does not exist",
+         {}},
+        {"a disk that cannot keep it",
+         [](const QByteArray&, const QByteArray&) { return true; },
+         QString::fromLocal8Bit(strerror(EIO)),
+         {.fsyncError = EIO}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray name = QFile::encodeName(local(1)),
+                         node = QFile::encodeName(ts.dataDir.filePath("node"));
+        ::unlink(name.constData());
+        ::unlink(node.constData());
+        if (!c.lay(name, node)) {
+            std::cerr << c.what << " cannot be made here: " << strerror(errno) << "\n";
+            continue;
+        }
+        struct stat before {};
+        ::lstat(node.constData(), &before);
+        const QStringList driveBefore = QDir(drive()).entryList(QDir::Files | QDir::System, QDir::Name);
+        f.txtURL11->setText(kUrl1);
+        ErrorLines errors;
+        {
+            failing_calls::Arm arm(c.arm);
+            f.Command12->click();
+        }
+        EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  ")) << f.Check1->caption().toStdString();
+        ASSERT_EQ(ErrorLines::caught().size(), 1) << ErrorLines::caught().join("\n").toStdString();
+        const QString line = ErrorLines::caught().first();
+        EXPECT_TRUE(line.startsWith("tarvelo: " + local(1) + ": ")) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.why)) << line.toStdString();
+        struct stat after {};
+        ::lstat(node.constData(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(QDir(drive()).entryList(QDir::Files | QDir::System, QDir::Name), driveBefore);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,7 +79,8 @@ TEST(SoundFilePlacing, KeepsTheSysopsFilesAndFoldersWhateverTheirLetterCase) {
 }
 
 // The sysop's links among the sound files: one to their own file is left alone; one whose file is
-// not there yet is filled where it points, and stays a link.
+// not there yet is filled where it points, and stays a link. A FIFO at a name, or behind a link
+// there, is left alone too, and the rest of the folder is placed all the same.
 TEST(SoundFilePlacing, TheSysopsLinksStayLinksAndAreFilledWhereTheyPoint) {
     TestSuite ts;
     const Paths& paths = ts.suite->paths();
@@ -91,10 +93,19 @@ TEST(SoundFilePlacing, TheSysopsLinksStayLinksAndAreFilledWhereTheyPoint) {
     };
     link(mine + "/beacon.wav", program + "/Beacon.wav");
     link(mine + "/warn.wav", program + "/WarnNews.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(program + "/IP.wav").constData(), 0666), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(mine + "/rf.fifo").constData(), 0666), 0);
+    link(mine + "/rf.fifo", program + "/RF.wav");
 
     const auto placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
     EXPECT_TRUE(placed.folders.isEmpty()) << placed.message().toStdString();
-    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 1);
+    EXPECT_EQ(placed.count, ProgramFiles::names().size() - 3);
+    struct stat st {};
+    for (const QString& fifo : {program + "/IP.wav", mine + "/rf.fifo"}) {
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifo.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(program + "/RF.wav").isSymLink());
     EXPECT_EQ(bytesOf(mine + "/beacon.wav"), "the sysop's own");
     EXPECT_EQ(bytesOf(mine + "/warn.wav"), bytesOf(ProgramFiles::defaultSourceDir() + "/WarnNews.wav"));
     EXPECT_EQ(QFileInfo(program + "/Beacon.wav").symLinkTarget(), mine + "/beacon.wav");
@@ -236,6 +247,38 @@ TEST(SoundFilePlacing, CopiesTheDiskMayNotHaveKeptAreNotNamed) {
     EXPECT_TRUE(again.folders.isEmpty()) << again.message().toStdString();
     EXPECT_EQ(again.count, filesBelow(paths.driveRoot()).size());
     EXPECT_GT(again.count, 400);
+}
+
+// A sound file's name that is a link into another folder (maybe another disk) is written there,
+// so that folder is the one to sync: with every sync failing, the copy there is not named either,
+// and the folder of the name is told.
+TEST(SoundFilePlacing, ACopyWrittenThroughALinkIsNamedOnlyOnceTheFolderItStandsInIsSynced) {
+    TestSuite ts;
+    const Paths& paths = ts.suite->paths();
+    const QString program = paths.local(ProgramFiles::kFolder);
+    const QString elsewhere = ts.dataDir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere + "/EndNews.wav").constData(),
+                        QFile::encodeName(program + "/EndNews.wav").constData()),
+              0);
+    const std::vector<ProgramFiles::Placement> one = {
+        {ProgramFiles::kFolder, ProgramFiles::defaultSourceDir(), {"EndNews.wav"}}};
+    ProgramFiles::Placed placed;
+    {
+        failing_calls::Arm arm({.syncfsError = EIO});
+        placed = ProgramFiles::place(paths, one, ProgramFiles::Sync::AtTheEnd);
+    }
+    EXPECT_EQ(placed.count, 0);
+    EXPECT_EQ(placed.folders, QStringList{program + " (" + QString::fromLocal8Bit(strerror(EIO)) + ")"});
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(QFileInfo(program + "/EndNews.wav").isSymLink());
+
+    // Once that folder is synced, the copy takes its name there, and the link stays.
+    placed = ProgramFiles::place(paths, one, ProgramFiles::Sync::AtTheEnd);
+    EXPECT_EQ(placed.count, 1);
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::Files | QDir::Hidden), QStringList{"EndNews.wav"});
+    EXPECT_TRUE(QFileInfo(program + "/EndNews.wav").isSymLink());
 }
 
 TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {

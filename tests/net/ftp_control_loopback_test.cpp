@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +47,26 @@ TEST(FtpControlLoopback, MovesFilesBothWaysAndReportsFailures) {
     EXPECT_FALSE(c.ftp_Download_quick(result));
     EXPECT_EQ(c.Label1Caption(), " >>>> FAILED <<<< ");
     EXPECT_EQ(readFile(ts.dataDir.filePath("drive_c/down.mp3")), QByteArray(50000, 'r'));
+
+    // A FIFO the sysop put at the local name, or behind a link there, is neither replaced nor
+    // opened, for a download or an upload: both fail and leave it as it is.
+    const QByteArray fifo = QFile::encodeName(ts.dataDir.filePath("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+    ASSERT_EQ(
+        ::symlink(fifo.constData(), QFile::encodeName(ts.dataDir.filePath("drive_c/linked.mp3")).constData()),
+        0);
+    c.set_ftp_remote_filename("/news.mp3");
+    for (const QString& name : {QStringLiteral("C:\\linked.mp3"), QFile::decodeName(fifo)}) {
+        SCOPED_TRACE(name.toStdString());
+        c.set_ftp_local_filename(name);
+        EXPECT_FALSE(c.ftp_Download_quick(result));
+        EXPECT_FALSE(c.ftp_Upload_quick(result));
+        struct stat st {};
+        ASSERT_EQ(::lstat(fifo.constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    EXPECT_EQ(QDir(ts.dataDir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+              QStringList{"fifo"});
 
     c.set_ftp_password("wrong");
     EXPECT_FALSE(c.ftp_Download_quick(result));

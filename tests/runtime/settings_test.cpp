@@ -7,6 +7,15 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -418,4 +427,73 @@ TEST(SettingsFileName, AnExactNameComesFirstThenTheFirstInNameOrder) {
     EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("BAN.ini"));
     touch("ban.ini");
     EXPECT_EQ(SettingsFile::locate(dir.path(), "ban.ini"), dir.filePath("ban.ini"));
+}
+
+// A settings file that is no regular file (a FIFO nobody writes, a link to one, a device) reads
+// as one that cannot be read: the defaults, with why, and never an open that waits for a writer.
+// A save never replaces it.
+TEST(SettingsFile, ASettingsFileThatIsNoRegularFileGivesTheDefaultsAndIsNeverReplaced) {
+    struct Case {
+        const char* what;
+        bool link;
+        bool fifo; // else /dev/null's numbers
+        const char* kind;
+    } const cases[] = {
+        {"a FIFO", false, true, "a FIFO"},
+        {"a link to a FIFO", true, true, "a FIFO"},
+        {"a character device", false, false, "a character device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("breviskd.ini");
+        const QByteArray node = QFile::encodeName(c.link ? dir.filePath("elsewhere") : path);
+        if (c.fifo ? ::mkfifo(node.constData(), 0666) != 0
+                   : ::mknod(node.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            std::cerr << c.what << " cannot be made here: " << strerror(errno) << "\n";
+            continue;
+        }
+        if (c.link) {
+            ASSERT_EQ(::symlink("elsewhere", QFile::encodeName(path).constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(node.constData(), &before), 0);
+        // A writer that gives the FIFO settings of its own once a reader opens it: a reader that
+        // waited for it would read them; one that never opens it leaves the writer waiting until
+        // the test lets it go.
+        std::thread writer;
+        if (c.fifo)
+            writer = std::thread([node] {
+                const int fd = ::open(node.constData(), O_WRONLY);
+                if (fd < 0) return;
+                const char text[] = "[SETTINGS]\nA=from the FIFO\n";
+                [[maybe_unused]] const ssize_t n = ::write(fd, text, sizeof text - 1);
+                ::close(fd);
+            });
+
+        SettingsFile f(path);
+        const QString value = f.read("A", "default");
+        if (c.fifo) {
+            const int letGo = ::open(node.constData(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            ::close(letGo);
+        }
+        EXPECT_EQ(value, "default");
+        EXPECT_TRUE(f.readFailure().contains(QString(c.kind) + ", not a regular file"))
+            << f.readFailure().toStdString();
+
+        f.write("A", "new");
+        EXPECT_FALSE(f.save());
+        EXPECT_TRUE(f.failure().contains(c.kind)) << f.failure().toStdString();
+        struct stat after {};
+        ASSERT_EQ(::lstat(node.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                  c.link ? 2 : 1)
+            << "no temporary copy stays";
+    }
+    // No file yet is no failure.
+    QTemporaryDir dir;
+    EXPECT_EQ(SettingsFile(dir.filePath("none.ini")).readFailure(), QString());
 }

@@ -1,8 +1,9 @@
 // Files written beside their final name: a writer's own temporary file is never taken for a
 // leftover and an abandoned one is, and on a file system that keeps no locks none is; the final
 // name is taken whole, over a file or never over one, also where the file system cannot rename
-// without replacing; a link at the final name stays a link and is written through; every road
-// closes the file.
+// without replacing; a link at the final name stays a link and is written through, by its bytes,
+// and only where a shared folder allows it; nothing but a regular file is ever replaced; every
+// road closes the file.
 #include "support/failing_calls.h"
 
 #include "runtime/settings_file.h"
@@ -11,8 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -133,12 +143,15 @@ TEST(StagedFile, EveryRoadClosesTheFileAndLeavesNoTemporaryName) {
         EXPECT_FALSE(ini.writeFile(target, &why));
         EXPECT_EQ(why, QString::fromLocal8Bit(strerror(EIO)));
     }
-    // A name that cannot be taken (a folder stands there), a copy given up, a copy never placed.
+    // A name that cannot be taken (a folder comes there while the file is written, or stands
+    // there from the start), a copy given up, a copy never placed.
     {
         StagedFile blocked(dir.filePath("sub"), kNaming);
-        ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
         ASSERT_TRUE(blocked.create());
+        ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
         EXPECT_EQ(blocked.putInPlace(StagedFile::Put::Replace), StagedFile::Placed::Failed);
+        StagedFile refused(dir.filePath("sub"), kNaming);
+        EXPECT_FALSE(refused.create());
         StagedFile givenUp(target, kNaming), dropped(target, kNaming);
         ASSERT_TRUE(givenUp.create());
         ASSERT_TRUE(dropped.create());
@@ -278,5 +291,243 @@ TEST(StagedFile, ALinkAtTheFinalNameIsWrittenThroughAndStays) {
         if (!c.written.isEmpty() && !nodeAfter.contains(c.written)) nodeAfter << c.written;
         nodeAfter.sort();
         EXPECT_EQ(entries(node.path()), nodeAfter);
+    }
+}
+
+namespace {
+
+// What is at a name, as the file system has it.
+struct Node {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    mode_t type = 0;
+    bool operator==(const Node&) const = default;
+};
+
+Node nodeAt(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, mode_t(st.st_mode & S_IFMT)};
+}
+
+// The names of a folder as the file system holds them: bytes, not text.
+QList<QByteArray> rawEntries(const QByteArray& folder) {
+    QList<QByteArray> names;
+    DIR* d = ::opendir(folder.constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d))
+        if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0) names << QByteArray(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void symlinkAt(const QByteArray& to, const QByteArray& at) {
+    ASSERT_EQ(::symlink(to.constData(), at.constData()), 0) << at.constData();
+}
+
+} // namespace
+
+// A FIFO, a device, a socket or a folder at the final name or behind a link there is never removed,
+// replaced or opened, by any writer and however it is put; the write fails and says what it is.
+// The file may also come there after the copy was made: the put looks again.
+TEST(StagedFile, NothingButARegularFileIsEverReplacedOrRemoved) {
+    using Put = StagedFile::Put;
+    using Placed = StagedFile::Placed;
+    struct Kind {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    };
+    const Kind kinds[] = {
+        {"a FIFO", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0666) == 0; }},
+        // /dev/null's own numbers: what a sysop links a file to in order to switch it off.
+        {"a character device",
+         [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+        {"a socket",
+         [](const QByteArray& p) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (size_t(p.size()) >= sizeof address.sun_path) return false;
+             std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(s);
+             return bound;
+         }},
+        {"a folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0777) == 0; }},
+    };
+    struct Where {
+        const char* what;
+        bool link;
+    } const places[] = {{"at the name", false}, {"behind a link", true}};
+    struct When {
+        const char* what;
+        bool afterCreate; // the node comes while the copy is written
+        Put how;
+    } const whens[] = {
+        {"there from the start", false, Put::Replace},
+        {"there from the start, never over a file", false, Put::KeepExisting},
+        {"made while the copy is written", true, Put::Replace},
+        {"made while the copy is written, never over a file", true, Put::KeepExisting},
+    };
+    for (const Kind& kind : kinds)
+        for (const Where& where : places)
+            for (const When& when : whens) {
+                SCOPED_TRACE(std::string(kind.what) + " " + where.what + ", " + when.what);
+                QTemporaryDir dir;
+                const QString name = dir.filePath("N1.mp3");
+                const QByteArray node = QFile::encodeName(where.link ? dir.filePath("node") : name);
+                if (where.link) symlinkAt("node", QFile::encodeName(name));
+                // A container without the right to make device nodes: that kind is left out.
+                if (!when.afterCreate && !kind.make(node)) {
+                    std::cerr << kind.what << " cannot be made here: " << strerror(errno) << "\n";
+                    continue;
+                }
+                const QList<QByteArray> before = rawEntries(QFile::encodeName(dir.path()));
+
+                StagedFile file(name, kNaming);
+                QString why;
+                const bool created = file.create(&why);
+                EXPECT_EQ(created, when.afterCreate) << why.toStdString();
+                if (created) {
+                    ASSERT_TRUE(file.write("new", 3));
+                    ASSERT_TRUE(file.sync());
+                    if (!kind.make(node)) continue;
+                    const Placed placed = file.putInPlace(when.how, &why);
+                    // Never over a file, a node there only has the name.
+                    EXPECT_EQ(placed, when.how == Put::Replace ? Placed::Failed : Placed::NameTaken);
+                }
+                const Node made = nodeAt(node);
+                if (when.how == Put::Replace || !created) {
+                    EXPECT_TRUE(why.contains(QString(kind.what) + ", not a regular file"))
+                        << why.toStdString();
+                }
+                // The news fetch removes the old copy first: not this.
+                QString removeWhy;
+                EXPECT_FALSE(StagedFile::removeFinalFile(name, &removeWhy));
+                EXPECT_TRUE(removeWhy.contains(kind.what)) << removeWhy.toStdString();
+                EXPECT_EQ(nodeAt(node), made) << "the node is as it was";
+                EXPECT_NE(made.type, mode_t(S_IFREG));
+                if (where.link) {
+                    EXPECT_EQ(nodeAt(QFile::encodeName(name)).type, mode_t(S_IFLNK));
+                }
+                QList<QByteArray> after = rawEntries(QFile::encodeName(dir.path()));
+                if (when.afterCreate) {
+                    QList<QByteArray> expected = before;
+                    expected << (where.link ? "node" : "N1.mp3");
+                    std::sort(expected.begin(), expected.end());
+                    EXPECT_EQ(after, expected) << "no temporary copy stays";
+                } else {
+                    EXPECT_EQ(after, before) << "no temporary copy stays";
+                }
+            }
+}
+
+// A link's text is the bytes it holds: a target named on an older system (Latin-1, no UTF-8) is
+// the file written and the file removed, and its leftovers are its own, not those of a name that
+// reads the same once decoded.
+TEST(StagedFile, ALinksTextIsKeptAsTheBytesItHolds) {
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    const QByteArray folder = root + "/caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0777), 0);
+    const QByteArray target = folder + "/bulletin\xe9.mp3";
+    const QByteArray other = folder + "/bulletin\xe8.mp3"; // decodes to the same text as target
+    const QString name = dir.filePath("News1.mp3");
+    symlinkAt("caf\xe9/bulletin\xe9.mp3", QFile::encodeName(name));
+    // What a killed writer left beside each of the two.
+    for (const QByteArray& file : {target, other}) {
+        const QByteArray left = file + ".tarvelo-test-Ab12Z9";
+        const int fd = ::open(left.constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+
+    StagedFile::removeLeftovers(name, kNaming);
+    EXPECT_EQ(rawEntries(folder), QList<QByteArray>({"bulletin\xe8.mp3.tarvelo-test-Ab12Z9"}));
+
+    const auto save = [&](const QByteArray& bytes) {
+        StagedFile file(name, kNaming);
+        QString why;
+        ASSERT_TRUE(file.create(&why)) << why.toStdString();
+        EXPECT_TRUE(file.temporaryFile().startsWith(target));
+        ASSERT_TRUE(file.write(bytes.constData(), bytes.size()));
+        ASSERT_TRUE(file.sync());
+        EXPECT_EQ(file.putInPlace(StagedFile::Put::Replace, &why), StagedFile::Placed::Yes)
+            << why.toStdString();
+    };
+    save("first");
+    save("second");
+    EXPECT_EQ(bytesOf(name), "second") << "read back through the link";
+    EXPECT_EQ(rawEntries(folder),
+              QList<QByteArray>({"bulletin\xe8.mp3.tarvelo-test-Ab12Z9", "bulletin\xe9.mp3"}));
+    EXPECT_EQ(nodeAt(QFile::encodeName(name)).type, mode_t(S_IFLNK));
+
+    // The settings save writes through such a link the same way.
+    IniText ini = IniText::readFile(name);
+    ini.setValue("SETTINGS", "A", "kept");
+    QString why;
+    ASSERT_TRUE(ini.writeFile(name, &why)) << why.toStdString();
+    EXPECT_EQ(IniText::readFile(name).value("SETTINGS", "A"), "kept");
+    EXPECT_EQ(rawEntries(folder),
+              QList<QByteArray>({"bulletin\xe8.mp3.tarvelo-test-Ab12Z9", "bulletin\xe9.mp3"}));
+
+    EXPECT_TRUE(StagedFile::removeFinalFile(name));
+    EXPECT_EQ(rawEntries(folder), QList<QByteArray>({"bulletin\xe8.mp3.tarvelo-test-Ab12Z9"}));
+    EXPECT_EQ(nodeAt(QFile::encodeName(name)).type, mode_t(S_IFLNK));
+}
+
+// In a folder that is sticky and world-writable (one under /tmp), anyone may make a link: one
+// made by another user is followed only when that user owns the folder, as the kernel's rule for
+// such folders has it, whatever the machine's setting. Otherwise the write fails and says why,
+// and the file the link points at is left as it is.
+TEST(StagedFile, ALinkPlantedInASharedFolderIsFollowedOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of another user are made as root";
+    constexpr uid_t kOther = 4242;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } const cases[] = {
+        {"another user's link in a shared folder of root's", 01777, 0, kOther, false},
+        {"root's own link in that folder", 01777, 0, 0, true},
+        {"the folder owner's link in their shared folder", 01777, kOther, kOther, true},
+        {"another user's link in a folder that is not sticky", 0777, 0, kOther, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString shared = dir.filePath("shared");
+        const QString roots = dir.filePath("roots.conf");
+        writeFile(roots, "root's");
+        const QByteArray folder = QFile::encodeName(shared);
+        ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+        ASSERT_EQ(::chown(folder.constData(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
+        const QString name = shared + "/News1.mp3";
+        symlinkAt(QFile::encodeName(roots), QFile::encodeName(name));
+        ASSERT_EQ(::lchown(QFile::encodeName(name).constData(), c.linkOwner, 0), 0);
+
+        for (const bool remove : {false, true}) {
+            QString why;
+            bool done;
+            if (remove) {
+                done = StagedFile::removeFinalFile(name, &why);
+            } else {
+                StagedFile file(name, kNaming);
+                done = file.create(&why) && file.write("new", 3) &&
+                       file.putInPlace(StagedFile::Put::Replace, &why) == StagedFile::Placed::Yes;
+            }
+            EXPECT_EQ(done, c.followed) << why.toStdString();
+            if (!c.followed) {
+                EXPECT_TRUE(why.contains("another user")) << why.toStdString();
+                EXPECT_EQ(bytesOf(roots), "root's");
+            }
+        }
+        EXPECT_EQ(QFile::exists(roots), !c.followed);
+        EXPECT_EQ(nodeAt(QFile::encodeName(name)).type, mode_t(S_IFLNK)) << "the link stays";
+        EXPECT_EQ(entries(shared), QStringList{"News1.mp3"});
     }
 }
