@@ -1,7 +1,7 @@
 // The FTP transfer control on the scripted network: outcomes with their texts, percents and
 // colours, the stored properties, the property-changed notifications and the resize.
-#include "error_lines.h"
 #include "support/fixture.h"
+#include "support/log_lines.h"
 
 #include "engine/ftp_control.h"
 #include "support/map_property_bag.h"
@@ -88,11 +88,11 @@ TEST_F(FtpControlTest, OutcomesShowTheirTextsPercentsAndColours) {
             f.write("local news");
         }
         QString result = "untouched";
-        ErrorLines errors;
+        LogLines errors("tarvelo:");
         EXPECT_EQ(k.upload ? fresh.ftp_Upload_quick(result) : fresh.ftp_Download_quick(result), k.result);
         // The texts say only that it failed: one line on standard error names the file and why.
         if (k.fault == File) {
-            EXPECT_EQ(ErrorLines::caught(),
+            EXPECT_EQ(errors.lines(),
                       QStringList{"tarvelo: " +
                                   ts.dataDir.filePath(k.upload ? "drive_c/absent.mp3" : "drive_c/news.mp3") +
                                   ": " +

@@ -1,8 +1,8 @@
 // The news download window on the scripted network and virtual time: the transfer and its
 // outcomes, the progress and speed texts, runs, buttons, the two schedules, cancel and close.
-#include "error_lines.h"
 #include "support/failing_calls.h"
 #include "support/fixture.h"
+#include "support/log_lines.h"
 
 #include "engine/news_download.h"
 
@@ -294,14 +294,14 @@ TEST_F(NewsDownloadTest, EveryLocalFileFailureIsToldWithItsReasonAndNoNodeIsRepl
         ::lstat(node.constData(), &before);
         const QStringList driveBefore = QDir(drive()).entryList(QDir::Files | QDir::System, QDir::Name);
         f.txtURL11->setText(kUrl1);
-        ErrorLines errors;
+        LogLines errors("tarvelo:");
         {
             failing_calls::Arm arm(c.arm);
             f.Command12->click();
         }
         EXPECT_TRUE(f.Check1->caption().startsWith("Download Failed  ")) << f.Check1->caption().toStdString();
-        ASSERT_EQ(ErrorLines::caught().size(), 1) << ErrorLines::caught().join("\n").toStdString();
-        const QString line = ErrorLines::caught().first();
+        ASSERT_EQ(errors.lines().size(), 1) << errors.lines().join("\n").toStdString();
+        const QString line = errors.lines().first();
         EXPECT_TRUE(line.startsWith("tarvelo: " + local(1) + ": ")) << line.toStdString();
         EXPECT_TRUE(line.contains(c.why)) << line.toStdString();
         struct stat after {};
