@@ -4,6 +4,7 @@
 #include "runtime/window_fit.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <xcb/xcb.h>
 
 // The window. The controls sit on a surface of the designed size, which fills the window; where
 // the screen is too small for that, the window is smaller and a scrolling area shows the surface.
@@ -23,6 +25,13 @@ class FormWidget : public QWidget {
 public:
     explicit FormWidget(ToolWindow* owner) : owner_(owner), surface_(new QWidget(this)) {
         setAttribute(Qt::WA_QuitOnClose, false);
+        // Qt folds a window's ConfigureNotify events that wait together into the last one. When
+        // another program imposes its size again the moment the suite's answer lands, the answer's
+        // event is folded away: Qt never sees the window at the size it asked, takes the imposed
+        // size for the one it already had, and tells no change of it then or for any later request
+        // of that size. Every event is read instead (the mouse's moves with them, which costs
+        // nothing the suite would notice).
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     }
     QWidget* surface() const { return surface_; }
     // The scrolling area, while the window scrolls.
@@ -101,6 +110,11 @@ protected:
         // Qt knows already (the desktop's at once, or the one a window had before it was hidden)
         // is the one the fit reckons with, and the frame goes where the fit puts it.
         frameSeen_ = windowHandle() && !windowHandle()->frameMargins().isNull();
+        // At a fractional scale Qt asks the window manager for a resize increment (one of its own
+        // pixels, rounded to the screen's) on the base size it was never given, the empty size
+        // scaled: a negative one, on which fluxbox offers no resize at all. The base is no size.
+        if (windowHandle() && windowHandle()->baseSize() != QSize(0, 0))
+            windowHandle()->setBaseSize(QSize(0, 0));
         owner_->fitToScreen();
     }
     bool event(QEvent* e) override {
@@ -122,6 +136,24 @@ protected:
             break;
         }
         return handled;
+    }
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+        // The window manager tells the frame it draws around the window in a property of the
+        // window: it takes its frame away for fullscreen and draws it again around the client
+        // where it stands once the state is gone, with no move or resize Qt would tell of. Looked
+        // at once Qt has read the property.
+        if (type == "xcb_generic_event_t" && !frameCheckQueued_ &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            frameCheckQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    frameCheckQueued_ = false;
+                    frameMayBeKnown(false);
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::nativeEvent(type, message, result);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
         // The window is on the screen, so the window manager has framed it. It may have framed it
@@ -160,7 +192,8 @@ private:
         const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
         if (firstSight) frameSeen_ = true;
         if (refitQueued_) return true;
-        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_ && !owner_->clientAtFrameCorner())
+        if (!firstSight && windowHandle()->frameMargins() == owner_->fittedFrame_ &&
+            !owner_->clientAtFrameCorner())
             return false;
         if (!queued) {
             owner_->fitFramed();
@@ -184,6 +217,7 @@ private:
     bool screenWatched_ = false;
     bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
+    bool frameCheckQueued_ = false;
     bool sizeAnswerQueued_ = false;
     bool movedWithSize_ = false; // the size from outside came with a move
 };
@@ -439,6 +473,10 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
     if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return false;
     // Made smaller only once shown: its load handler takes the designed size as its own.
     if (resizable_ && form_->isHidden() && !showing_) return false;
+    // Maximized (or fullscreen), it has the size and place the window manager gives it for that
+    // state; once the state is gone, the window manager gives back the size the sysop had given
+    // it, which an answer now would undo.
+    if (resizable_ && (form_->isMaximized() || form_->isFullScreen())) return false;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -446,7 +484,7 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
     } done{fitting_};
     FormWidget& f = *form_;
     const QMargins frame = frameMargins();
-    fittedFrame_ = frame;
+    fittedFrame_ = f.windowHandle() && f.isVisible() ? f.windowHandle()->frameMargins() : QMargins();
     // A shown window tells a position asked for only once the desktop has moved it.
     const QPoint pos = at.value_or(f.pos());
     // The screen under the window's middle; a window placed off every screen is on its own.

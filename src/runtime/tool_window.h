@@ -288,7 +288,7 @@ private:
     std::unique_ptr<FormWidget> form_;
     QSize designSize_; // the client area as designed, in pixels
     bool resizable_ = false;
-    QMargins fittedFrame_; // the window frame the last fit reckoned with
+    QMargins fittedFrame_; // the frame the window manager had drawn at the last fit (none: none yet)
     // The corners the suite last asked for, oldest first: the desktop reports each a moment later,
     // and one that comes late must not read as the user's move.
     std::vector<QPoint> asked_;

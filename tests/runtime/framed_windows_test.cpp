@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMargins>
 #include <QPoint>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -461,18 +463,27 @@ void showEveryWindowOn(const Desktop& desktop) {
     EXPECT_TRUE(free.contains(shownAgain.outer))
         << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
 
-    // Grown past the screen by another program: made no larger than the free area again, its whole
-    // frame on it.
+    // Grown past the screen by another program (twice the free area): the window `title` is given
+    // `want` again, within `slack` pixels less (the most its frame may take where the rounding of a
+    // fractional scale is reckoned at its worst), its whole frame on the free area.
     const QSize past = free.size() * 2;
-    ASSERT_TRUE(client.resizeFromOutside(shownAgain.id, past))
-        << "the window manager did not resize the links window";
-    Frame regrown;
-    EXPECT_TRUE(within([&] {
-        regrown = client.frameOf(links);
-        return regrown.framed && free.contains(regrown.outer);
-    })) << "grown to "
-        << text(QRect(QPoint(), past)) << ", the links window's frame stayed " << text(regrown.outer)
-        << " on " << text(free) << text(client.frames());
+    const auto grownFromOutside = [&](const char* what, const QRegularExpression& title, const Frame& before,
+                                      const QSize& want, int less) {
+        ASSERT_TRUE(client.resizeFromOutside(before.id, past))
+            << "the window manager did not resize the " << what;
+        Frame after;
+        EXPECT_TRUE(within([&] {
+            after = client.frameOf(title);
+            const QSize short_ = want - after.client;
+            return after.framed && free.contains(after.outer) && short_.width() >= 0 &&
+                   short_.height() >= 0 && short_.width() <= less && short_.height() <= less;
+        })) << "grown to "
+            << text(QRect(QPoint(), past)) << ", the " << what << " stood at " << text(after.outer)
+            << " (client " << after.client.width() << "x" << after.client.height() << ", " << want.width()
+            << "x" << want.height() << " wanted) on " << text(free) << text(client.frames());
+    };
+    // The links window at the most that fits: the free area less its frame.
+    grownFromOutside("links window", links, shownAgain, free.size() - linksFrame, fractional ? 3 : 0);
 
     // The news download window keeps its stored place through a save, wherever the suite had to
     // move it on this screen; moved by the user, it is saved where it stands and opens there.
@@ -525,16 +536,7 @@ void showEveryWindowOn(const Desktop& desktop) {
 
     // A window of a fixed size, grown past the screen by another program: given its size again,
     // where it stands. That is no move of the sysop's.
-    ASSERT_TRUE(client.resizeFromOutside(reopened.id, past))
-        << "the window manager did not resize the news window";
-    Frame resized;
-    EXPECT_TRUE(within([&] {
-        resized = client.frameOf(news);
-        return resized.framed && resized.client == reopened.client && free.contains(resized.outer);
-    })) << "grown to "
-        << text(QRect(QPoint(), past)) << ", the news window stayed " << text(resized.outer) << " (client "
-        << resized.client.width() << "x" << resized.client.height() << ", was " << reopened.client.width()
-        << "x" << reopened.client.height() << ")" << text(client.frames());
+    grownFromOutside("news window", news, reopened, reopened.client, 0);
 
     // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
     // where it was saved, however a fractional scale let the desktop report its corners.
@@ -542,9 +544,23 @@ void showEveryWindowOn(const Desktop& desktop) {
     ASSERT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
     EXPECT_EQ(suite.p->exitStatus(), QProcess::NormalExit) << "the suite crashed";
     EXPECT_EQ(suite.p->exitCode(), 0);
-    EXPECT_EQ(placeIn(newsSettings), saved) << "the moved window";
+    // Every window saved its place: the one the sysop moved where it was saved, the others where
+    // they were stored, or at the default place for none stored. No move the suite or the window
+    // manager made (a fit, an answer to a size from outside) is among them.
+    std::map<QString, std::string> expected{{QFileInfo(newsSettings).fileName(), saved}};
     for (const auto& [file, place] : storedPlaces)
-        EXPECT_EQ(placeIn(dir.filePath("config/tarvelo/") + file), place) << file;
+        expected[file] = place;
+    const QDir settingsDir(dir.filePath("config/tarvelo"));
+    int placesSaved = 0;
+    for (const QString& file : settingsDir.entryList({"*.ini"}, QDir::Files)) {
+        const std::string place = placeIn(settingsDir.filePath(file));
+        if (place == ",") continue; // a settings file with no place in it
+        ++placesSaved;
+        const auto stored = expected.find(file);
+        EXPECT_EQ(place, stored == expected.end() ? std::string("300,300") : stored->second)
+            << file.toStdString();
+    }
+    EXPECT_GE(placesSaved, int(names.size()) / 2) << "too few windows saved their place";
 }
 
 } // namespace
