@@ -11,8 +11,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -126,12 +128,24 @@ protected:
             // A size the fit does not allow came from another program (a script, a window rule, a
             // tiling helper: the window managers let a client's request pass the size hints).
             // Answered once the desktop has told all of it: its size comes before its place.
-            if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move);
+            if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move && nearlyAllowed());
+            // The window manager places a window as it takes a state away: that is no move of the
+            // user's, and the frame it draws there may lie off the area.
+            else if (leftState_)
+                settleAfterState();
             // A move the fit did not make is the user's (or the window manager's on the user's
             // behalf): it becomes the window's place.
             else if (e->type() == QEvent::Move && frameSeen_)
                 owner_->movedFromOutside();
             break;
+        case QEvent::WindowStateChange: {
+            if ((static_cast<QWindowStateChangeEvent*>(e)->oldState() & kStates) &&
+                !(windowState() & kStates)) {
+                leftState_ = true;
+                settleAfterState();
+            }
+            break;
+        }
         default:
             break;
         }
@@ -149,7 +163,10 @@ protected:
                 this,
                 [this] {
                     frameCheckQueued_ = false;
-                    frameMayBeKnown(false);
+                    if (leftState_)
+                        settleAfterState();
+                    else
+                        frameMayBeKnown(false);
                 },
                 Qt::QueuedConnection);
         }
@@ -164,24 +181,75 @@ protected:
     }
 
 private:
+    // The states in which the window manager gives the window a size and a place of its own.
+    static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+    // How long a window manager may take to tell a state after the size it gave for it.
+    static constexpr int kStateToldMs = 100;
+    // Answered once the desktop has told the place too (its size comes before its place). A
+    // resizable window a moment later still: a window manager that maximizes it or makes it
+    // fullscreen tells the state after the size, and the state's size is not answered.
     void answerSizeFromOutside(bool moved) {
         movedWithSize_ = movedWithSize_ || moved;
         if (sizeAnswerQueued_) return;
         sizeAnswerQueued_ = true;
+        QTimer::singleShot(owner_ && owner_->resizable_ ? kStateToldMs : 0, this, [this] {
+            sizeAnswerQueued_ = false;
+            const bool movedToo = std::exchange(movedWithSize_, false);
+            // Answered in a state, the window leaves it: Qt takes the state away as it resizes the
+            // window, without the change of state it tells when the window manager does. The place
+            // the window manager gave it for the state is not the user's.
+            const bool inState = windowState() & kStates;
+            if (inState) leftState_ = true;
+            if (owner_) owner_->resizedFromOutside(movedToo && !inState);
+        });
+    }
+    // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
+    // frame and a place, in steps of its own: each is fitted, none is the user's, until a fit with
+    // the frame known finds the whole frame on the area.
+    void settleAfterState() {
+        if (settleQueued_) return;
+        settleQueued_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                sizeAnswerQueued_ = false;
-                const bool movedToo = std::exchange(movedWithSize_, false);
-                if (owner_) owner_->resizedFromOutside(movedToo);
+                settleQueued_ = false;
+                if (!owner_ || !isVisible() || !windowHandle()) return;
+                const bool framed = !windowHandle()->frameMargins().isNull();
+                if (!owner_->fitToScreen() && framed) leftState_ = false;
             },
             Qt::QueuedConnection);
     }
     // The fit gives a window of a fixed size that size as its least and its most (also one that
     // scrolls), and a resizable one the most it may be.
     bool sizeAllowed() const {
-        return isAllowedSize(size(), minimumSize(), maximumSize(), devicePixelRatioF());
+        return isAllowedSize(standingSize(), minimumSize(), maximumSize(), devicePixelRatioF());
     }
+    // Off an allowed size by no more than the frame: fluxbox gives a window a pager moves the size
+    // of its frame rather than its client's. A move that comes with such a size may be the user's;
+    // one that comes with any other (the screen's for fullscreen, one past the screen) is the
+    // window manager's place for that size.
+    bool nearlyAllowed() const {
+        if (!owner_) return false;
+        const QMargins frame = owner_->frameMargins();
+        const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
+        return isAllowedSize(standingSize(), minimumSize() - across, maximumSize() + across,
+                             devicePixelRatioF());
+    }
+
+public:
+    // The size the desktop last told for the window. Qt takes a size it asked for as the widget's
+    // own at once, so a window manager that let the request pass without carrying it out (fluxbox
+    // as it first maps a window a rule sizes) leaves the widget at a size the window does not have.
+    QSize standingSize() const { return windowHandle() ? windowHandle()->geometry().size() : size(); }
+    // Asks for `to` also where Qt takes the window for already at that size.
+    void sizeTo(const QSize& to) {
+        if (size() != to)
+            resize(to);
+        else if (windowHandle() && standingSize() != to)
+            windowHandle()->resize(to);
+    }
+
+private:
     // The desktop tells the window's frame only once the window is shown and framed. A fit made
     // before that is made again: with another frame than the real one it chose the wrong size or
     // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
@@ -219,7 +287,9 @@ private:
     bool refitQueued_ = false;
     bool frameCheckQueued_ = false;
     bool sizeAnswerQueued_ = false;
+    bool settleQueued_ = false;
     bool movedWithSize_ = false; // the size from outside came with a move
+    bool leftState_ = false;     // a state is gone, and the window not yet settled after it
 };
 
 namespace {
@@ -421,8 +491,9 @@ void ToolWindow::movedFromOutside() {
 
 void ToolWindow::resizedFromOutside(bool moved) {
     if (!form_ || !form_->isVisible()) return;
-    // A move that came with the size stands as the user's, unless the fit has to move the window
-    // again: then it was the window manager's place for a size past the screen.
+    // A move that came with the size stands as the user's (fluxbox gives a window moved by a pager
+    // a size of its own with the move), unless the fit has to move the window again: then it was
+    // the window manager's place for a size past the screen.
     if (!fitToScreen() && moved) movedFromOutside();
 }
 
@@ -507,11 +578,14 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
         // a resize increment on a negative base size, and fluxbox answers those by growing the
         // window to the largest an X window can be.
         f.setMaximumSize(largestClient(in));
-        if (fit.client != f.size()) f.resize(fit.client);
+        if (fit.client != f.size() ||
+            !isAllowedSize(f.standingSize(), QSize(), fit.client, f.devicePixelRatioF()))
+            f.sizeTo(fit.client);
     } else {
         f.setFixedSize(fit.client);
         // A size the window has from outside is not one the fixed size changed from.
-        if (!isAllowedSize(f.size(), fit.client, fit.client, f.devicePixelRatioF())) f.resize(fit.client);
+        if (!isAllowedSize(f.standingSize(), fit.client, fit.client, f.devicePixelRatioF()))
+            f.sizeTo(fit.client);
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.

@@ -253,9 +253,10 @@ private:
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
     // show, a new client size, every change of the screen or of its free area, once more when the
     // window manager's frame is first known after a show, when it turns out other than the one
-    // reckoned with, and when another program gives the window a size the fit does not allow. A
-    // resizable window is only made no larger than the area. `at`: the position just asked for, in
-    // pixels. Whether it moved the frame to keep it on the area.
+    // reckoned with, when another program gives the window a size the fit does not allow, and as a
+    // fullscreen or maximized state goes. A resizable window is only made no larger than the area,
+    // and while maximized or fullscreen is left at the window manager's size. `at`: the position just asked
+    // for, in pixels. Whether it moved the frame to keep it on the area.
     bool fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
