@@ -122,8 +122,14 @@ protected:
     bool event(QEvent* e) override {
         const bool handled = QWidget::event(e);
         switch (e->type()) {
-        case QEvent::Move:
         case QEvent::Resize:
+            // The size the user gives a resizable window (its design size until then): neither
+            // one a fit gives it nor one another program or a state does.
+            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !(windowState() & kStates) &&
+                sizeAllowed())
+                ownSize_ = size();
+            [[fallthrough]];
+        case QEvent::Move:
             if (frameMayBeKnown(false) || !owner_ || !isVisible()) break;
             // A size the fit does not allow came from another program (a script, a window rule, a
             // tiling helper: the window managers let a client's request pass the size hints).
@@ -142,6 +148,10 @@ protected:
             if ((static_cast<QWindowStateChangeEvent*>(e)->oldState() & kStates) &&
                 !(windowState() & kStates)) {
                 leftState_ = true;
+                // A resizable window takes its own size back: the window manager's may be the size
+                // the suite answered in the state, when the state came after the size.
+                if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size())
+                    resize(ownSize_);
                 settleAfterState();
             }
             break;
@@ -184,7 +194,7 @@ private:
     // The states in which the window manager gives the window a size and a place of its own.
     static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
     // How long a window manager may take to tell a state after the size it gave for it.
-    static constexpr int kStateToldMs = 100;
+    static constexpr int kStateToldMs = 250;
     // Answered once the desktop has told the place too (its size comes before its place). A
     // resizable window a moment later still: a window manager that maximizes it or makes it
     // fullscreen tells the state after the size, and the state's size is not answered.
@@ -288,6 +298,7 @@ private:
     bool frameCheckQueued_ = false;
     bool sizeAnswerQueued_ = false;
     bool settleQueued_ = false;
+    QSize ownSize_;              // a resizable window's own size (none: not shown yet)
     bool movedWithSize_ = false; // the size from outside came with a move
     bool leftState_ = false;     // a state is gone, and the window not yet settled after it
 };
