@@ -124,10 +124,12 @@ protected:
         switch (e->type()) {
         case QEvent::Resize:
             // The size the user gives a resizable window (its design size until then): neither
-            // one a fit gives it nor one another program or a state does.
-            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !(windowState() & kStates) &&
-                sizeAllowed())
-                ownSize_ = size();
+            // one a fit gives it nor one another program or a state does. Taken once no state has
+            // come with it: a window manager tells a state after the size it gives for it.
+            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && sizeAllowed())
+                QTimer::singleShot(kStateToldMs, this, [this, given = size()] {
+                    if (!inState() && size() == given) ownSize_ = given;
+                });
             [[fallthrough]];
         case QEvent::Move:
             if (frameMayBeKnown(false) || !owner_ || !isVisible()) break;
@@ -139,6 +141,10 @@ protected:
             // user's, and the frame it draws there may lie off the area.
             else if (leftState_)
                 settleAfterState();
+            // Nor is one in a state: Qt's own answer to the state's size takes the state off the
+            // widget, not off the window the window manager keeps in it.
+            else if (inState())
+                break;
             // A move the fit did not make is the user's (or the window manager's on the user's
             // behalf): it becomes the window's place.
             else if (e->type() == QEvent::Move && frameSeen_)
@@ -193,6 +199,11 @@ protected:
 private:
     // The states in which the window manager gives the window a size and a place of its own.
     static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+    // In a state as the widget or as the window has it (the window manager's word).
+    bool inState() const {
+        return ((windowState() | (windowHandle() ? windowHandle()->windowStates() : Qt::WindowNoState)) &
+                kStates) != 0;
+    }
     // How long a window manager may take to tell a state after the size it gave for it.
     static constexpr int kStateToldMs = 250;
     // Answered once the desktop has told the place too (its size comes before its place). A
@@ -208,9 +219,9 @@ private:
             // Answered in a state, the window leaves it: Qt takes the state away as it resizes the
             // window, without the change of state it tells when the window manager does. The place
             // the window manager gave it for the state is not the user's.
-            const bool inState = windowState() & kStates;
-            if (inState) leftState_ = true;
-            if (owner_) owner_->resizedFromOutside(movedToo && !inState);
+            const bool stated = inState();
+            if (stated) leftState_ = true;
+            if (owner_) owner_->resizedFromOutside(movedToo && !stated);
         });
     }
     // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
