@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -106,6 +105,13 @@ protected:
                     if (owner_) owner_->fitToScreen();
                 },
                 Qt::QueuedConnection);
+            // The window's state as the window manager tells it: Qt takes a state off the widget
+            // as it answers the state's size, and tells no change of the widget's state after.
+            connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState now) {
+                const bool left =
+                    (std::exchange(states_, Qt::WindowStates(now)) & kStates) && !(now & kStates);
+                if (left) stateGone();
+            });
         }
         // Shown, a resizable window is made no larger than the screen. The window manager frames
         // the window a moment later: until then the fit reckons with the frame it expects. A frame
@@ -150,18 +156,6 @@ protected:
             else if (e->type() == QEvent::Move && frameSeen_)
                 owner_->movedFromOutside();
             break;
-        case QEvent::WindowStateChange: {
-            if ((static_cast<QWindowStateChangeEvent*>(e)->oldState() & kStates) &&
-                !(windowState() & kStates)) {
-                leftState_ = true;
-                // A resizable window takes its own size back: the window manager's may be the size
-                // the suite answered in the state, when the state came after the size.
-                if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size())
-                    resize(ownSize_);
-                settleAfterState();
-            }
-            break;
-        }
         default:
             break;
         }
@@ -206,14 +200,14 @@ private:
     }
     // How long a window manager may take to tell a state after the size it gave for it.
     static constexpr int kStateToldMs = 250;
-    // Answered once the desktop has told the place too (its size comes before its place). A
-    // resizable window a moment later still: a window manager that maximizes it or makes it
-    // fullscreen tells the state after the size, and the state's size is not answered.
+    // Answered once the desktop has told the place too (its size comes before its place), and a
+    // moment later still: a window manager that maximizes a window or makes it fullscreen tells
+    // the state after the size, and the state's size is not answered as another program's.
     void answerSizeFromOutside(bool moved) {
         movedWithSize_ = movedWithSize_ || moved;
         if (sizeAnswerQueued_) return;
         sizeAnswerQueued_ = true;
-        QTimer::singleShot(owner_ && owner_->resizable_ ? kStateToldMs : 0, this, [this] {
+        QTimer::singleShot(kStateToldMs, this, [this] {
             sizeAnswerQueued_ = false;
             const bool movedToo = std::exchange(movedWithSize_, false);
             // Answered in a state, the window leaves it: Qt takes the state away as it resizes the
@@ -223,6 +217,13 @@ private:
             if (stated) leftState_ = true;
             if (owner_) owner_->resizedFromOutside(movedToo && !stated);
         });
+    }
+    void stateGone() {
+        leftState_ = true;
+        // A resizable window takes its own size back: the window manager's may be the size the
+        // suite answered in the state, when the state came after the size.
+        if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size()) resize(ownSize_);
+        settleAfterState();
     }
     // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
     // frame and a place, in steps of its own: each is fitted, none is the user's, until a fit with
@@ -310,6 +311,7 @@ private:
     bool sizeAnswerQueued_ = false;
     bool settleQueued_ = false;
     QSize ownSize_;              // a resizable window's own size (none: not shown yet)
+    Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
     bool leftState_ = false;     // a state is gone, and the window not yet settled after it
 };
