@@ -236,8 +236,20 @@ private:
             [this] {
                 settleQueued_ = false;
                 if (!owner_ || !isVisible() || !windowHandle()) return;
-                const bool framed = !windowHandle()->frameMargins().isNull();
-                if (!owner_->fitToScreen() && framed) leftState_ = false;
+                owner_->fitToScreen();
+                // Settled once the window manager has framed the window and done nothing more for
+                // a moment.
+                if (!settled_) {
+                    settled_ = new QTimer(this);
+                    settled_->setSingleShot(true);
+                    connect(settled_, &QTimer::timeout, this, [this] {
+                        if (windowHandle() && !windowHandle()->frameMargins().isNull())
+                            leftState_ = false;
+                        else
+                            settled_->start();
+                    });
+                }
+                settled_->start(kStateToldMs);
             },
             Qt::QueuedConnection);
     }
@@ -314,6 +326,7 @@ private:
     Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
     bool leftState_ = false;     // a state is gone, and the window not yet settled after it
+    QTimer* settled_ = nullptr;
 };
 
 namespace {
