@@ -145,7 +145,7 @@ protected:
             if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move && nearlyAllowed());
             // The window manager places a window as it takes a state away: that is no move of the
             // user's, and the frame it draws there may lie off the area.
-            else if (leftState_)
+            else if (settling_)
                 settleAfterState();
             // Nor is one in a state: Qt's own answer to the state's size takes the state off the
             // widget, not off the window the window manager keeps in it.
@@ -173,7 +173,7 @@ protected:
                 this,
                 [this] {
                     frameCheckQueued_ = false;
-                    if (leftState_)
+                    if (settling_)
                         settleAfterState();
                     else
                         frameMayBeKnown(false);
@@ -210,16 +210,17 @@ private:
         QTimer::singleShot(kStateToldMs, this, [this] {
             sizeAnswerQueued_ = false;
             const bool movedToo = std::exchange(movedWithSize_, false);
-            // Answered in a state, the window leaves it: Qt takes the state away as it resizes the
-            // window, without the change of state it tells when the window manager does. The place
-            // the window manager gave it for the state is not the user's.
+            // The place the window manager gave the window for a state is not the user's.
             const bool stated = inState();
-            if (stated) leftState_ = true;
             if (owner_) owner_->resizedFromOutside(movedToo && !stated);
+            // The window manager places the window again for the size answered (one larger than
+            // the screen it may have moved to the screen's corner): those places are its own.
+            settling_ = true;
+            settleAfterState();
         });
     }
     void stateGone() {
-        leftState_ = true;
+        settling_ = true;
         // A resizable window takes its own size back: the window manager's may be the size the
         // suite answered in the state, when the state came after the size.
         if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size()) resize(ownSize_);
@@ -244,7 +245,7 @@ private:
                     settled_->setSingleShot(true);
                     connect(settled_, &QTimer::timeout, this, [this] {
                         if (windowHandle() && !windowHandle()->frameMargins().isNull())
-                            leftState_ = false;
+                            settling_ = false;
                         else
                             settled_->start();
                     });
@@ -325,7 +326,7 @@ private:
     QSize ownSize_;              // a resizable window's own size (none: not shown yet)
     Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
-    bool leftState_ = false;     // a state is gone, and the window not yet settled after it
+    bool settling_ = false;      // the window manager still placing the window after a state or an answer
     QTimer* settled_ = nullptr;
 };
 
@@ -528,10 +529,10 @@ void ToolWindow::movedFromOutside() {
 
 void ToolWindow::resizedFromOutside(bool moved) {
     if (!form_ || !form_->isVisible()) return;
-    // A move that came with the size stands as the user's (fluxbox gives a window moved by a pager
-    // a size of its own with the move), unless the fit has to move the window again: then it was
-    // the window manager's place for a size past the screen.
-    if (!fitToScreen() && moved) movedFromOutside();
+    // A move that came with a size near an allowed one is the user's: fluxbox gives a window moved
+    // by a pager a size of its own with the move.
+    fitToScreen();
+    if (moved) movedFromOutside();
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
@@ -577,14 +578,14 @@ void ToolWindow::watchScreen(QScreen* screen) {
         Qt::QueuedConnection);
 }
 
-bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
-    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return false;
+void ToolWindow::fitToScreen(std::optional<QPoint> at) {
+    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
     // Made smaller only once shown: its load handler takes the designed size as its own.
-    if (resizable_ && form_->isHidden() && !showing_) return false;
+    if (resizable_ && form_->isHidden() && !showing_) return;
     // Maximized (or fullscreen), it has the size and place the window manager gives it for that
     // state; once the state is gone, the window manager gives back the size the sysop had given
     // it, which an answer now would undo.
-    if (resizable_ && (form_->isMaximized() || form_->isFullScreen())) return false;
+    if (resizable_ && (form_->isMaximized() || form_->isFullScreen())) return;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -598,7 +599,7 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
     // The screen under the window's middle; a window placed off every screen is on its own.
     QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.size().grownBy(frame)).center());
     if (!screen) screen = f.screen();
-    if (!screen) return false;
+    if (!screen) return;
     watchScreen(screen);
     const WindowFitInput in{.client = resizable_ ? f.size() : designSize_,
                             .area = screen->availableGeometry(),
@@ -626,9 +627,8 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.
-    if (fit.at == pos) return false;
+    if (fit.at == pos) return;
     placeFrame(fit.at);
-    return true;
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

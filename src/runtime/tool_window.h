@@ -256,8 +256,8 @@ private:
     // reckoned with, when another program gives the window a size the fit does not allow, and as a
     // fullscreen or maximized state goes. A resizable window is only made no larger than the area,
     // and while maximized or fullscreen is left at the window manager's size. `at`: the position just asked
-    // for, in pixels. Whether it moved the frame to keep it on the area.
-    bool fitToScreen(std::optional<QPoint> at = std::nullopt);
+    // for, in pixels.
+    void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
@@ -271,8 +271,8 @@ private:
     // The client, not the frame, stands at the corner the suite last asked for (within the same
     // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;
-    // Another program gave the window a size the fit does not allow (`moved`: and a place with it):
-    // fitted again where it stands.
+    // Another program gave the window a size the fit does not allow (`moved`: and a place with it,
+    // with a size near an allowed one): fitted again where it stands.
     void resizedFromOutside(bool moved);
     // The fit made again once the window manager has framed the window: a frame placed before Qt
     // knew it goes to the corner asked for, the client inside it.
