@@ -121,7 +121,8 @@ protected:
         // At a fractional scale Qt asks the window manager for a resize increment (one of its own
         // pixels, rounded to the screen's) on the base size it was never given, the empty size
         // scaled: a negative one, on which fluxbox offers no resize at all. The base is no size.
-        if (windowHandle() && windowHandle()->baseSize() != QSize(0, 0))
+        if (windowHandle() && windowHandle()->baseSize() != QSize(0, 0) &&
+            QGuiApplication::platformName() == "xcb")
             windowHandle()->setBaseSize(QSize(0, 0));
         owner_->fitToScreen();
     }
