@@ -4,17 +4,20 @@
 #include "runtime/window_fit.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <xcb/xcb.h>
 
 // The window. The controls sit on a surface of the designed size, which fills the window; where
 // the screen is too small for that, the window is smaller and a scrolling area shows the surface.
@@ -23,6 +26,13 @@ class FormWidget : public QWidget {
 public:
     explicit FormWidget(ToolWindow* owner) : owner_(owner), surface_(new QWidget(this)) {
         setAttribute(Qt::WA_QuitOnClose, false);
+        // Qt folds a window's ConfigureNotify events that wait together into the last one. When
+        // another program imposes its size again the moment the suite's answer lands, the answer's
+        // event is folded away: Qt never sees the window at the size it asked, takes the imposed
+        // size for the one it already had, and tells no change of it then or for any later request
+        // of that size. Every event is read instead (the mouse's moves with them, which costs
+        // nothing the suite would notice).
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     }
     QWidget* surface() const { return surface_; }
     // The scrolling area, while the window scrolls.
@@ -95,24 +105,53 @@ protected:
                     if (owner_) owner_->fitToScreen();
                 },
                 Qt::QueuedConnection);
+            // The window's state as the window manager tells it: Qt takes a state off the widget
+            // as it answers the state's size, and tells no change of the widget's state after.
+            connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState now) {
+                const bool left =
+                    (std::exchange(states_, Qt::WindowStates(now)) & kStates) && !(now & kStates);
+                if (left) stateGone();
+            });
         }
         // Shown, a resizable window is made no larger than the screen. The window manager frames
         // the window a moment later: until then the fit reckons with the frame it expects. A frame
         // Qt knows already (the desktop's at once, or the one a window had before it was hidden)
         // is the one the fit reckons with, and the frame goes where the fit puts it.
         frameSeen_ = windowHandle() && !windowHandle()->frameMargins().isNull();
+        // At a fractional scale Qt asks the window manager for a resize increment (one of its own
+        // pixels, rounded to the screen's) on the base size it was never given, the empty size
+        // scaled: a negative one, on which fluxbox offers no resize at all. The base is no size.
+        if (windowHandle() && windowHandle()->baseSize() != QSize(0, 0) &&
+            QGuiApplication::platformName() == "xcb")
+            windowHandle()->setBaseSize(QSize(0, 0));
         owner_->fitToScreen();
     }
     bool event(QEvent* e) override {
         const bool handled = QWidget::event(e);
         switch (e->type()) {
-        case QEvent::Move:
         case QEvent::Resize:
+            // The size the user gives a resizable window (its design size until then): neither
+            // one a fit gives it nor one another program or a state does. Taken once no state has
+            // come with it: a window manager tells a state after the size it gives for it.
+            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && sizeAllowed())
+                QTimer::singleShot(kStateToldMs, this, [this, given = size()] {
+                    if (!inState() && size() == given) ownSize_ = given;
+                });
+            [[fallthrough]];
+        case QEvent::Move:
             if (frameMayBeKnown(false) || !owner_ || !isVisible()) break;
             // A size the fit does not allow came from another program (a script, a window rule, a
             // tiling helper: the window managers let a client's request pass the size hints).
             // Answered once the desktop has told all of it: its size comes before its place.
-            if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move);
+            if (!sizeAllowed()) answerSizeFromOutside(e->type() == QEvent::Move && nearlyAllowed());
+            // The window manager places a window as it takes a state away: that is no move of the
+            // user's, and the frame it draws there may lie off the area.
+            else if (settling_)
+                settleAfterState();
+            // Nor is one in a state: Qt's own answer to the state's size takes the state off the
+            // widget, not off the window the window manager keeps in it.
+            else if (inState())
+                break;
             // A move the fit did not make is the user's (or the window manager's on the user's
             // behalf): it becomes the window's place.
             else if (e->type() == QEvent::Move && frameSeen_)
@@ -123,6 +162,27 @@ protected:
         }
         return handled;
     }
+    bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+        // The window manager tells the frame it draws around the window in a property of the
+        // window: it takes its frame away for fullscreen and draws it again around the client
+        // where it stands once the state is gone, with no move or resize Qt would tell of. Looked
+        // at once Qt has read the property.
+        if (type == "xcb_generic_event_t" && !frameCheckQueued_ &&
+            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            frameCheckQueued_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    frameCheckQueued_ = false;
+                    if (settling_)
+                        settleAfterState();
+                    else
+                        frameMayBeKnown(false);
+                },
+                Qt::QueuedConnection);
+        }
+        return QWidget::nativeEvent(type, message, result);
+    }
     bool eventFilter(QObject* watched, QEvent* e) override {
         // The window is on the screen, so the window manager has framed it. It may have framed it
         // around the place its client already had, which changes neither place nor size: nothing
@@ -132,24 +192,100 @@ protected:
     }
 
 private:
+    // The states in which the window manager gives the window a size and a place of its own.
+    static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+    // In a state as the widget or as the window has it (the window manager's word).
+    bool inState() const {
+        return ((windowState() | (windowHandle() ? windowHandle()->windowStates() : Qt::WindowNoState)) &
+                kStates) != 0;
+    }
+    // How long a window manager may take to tell a state after the size it gave for it.
+    static constexpr int kStateToldMs = 250;
+    // Answered once the desktop has told the place too (its size comes before its place), and a
+    // moment later still: a window manager that maximizes a window or makes it fullscreen tells
+    // the state after the size, and the state's size is not answered as another program's.
     void answerSizeFromOutside(bool moved) {
         movedWithSize_ = movedWithSize_ || moved;
         if (sizeAnswerQueued_) return;
         sizeAnswerQueued_ = true;
+        QTimer::singleShot(kStateToldMs, this, [this] {
+            sizeAnswerQueued_ = false;
+            const bool movedToo = std::exchange(movedWithSize_, false);
+            // The place the window manager gave the window for a state is not the user's.
+            const bool stated = inState();
+            if (owner_) owner_->resizedFromOutside(movedToo && !stated);
+            // The window manager places the window again for the size answered (one larger than
+            // the screen it may have moved to the screen's corner): those places are its own.
+            settling_ = true;
+            settleAfterState();
+        });
+    }
+    void stateGone() {
+        settling_ = true;
+        // A resizable window takes its own size back: the window manager's may be the size the
+        // suite answered in the state, when the state came after the size.
+        if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size()) resize(ownSize_);
+        settleAfterState();
+    }
+    // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
+    // frame and a place, in steps of its own: each is fitted, none is the user's, until a fit with
+    // the frame known finds the whole frame on the area.
+    void settleAfterState() {
+        if (settleQueued_) return;
+        settleQueued_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                sizeAnswerQueued_ = false;
-                const bool movedToo = std::exchange(movedWithSize_, false);
-                if (owner_) owner_->resizedFromOutside(movedToo);
+                settleQueued_ = false;
+                if (!owner_ || !isVisible() || !windowHandle()) return;
+                owner_->fitToScreen();
+                // Settled once the window manager has framed the window and done nothing more for
+                // a moment.
+                if (!settled_) {
+                    settled_ = new QTimer(this);
+                    settled_->setSingleShot(true);
+                    connect(settled_, &QTimer::timeout, this, [this] {
+                        if (windowHandle() && !windowHandle()->frameMargins().isNull())
+                            settling_ = false;
+                        else
+                            settled_->start();
+                    });
+                }
+                settled_->start(kStateToldMs);
             },
             Qt::QueuedConnection);
     }
     // The fit gives a window of a fixed size that size as its least and its most (also one that
     // scrolls), and a resizable one the most it may be.
     bool sizeAllowed() const {
-        return isAllowedSize(size(), minimumSize(), maximumSize(), devicePixelRatioF());
+        return isAllowedSize(standingSize(), minimumSize(), maximumSize(), devicePixelRatioF());
     }
+    // Off an allowed size by no more than the frame: fluxbox gives a window a pager moves the size
+    // of its frame rather than its client's. A move that comes with such a size may be the user's;
+    // one that comes with any other (the screen's for fullscreen, one past the screen) is the
+    // window manager's place for that size.
+    bool nearlyAllowed() const {
+        if (!owner_) return false;
+        const QMargins frame = owner_->frameMargins();
+        const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
+        return isAllowedSize(standingSize(), minimumSize() - across, maximumSize() + across,
+                             devicePixelRatioF());
+    }
+
+public:
+    // The size the desktop last told for the window. Qt takes a size it asked for as the widget's
+    // own at once, so a window manager that let the request pass without carrying it out (fluxbox
+    // as it first maps a window a rule sizes) leaves the widget at a size the window does not have.
+    QSize standingSize() const { return windowHandle() ? windowHandle()->geometry().size() : size(); }
+    // Asks for `to` also where Qt takes the window for already at that size.
+    void sizeTo(const QSize& to) {
+        if (size() != to)
+            resize(to);
+        else if (windowHandle() && standingSize() != to)
+            windowHandle()->resize(to);
+    }
+
+private:
     // The desktop tells the window's frame only once the window is shown and framed. A fit made
     // before that is made again: with another frame than the real one it chose the wrong size or
     // corner, and even with the right one Qt placed the client, not the frame, at that corner (a
@@ -160,7 +296,8 @@ private:
         const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
         if (firstSight) frameSeen_ = true;
         if (refitQueued_) return true;
-        if (!firstSight && owner_->frameMargins() == owner_->fittedFrame_ && !owner_->clientAtFrameCorner())
+        if (!firstSight && windowHandle()->frameMargins() == owner_->fittedFrame_ &&
+            !owner_->clientAtFrameCorner())
             return false;
         if (!queued) {
             owner_->fitFramed();
@@ -184,8 +321,14 @@ private:
     bool screenWatched_ = false;
     bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
+    bool frameCheckQueued_ = false;
     bool sizeAnswerQueued_ = false;
+    bool settleQueued_ = false;
+    QSize ownSize_;              // a resizable window's own size (none: not shown yet)
+    Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
+    bool settling_ = false;      // the window manager still placing the window after a state or an answer
+    QTimer* settled_ = nullptr;
 };
 
 namespace {
@@ -387,9 +530,10 @@ void ToolWindow::movedFromOutside() {
 
 void ToolWindow::resizedFromOutside(bool moved) {
     if (!form_ || !form_->isVisible()) return;
-    // A move that came with the size stands as the user's, unless the fit has to move the window
-    // again: then it was the window manager's place for a size past the screen.
-    if (!fitToScreen() && moved) movedFromOutside();
+    // A move that came with a size near an allowed one is the user's: fluxbox gives a window moved
+    // by a pager a size of its own with the move.
+    fitToScreen();
+    if (moved) movedFromOutside();
 }
 
 void ToolWindow::setClientSize(int widthTwips, int heightTwips) {
@@ -435,10 +579,14 @@ void ToolWindow::watchScreen(QScreen* screen) {
         Qt::QueuedConnection);
 }
 
-bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
-    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return false;
+void ToolWindow::fitToScreen(std::optional<QPoint> at) {
+    if (!form_ || fitting_ || (designSize_.isEmpty() && !resizable_)) return;
     // Made smaller only once shown: its load handler takes the designed size as its own.
-    if (resizable_ && form_->isHidden() && !showing_) return false;
+    if (resizable_ && form_->isHidden() && !showing_) return;
+    // Maximized (or fullscreen), it has the size and place the window manager gives it for that
+    // state; once the state is gone, the window manager gives back the size the sysop had given
+    // it, which an answer now would undo.
+    if (resizable_ && (form_->isMaximized() || form_->isFullScreen())) return;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -446,13 +594,13 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
     } done{fitting_};
     FormWidget& f = *form_;
     const QMargins frame = frameMargins();
-    fittedFrame_ = frame;
+    fittedFrame_ = f.windowHandle() && f.isVisible() ? f.windowHandle()->frameMargins() : QMargins();
     // A shown window tells a position asked for only once the desktop has moved it.
     const QPoint pos = at.value_or(f.pos());
     // The screen under the window's middle; a window placed off every screen is on its own.
     QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.size().grownBy(frame)).center());
     if (!screen) screen = f.screen();
-    if (!screen) return false;
+    if (!screen) return;
     watchScreen(screen);
     const WindowFitInput in{.client = resizable_ ? f.size() : designSize_,
                             .area = screen->availableGeometry(),
@@ -469,17 +617,19 @@ bool ToolWindow::fitToScreen(std::optional<QPoint> at) {
         // a resize increment on a negative base size, and fluxbox answers those by growing the
         // window to the largest an X window can be.
         f.setMaximumSize(largestClient(in));
-        if (fit.client != f.size()) f.resize(fit.client);
+        if (fit.client != f.size() ||
+            !isAllowedSize(f.standingSize(), QSize(), fit.client, f.devicePixelRatioF()))
+            f.sizeTo(fit.client);
     } else {
         f.setFixedSize(fit.client);
         // A size the window has from outside is not one the fixed size changed from.
-        if (!isAllowedSize(f.size(), fit.client, fit.client, f.devicePixelRatioF())) f.resize(fit.client);
+        if (!isAllowedSize(f.standingSize(), fit.client, fit.client, f.devicePixelRatioF()))
+            f.sizeTo(fit.client);
         f.setScrolling(fit.down, fit.across);
     }
     // The stored position stays as it was.
-    if (fit.at == pos) return false;
+    if (fit.at == pos) return;
     placeFrame(fit.at);
-    return true;
 }
 
 void ToolWindow::makeTimers(std::initializer_list<TimerSpec> timers) {

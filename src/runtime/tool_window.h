@@ -253,10 +253,11 @@ private:
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
     // show, a new client size, every change of the screen or of its free area, once more when the
     // window manager's frame is first known after a show, when it turns out other than the one
-    // reckoned with, and when another program gives the window a size the fit does not allow. A
-    // resizable window is only made no larger than the area. `at`: the position just asked for, in
-    // pixels. Whether it moved the frame to keep it on the area.
-    bool fitToScreen(std::optional<QPoint> at = std::nullopt);
+    // reckoned with, when another program gives the window a size the fit does not allow, and as a
+    // fullscreen or maximized state goes. A resizable window is only made no larger than the area,
+    // and while maximized or fullscreen is left at the window manager's size. `at`: the position just asked
+    // for, in pixels.
+    void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
@@ -270,8 +271,8 @@ private:
     // The client, not the frame, stands at the corner the suite last asked for (within the same
     // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;
-    // Another program gave the window a size the fit does not allow (`moved`: and a place with it):
-    // fitted again where it stands.
+    // Another program gave the window a size the fit does not allow (`moved`: and a place with it,
+    // with a size near an allowed one): fitted again where it stands.
     void resizedFromOutside(bool moved);
     // The fit made again once the window manager has framed the window: a frame placed before Qt
     // knew it goes to the corner asked for, the client inside it.
@@ -288,7 +289,7 @@ private:
     std::unique_ptr<FormWidget> form_;
     QSize designSize_; // the client area as designed, in pixels
     bool resizable_ = false;
-    QMargins fittedFrame_; // the window frame the last fit reckoned with
+    QMargins fittedFrame_; // the frame the window manager had drawn at the last fit (none: none yet)
     // The corners the suite last asked for, oldest first: the desktop reports each a moment later,
     // and one that comes late must not read as the user's move.
     std::vector<QPoint> asked_;

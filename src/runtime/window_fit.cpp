@@ -4,6 +4,18 @@
 #include <cmath>
 
 namespace {
+// At a whole scale every pixel of Qt's is a whole number of the screen's, and every number Qt tells
+// is exact.
+bool isWhole(double scale) {
+    return scale == std::floor(scale);
+}
+
+// How far a number Qt reports may read off the one asked for: one of its pixels at a fractional
+// scale, where it rounds each number on its own, none at a whole one.
+int roundingSlack(double scale) {
+    return isWhole(scale) ? 0 : 1;
+}
+
 // One direction of the screen (across or down), as the fit needs it. Qt tells every number in its
 // own pixels, each `scale` of the screen's and each rounded on its own; the frame lies on the
 // screen's pixels. At a fractional scale the fit therefore asks, for each place it considers,
@@ -13,7 +25,7 @@ class Axis {
 public:
     Axis(int screenStart, int screenLength, int from, int length, int nearSide, int farSide, double scale)
         : origin_(screenStart), from_(from), length_(length), nearSide_(nearSide), farSide_(farSide),
-          scale_(scale), whole_(scale == std::floor(scale)) {
+          scale_(scale), whole_(isWhole(scale)) {
         // The area's edges in the screen's pixels, from the screen's own edge. Qt rounds the area's
         // start, its length and the screen's length each on its own, so with a panel before the
         // area an area that ends on the screen's last pixel may read a Qt pixel short of the
@@ -137,13 +149,13 @@ WindowFit fitWindow(const WindowFitInput& in) {
 }
 
 bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale) {
-    const int slack = scale == std::floor(scale) ? 0 : 1;
+    const int slack = roundingSlack(scale);
     const QPoint off = reported - asked;
     return std::abs(off.x()) <= slack && std::abs(off.y()) <= slack;
 }
 
 bool isAllowedSize(const QSize& reported, const QSize& least, const QSize& most, double scale) {
-    const int slack = scale == std::floor(scale) ? 0 : 1;
+    const int slack = roundingSlack(scale);
     const QSize grown = reported.grownBy(QMargins(0, 0, slack, slack));
     const QSize shrunk = reported.shrunkBy(QMargins(0, 0, slack, slack));
     return grown.expandedTo(least) == grown && shrunk.boundedTo(most) == shrunk;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMargins>
 #include <QPoint>
 #include <QProcess>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,29 +160,81 @@ public:
     }
 
     // Asks for a client size as another program does (a script's resize, a window rule): the window
-    // managers here pass such a request on past the window's size hints. Whether the window was
-    // given that size (the suite may answer it a moment later).
-    bool resizeFromOutside(qint64 window, const QSize& size) {
+    // managers here pass such a request on past the window's size hints. Asked again at once on each
+    // of the window's next `again` configure events of another size (as a tiling helper or a script
+    // in a loop that holds its own size does), then left. Whether the window was given that size
+    // (the suite may answer it a moment later).
+    bool resizeFromOutside(qint64 window, const QSize& size, int again = 0) {
         const auto id = xcb_window_t(window);
         quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
         const quint32 values[] = {quint32(size.width()), quint32(size.height())};
-        xcb_configure_window(x_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
-        sync();
+        const auto impose = [&] {
+            xcb_configure_window(x_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+            sync();
+        };
+        impose();
         bool given = false;
         within([&] {
             while (xcb_generic_event_t* e = xcb_poll_for_event(x_)) {
                 const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-                given = given || ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && c->window == id &&
-                                  QSize(c->width, c->height) == size);
+                if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && c->window == id) {
+                    const bool imposed = QSize(c->width, c->height) == size;
+                    given = given || imposed;
+                    if (!imposed && again > 0) {
+                        --again;
+                        impose();
+                    }
+                }
                 free(e);
             }
-            return given;
+            return given && again == 0;
         });
         events = XCB_EVENT_MASK_NO_EVENT;
         xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
         sync();
         return given;
+    }
+
+    // Asks the window manager to add or take away a state of a window (fullscreen, maximized), as a
+    // pager or a key binding does, and waits until it has: the window holds the state as asked, or
+    // (added) the window manager has given the window a size or a place for it, since the suite's
+    // answer to that size may end the state again at once.
+    bool setState(qint64 window, bool add, const std::vector<const char*>& states) {
+        const auto id = xcb_window_t(window);
+        quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
+        std::vector<xcb_atom_t> atoms;
+        for (const char* name : states)
+            atoms.push_back(atom(name));
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = id;
+        e.type = atom("_NET_WM_STATE");
+        e.data.data32[0] = add ? 1 : 0;
+        e.data.data32[1] = atoms.at(0);
+        e.data.data32[2] = atoms.size() > 1 ? atoms[1] : 0;
+        e.data.data32[3] = 2; // from a pager
+        xcb_send_event(x_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&e));
+        sync();
+        bool configured = false;
+        const bool done = within([&] {
+            while (xcb_generic_event_t* ev = xcb_poll_for_event(x_)) {
+                configured = configured || (ev->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+                free(ev);
+            }
+            const QByteArray v = property(id, e.type);
+            const auto* held = reinterpret_cast<const quint32*>(v.constData());
+            const bool has = std::find(held, held + v.size() / 4, atoms[0]) != held + v.size() / 4;
+            return has == add || (add && configured);
+        });
+        events = XCB_EVENT_MASK_NO_EVENT;
+        xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
+        sync();
+        return done;
     }
 
     // The desktop's font resolution, as a desktop's settings write it in the X resources.
@@ -192,6 +246,12 @@ public:
     }
 
 private:
+    xcb_atom_t atom(const char* name) {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(x_, xcb_intern_atom(x_, 0, std::strlen(name), name), nullptr), &free);
+        return reply ? reply->atom : XCB_NONE;
+    }
+
     // Waits until the server has carried out every request sent so far: one it has not yet read
     // when a client's connection closes is dropped (the server takes the hang-up for an error and
     // reads no further), so a request sent and left is never sure to take effect.
@@ -461,18 +521,57 @@ void showEveryWindowOn(const Desktop& desktop) {
     EXPECT_TRUE(free.contains(shownAgain.outer))
         << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
 
-    // Grown past the screen by another program: made no larger than the free area again, its whole
-    // frame on it.
+    // Put in a state and back through the window manager (which may put the client at the screen's
+    // corner and draw the frame around it there): the window `title` stands at its size again, its
+    // whole frame on the free area; no move of the sysop's (every stored place is checked at the end).
+    const auto throughState = [&](const char* what, const QRegularExpression& title, const Frame& before,
+                                  const std::vector<const char*>& states) {
+        ASSERT_TRUE(client.setState(before.id, true, states))
+            << "the window manager did not give the " << what << " " << states[0];
+        ASSERT_TRUE(client.setState(before.id, false, states))
+            << "the window manager kept the " << what << " " << states[0];
+        Frame after;
+        EXPECT_TRUE(within([&] {
+            after = client.frameOf(title);
+            return after.framed && after.client == before.client && free.contains(after.outer);
+        })) << "after "
+            << states[0] << ", the " << what << " stood at " << text(after.outer) << " (client "
+            << after.client.width() << "x" << after.client.height() << ", was " << before.client.width()
+            << "x" << before.client.height() << ") on " << text(free) << text(client.frames());
+    };
+    // Maximized and restored: the links window comes back at the size it had. Not yet under
+    // fluxbox at a fractional scale: there it tells the maximized state only after the size, at
+    // times past the suite's wait for it, and holds the size it gives back to the window's resize
+    // increment (two screen pixels), so the window may come back a few pixels off its size.
+    if (!(fractional && QByteArray(desktop.wm) == "fluxbox"))
+        throughState("links window", links, shownAgain,
+                     {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+
+    // Grown past the screen by another program (twice the free area), which imposes that size
+    // again the moment the suite has answered it, twenty times: the window `title` is given `want`
+    // again once the other program has stopped, within `less` pixels less (the most its frame may take where
+    // the rounding of a fractional scale is reckoned at its worst), its whole frame on the free area.
     const QSize past = free.size() * 2;
-    ASSERT_TRUE(client.resizeFromOutside(shownAgain.id, past))
-        << "the window manager did not resize the links window";
-    Frame regrown;
-    EXPECT_TRUE(within([&] {
-        regrown = client.frameOf(links);
-        return regrown.framed && free.contains(regrown.outer);
-    })) << "grown to "
-        << text(QRect(QPoint(), past)) << ", the links window's frame stayed " << text(regrown.outer)
-        << " on " << text(free) << text(client.frames());
+    const auto grownFromOutside = [&](const char* what, const QRegularExpression& title, const Frame& before,
+                                      const QSize& want, int less) {
+        ASSERT_TRUE(client.resizeFromOutside(before.id, past, 20))
+            << "the window manager did not resize the " << what;
+        Frame after;
+        EXPECT_TRUE(within([&] {
+            after = client.frameOf(title);
+            const QSize short_ = want - after.client;
+            return after.framed && free.contains(after.outer) && short_.width() >= 0 &&
+                   short_.height() >= 0 && short_.width() <= less && short_.height() <= less;
+        })) << "grown to "
+            << text(QRect(QPoint(), past)) << ", the " << what << " stood at " << text(after.outer)
+            << " (client " << after.client.width() << "x" << after.client.height() << ", " << want.width()
+            << "x" << want.height() << " wanted) on " << text(free) << text(client.frames());
+    };
+    // The links window at the most that fits: the free area less its frame, less at a fractional
+    // scale what the fit keeps free for the rounding of each edge taken at its worst (up to two
+    // of Qt's pixels an edge).
+    grownFromOutside("links window", links, shownAgain, free.size() - linksFrame,
+                     fractional ? int(std::ceil(4 * scale)) : 0);
 
     // The news download window keeps its stored place through a save, wherever the suite had to
     // move it on this screen; moved by the user, it is saved where it stands and opens there.
@@ -525,16 +624,9 @@ void showEveryWindowOn(const Desktop& desktop) {
 
     // A window of a fixed size, grown past the screen by another program: given its size again,
     // where it stands. That is no move of the sysop's.
-    ASSERT_TRUE(client.resizeFromOutside(reopened.id, past))
-        << "the window manager did not resize the news window";
-    Frame resized;
-    EXPECT_TRUE(within([&] {
-        resized = client.frameOf(news);
-        return resized.framed && resized.client == reopened.client && free.contains(resized.outer);
-    })) << "grown to "
-        << text(QRect(QPoint(), past)) << ", the news window stayed " << text(resized.outer) << " (client "
-        << resized.client.width() << "x" << resized.client.height() << ", was " << reopened.client.width()
-        << "x" << reopened.client.height() << ")" << text(client.frames());
+    grownFromOutside("news window", news, reopened, reopened.client, 0);
+
+    throughState("news window", news, reopened, {"_NET_WM_STATE_FULLSCREEN"});
 
     // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
     // where it was saved, however a fractional scale let the desktop report its corners.
@@ -542,9 +634,24 @@ void showEveryWindowOn(const Desktop& desktop) {
     ASSERT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
     EXPECT_EQ(suite.p->exitStatus(), QProcess::NormalExit) << "the suite crashed";
     EXPECT_EQ(suite.p->exitCode(), 0);
+    // Every window saved its place: the one the sysop moved where it was saved, the others where
+    // they were stored, or at the default place for none stored. No move the suite or the window
+    // manager made (a fit, an answer to a size from outside) is among them.
+    const QDir settingsDir(dir.filePath("config/tarvelo"));
     EXPECT_EQ(placeIn(newsSettings), saved) << "the moved window";
-    for (const auto& [file, place] : storedPlaces)
-        EXPECT_EQ(placeIn(dir.filePath("config/tarvelo/") + file), place) << file;
+    std::set<QString> placed{QFileInfo(newsSettings).fileName()};
+    for (const auto& [file, place] : storedPlaces) {
+        EXPECT_EQ(placeIn(settingsDir.filePath(file)), place) << file;
+        placed.insert(file);
+    }
+    int others = 0;
+    for (const QString& file : settingsDir.entryList({"*.ini"}, QDir::Files)) {
+        const std::string place = placeIn(settingsDir.filePath(file));
+        if (placed.count(file) || place == ",") continue; // checked above, or no place in it
+        ++others;
+        EXPECT_EQ(place, "300,300") << file.toStdString();
+    }
+    EXPECT_GT(others, 0) << "no window without a stored place saved its place";
 }
 
 } // namespace
