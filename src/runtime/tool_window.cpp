@@ -240,17 +240,21 @@ private:
                 if (!owner_ || !isVisible() || !windowHandle()) return;
                 owner_->fitToScreen();
                 // Settled once the window manager has framed the window and done nothing more for
-                // a moment.
+                // a moment. A window that stays without a frame (no window manager, a state that
+                // stays) is settled a few moments later all the same: the watch must not tick on
+                // for good, nor keep the user's moves from being saved.
                 if (!settled_) {
                     settled_ = new QTimer(this);
                     settled_->setSingleShot(true);
                     connect(settled_, &QTimer::timeout, this, [this] {
-                        if (windowHandle() && !windowHandle()->frameMargins().isNull())
+                        if ((windowHandle() && !windowHandle()->frameMargins().isNull()) ||
+                            ++unframedWaits_ >= kUnframedWaits)
                             settling_ = false;
                         else
                             settled_->start();
                     });
                 }
+                unframedWaits_ = 0;
                 settled_->start(kStateToldMs);
             },
             Qt::QueuedConnection);
@@ -329,6 +333,9 @@ private:
     bool movedWithSize_ = false; // the size from outside came with a move
     bool settling_ = false;      // the window manager still placing the window after a state or an answer
     QTimer* settled_ = nullptr;
+    // How many moments a window without a frame is watched before it counts as settled.
+    static constexpr int kUnframedWaits = 8;
+    int unframedWaits_ = 0;
 };
 
 namespace {
