@@ -428,6 +428,14 @@ public:
         else if (windowHandle() && standingSize() != to)
             windowHandle()->resize(to);
     }
+    // Puts the frame's corner at `to` also where Qt takes the window for already there.
+    void placeTo(const QPoint& to) {
+        if (pos() != to)
+            move(to);
+        else if (windowHandle() && windowHandle()->isVisible() &&
+                 !isAskedCorner(standingPos(), to, devicePixelRatioF()))
+            windowHandle()->setFramePosition(to);
+    }
 
 private:
     // The desktop tells the window's frame only once the window is shown and framed. A fit made
@@ -652,7 +660,7 @@ void ToolWindow::placeFrame(const QPoint& at) {
     std::erase(asked_, at);
     asked_.push_back(at);
     if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
-    form_->move(at);
+    form_->placeTo(at);
 }
 
 bool ToolWindow::clientAtFrameCorner() const {
