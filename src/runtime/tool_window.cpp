@@ -16,6 +16,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -131,11 +134,12 @@ protected:
         switch (e->type()) {
         case QEvent::Resize:
             // The size the user gives a resizable window (its design size until then): neither
-            // one a fit gives it nor one another program or a state does. Taken once no state has
-            // come with it: a window manager tells a state after the size it gives for it.
-            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && sizeAllowed())
+            // one a fit gives it nor one another program or a state does, nor one the window
+            // manager gives as it settles the window after either. Taken once no state has come
+            // with it: a window manager tells a state after the size it gives for it.
+            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling_ && sizeAllowed())
                 QTimer::singleShot(kStateToldMs, this, [this, given = size()] {
-                    if (!inState() && size() == given) ownSize_ = given;
+                    if (!inState() && !settling_ && size() == given) ownSize_ = given;
                 });
             [[fallthrough]];
         case QEvent::Move:
@@ -155,7 +159,7 @@ protected:
             // A move the fit did not make is the user's (or the window manager's on the user's
             // behalf): it becomes the window's place.
             else if (e->type() == QEvent::Move && frameSeen_)
-                owner_->movedFromOutside();
+                movedByUser();
             break;
         default:
             break;
@@ -163,12 +167,24 @@ protected:
         return handled;
     }
     bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override {
+        const auto xType = type == "xcb_generic_event_t"
+                               ? static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f
+                               : 0;
         // The window manager tells the frame it draws around the window in a property of the
         // window: it takes its frame away for fullscreen and draws it again around the client
         // where it stands once the state is gone, with no move or resize Qt would tell of. Looked
         // at once Qt has read the property.
-        if (type == "xcb_generic_event_t" && !frameCheckQueued_ &&
-            (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        // Qt passes over the deletion of the window's state property: a window manager that
+        // deletes it as the last state goes (fluxbox) leaves Qt taking the window for still in
+        // that state.
+        if (xType == XCB_PROPERTY_NOTIFY && !stateCheckQueued_ && inState()) {
+            const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+            if (p->state == XCB_PROPERTY_DELETE && p->atom == netWmState()) {
+                stateCheckQueued_ = true;
+                QMetaObject::invokeMethod(this, [this] { statesDeleted(); }, Qt::QueuedConnection);
+            }
+        }
+        if (xType == XCB_PROPERTY_NOTIFY && !frameCheckQueued_) {
             frameCheckQueued_ = true;
             QMetaObject::invokeMethod(
                 this,
@@ -181,6 +197,14 @@ protected:
                 },
                 Qt::QueuedConnection);
         }
+        // Qt passes over a word from the desktop on the window's size or place that matches the
+        // last it told, also where the suite has asked for another since: a window manager that
+        // keeps the window where it was, or carries out only part of a request, leaves the widget
+        // at the geometry asked for. Looked at once Qt has told what it tells.
+        if (xType == XCB_CONFIGURE_NOTIFY && !heldCheckQueued_) {
+            heldCheckQueued_ = true;
+            QMetaObject::invokeMethod(this, [this] { heldElsewhere(); }, Qt::QueuedConnection);
+        }
         return QWidget::nativeEvent(type, message, result);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -191,20 +215,23 @@ protected:
         return QWidget::eventFilter(watched, e);
     }
 
-private:
-    // The states in which the window manager gives the window a size and a place of its own.
-    static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+public:
     // In a state as the widget or as the window has it (the window manager's word).
     bool inState() const {
         return ((windowState() | (windowHandle() ? windowHandle()->windowStates() : Qt::WindowNoState)) &
                 kStates) != 0;
     }
+
+private:
+    // The states in which the window manager gives the window a size and a place of its own.
+    static constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
     // How long a window manager may take to tell a state after the size it gave for it.
     static constexpr int kStateToldMs = 250;
     // Answered once the desktop has told the place too (its size comes before its place), and a
     // moment later still: a window manager that maximizes a window or makes it fullscreen tells
     // the state after the size, and the state's size is not answered as another program's.
     void answerSizeFromOutside(bool moved) {
+        ++moveTicket_;
         movedWithSize_ = movedWithSize_ || moved;
         if (sizeAnswerQueued_) return;
         sizeAnswerQueued_ = true;
@@ -220,12 +247,115 @@ private:
             settleAfterState();
         });
     }
-    void stateGone() {
+    // The desktop holds the window at a size or place other than the widget's and told it nowhere
+    // else: fitted again from where it stands. A window manager may keep a window where it is for
+    // a while (fluxbox, having sized a window by a rule as it maps it, keeps it at that size for
+    // about a second), so the fit is asked again a few times, each a while later than the one
+    // before; then the window manager's geometry stands.
+    void heldElsewhere() {
+        heldCheckQueued_ = false;
+        if (!owner_ || !isVisible() || !windowHandle() || owner_->fitting_) return;
+        if (!heldElsewhereNow()) {
+            heldTries_ = 0;
+            return;
+        }
+        if (!heldTimer_) {
+            heldTimer_ = new QTimer(this);
+            heldTimer_->setSingleShot(true);
+            connect(heldTimer_, &QTimer::timeout, this, [this] { fitHeld(); });
+        }
+        // A moment later: what Qt does tell it tells by then.
+        if (!heldTimer_->isActive()) heldTimer_->start(kStateToldMs);
+    }
+    // Beyond what the rounding of a fractional scale puts between Qt's two words on one geometry.
+    bool heldElsewhereNow() const {
+        return !isAskedGeometry(standingGeometry(), geometry(), devicePixelRatioF());
+    }
+    void fitHeld() {
+        if (!owner_ || !isVisible() || !windowHandle() || inState()) return;
+        const QRect standing = standingGeometry();
+        if (!heldElsewhereNow()) {
+            heldTries_ = 0;
+            return;
+        }
+        if (standing != answeredHeld_) {
+            answeredHeld_ = standing;
+            heldTries_ = 0;
+        }
+        if (heldTries_ >= kHeldTries) return;
+        ++moveTicket_;
+        owner_->fitToScreen();
         settling_ = true;
-        // A resizable window takes its own size back: the window manager's may be the size the
-        // suite answered in the state, when the state came after the size.
-        if (owner_ && owner_->resizable_ && ownSize_.isValid() && ownSize_ != size()) resize(ownSize_);
         settleAfterState();
+        if (++heldTries_ < kHeldTries) heldTimer_->start(kStateToldMs << heldTries_);
+    }
+    // A move that comes with a new size may be the window manager's for a state it tells a moment
+    // later (maximized, the frame's corner off the screen's edge); the user's drag of the title
+    // bar keeps the size and is the user's at once.
+    void movedByUser() {
+        // The desktop's size: Qt may tell the move of a new geometry before its size.
+        const QSize before = std::exchange(sizeAtMove_, standingSize());
+        const bool withSize = !isAllowedSize(standingSize(), before, before, devicePixelRatioF());
+        if (!withSize) {
+            owner_->movedFromOutside();
+            return;
+        }
+        // The place of this move, unless the window manager has done anything else with the
+        // window meanwhile (a state, a size from outside, one it holds the window at).
+        QTimer::singleShot(kStateToldMs, this, [this, ticket = ++moveTicket_, at = pos()] {
+            if (ticket == moveTicket_ && owner_ && isVisible() && !inState() && !settling_)
+                owner_->movedFromOutside(at);
+        });
+    }
+    // The window's state property, as the window manager last wrote it, is gone: every state
+    // with it, once the property is still absent as the X server is asked (a window manager may
+    // write it again at once, as it goes from one state to another).
+    void statesDeleted() {
+        stateCheckQueued_ = false;
+        if (!owner_ || !windowHandle() || !inState()) return;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) return;
+        xcb_connection_t* c = x11->connection();
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(
+                c, xcb_get_property(c, 0, xcb_window_t(winId()), netWmState(), XCB_ATOM_ANY, 0, 0), nullptr),
+            &free);
+        if (!reply || reply->type != XCB_ATOM_NONE) return;
+        const Qt::WindowStates keep = ~kStates;
+        // Qt's word is put right as the widget's and the window's: the window tells the change.
+        if (windowState() & kStates) setWindowState(windowState() & keep);
+        if (windowHandle()->windowStates() & kStates)
+            windowHandle()->setWindowStates(windowHandle()->windowStates() & keep);
+    }
+    // The atom of the window state property on the suite's X connection.
+    static xcb_atom_t netWmState() {
+        static const xcb_atom_t atom = [] {
+            auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (!x11) return xcb_atom_t(XCB_ATOM_NONE);
+            constexpr std::string_view name = "_NET_WM_STATE";
+            const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+                xcb_intern_atom_reply(x11->connection(),
+                                      xcb_intern_atom(x11->connection(), 0, name.size(), name.data()), nullptr),
+                &free);
+            return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }();
+        return atom;
+    }
+    void stateGone() {
+        ++moveTicket_;
+        settling_ = true;
+        backAfterState_ = true;
+        backToOwn();
+        settleAfterState();
+    }
+    // The window takes back its own place (where the code or the user last put it), and a
+    // resizable one its own size: the window manager's may be the size the suite answered in the
+    // state, when the state came after the size, and the place it gives back is often the
+    // screen's corner, where the state had the window.
+    void backToOwn() {
+        if (!owner_) return;
+        if (owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize()) sizeTo(ownSize_);
+        owner_->move(owner_->left(), owner_->top());
     }
     // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
     // frame and a place, in steps of its own: each is fitted, none is the user's, until a fit with
@@ -248,10 +378,14 @@ private:
                     settled_->setSingleShot(true);
                     connect(settled_, &QTimer::timeout, this, [this] {
                         if ((windowHandle() && !windowHandle()->frameMargins().isNull()) ||
-                            ++unframedWaits_ >= kUnframedWaits)
+                            ++unframedWaits_ >= kUnframedWaits) {
                             settling_ = false;
-                        else
+                            // The window manager's last steps after a state may have undone
+                            // what the window took back as the state went.
+                            if (std::exchange(backAfterState_, false) && isVisible() && !inState()) backToOwn();
+                        } else {
                             settled_->start();
+                        }
                     });
                 }
                 unframedWaits_ = 0;
@@ -280,13 +414,27 @@ public:
     // The size the desktop last told for the window. Qt takes a size it asked for as the widget's
     // own at once, so a window manager that let the request pass without carrying it out (fluxbox
     // as it first maps a window a rule sizes) leaves the widget at a size the window does not have.
-    QSize standingSize() const { return windowHandle() ? windowHandle()->geometry().size() : size(); }
+    // Until the window is on the screen (also while it is told it is shown) it has the widget's.
+    QRect standingGeometry() const {
+        return windowHandle() && windowHandle()->isVisible() ? windowHandle()->geometry() : geometry();
+    }
+    QSize standingSize() const { return standingGeometry().size(); }
+    // The frame's corner where the desktop last said the window stands.
+    QPoint standingPos() const { return pos() + (standingGeometry().topLeft() - geometry().topLeft()); }
     // Asks for `to` also where Qt takes the window for already at that size.
     void sizeTo(const QSize& to) {
         if (size() != to)
             resize(to);
         else if (windowHandle() && standingSize() != to)
             windowHandle()->resize(to);
+    }
+    // Puts the frame's corner at `to` also where Qt takes the window for already there.
+    void placeTo(const QPoint& to) {
+        if (pos() != to)
+            move(to);
+        else if (windowHandle() && windowHandle()->isVisible() &&
+                 !isAskedCorner(standingPos(), to, devicePixelRatioF()))
+            windowHandle()->setFramePosition(to);
     }
 
 private:
@@ -299,6 +447,9 @@ private:
         if (!owner_ || !isVisible() || !windowHandle()) return false;
         const bool firstSight = !frameSeen_ && !windowHandle()->frameMargins().isNull();
         if (firstSight) frameSeen_ = true;
+        // A size from outside comes with a frame of its own (none, for fullscreen): the answer to
+        // the size, which waits for the state it may be, fits the window with it.
+        if (!sizeAllowed()) return false;
         if (refitQueued_) return true;
         if (!firstSight && windowHandle()->frameMargins() == owner_->fittedFrame_ &&
             !owner_->clientAtFrameCorner())
@@ -326,12 +477,23 @@ private:
     bool frameSeen_ = false; // the frame known since the last show
     bool refitQueued_ = false;
     bool frameCheckQueued_ = false;
+    bool stateCheckQueued_ = false;
+    bool heldCheckQueued_ = false;
+    QTimer* heldTimer_ = nullptr;
+    QRect answeredHeld_; // the geometry the desktop held the window at, last fitted again
+    int heldTries_ = 0;  // how often the fit was asked again at that geometry
+    // How often a geometry the desktop holds is fitted again: a quarter second after it came, then
+    // after twice as long each time (about 8 s in all).
+    static constexpr int kHeldTries = 5;
     bool sizeAnswerQueued_ = false;
     bool settleQueued_ = false;
     QSize ownSize_;              // a resizable window's own size (none: not shown yet)
     Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
     bool settling_ = false;      // the window manager still placing the window after a state or an answer
+    bool backAfterState_ = false; // a state went while settling: its own size and place taken back once settled
+    QSize sizeAtMove_;            // the size the window had as it was last moved
+    int moveTicket_ = 0; // the move with a size last waited on; one more drops it
     QTimer* settled_ = nullptr;
     // How many moments a window without a frame is watched before it counts as settled.
     static constexpr int kUnframedWaits = 8;
@@ -498,7 +660,7 @@ void ToolWindow::placeFrame(const QPoint& at) {
     std::erase(asked_, at);
     asked_.push_back(at);
     if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
-    form_->move(at);
+    form_->placeTo(at);
 }
 
 bool ToolWindow::clientAtFrameCorner() const {
@@ -518,9 +680,9 @@ void ToolWindow::fitFramed() {
     fitToScreen(asked);
 }
 
-void ToolWindow::movedFromOutside() {
+void ToolWindow::movedFromOutside(std::optional<QPoint> to) {
     if (!form_ || fitting_ || !form_->isVisible()) return;
-    const QPoint at = form_->pos();
+    const QPoint at = to.value_or(form_->pos());
     const double scale = form_->devicePixelRatioF();
     const auto mine = std::find_if(asked_.begin(), asked_.end(),
                                    [&](const QPoint& p) { return isAskedCorner(at, p, scale); });
@@ -591,9 +753,9 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     // Made smaller only once shown: its load handler takes the designed size as its own.
     if (resizable_ && form_->isHidden() && !showing_) return;
     // Maximized (or fullscreen), it has the size and place the window manager gives it for that
-    // state; once the state is gone, the window manager gives back the size the sysop had given
-    // it, which an answer now would undo.
-    if (resizable_ && (form_->isMaximized() || form_->isFullScreen())) return;
+    // state; once the state is gone, it takes back its own (a fit now would undo the state, or
+    // give the window manager a size and place to go back to that are not the window's).
+    if (form_->inState()) return;
     fitting_ = true;
     const struct Done {
         bool& flag;
@@ -603,13 +765,13 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     const QMargins frame = frameMargins();
     fittedFrame_ = f.windowHandle() && f.isVisible() ? f.windowHandle()->frameMargins() : QMargins();
     // A shown window tells a position asked for only once the desktop has moved it.
-    const QPoint pos = at.value_or(f.pos());
+    const QPoint pos = at.value_or(f.standingPos());
     // The screen under the window's middle; a window placed off every screen is on its own.
-    QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.size().grownBy(frame)).center());
+    QScreen* screen = QGuiApplication::screenAt(QRect(pos, f.standingSize().grownBy(frame)).center());
     if (!screen) screen = f.screen();
     if (!screen) return;
     watchScreen(screen);
-    const WindowFitInput in{.client = resizable_ ? f.size() : designSize_,
+    const WindowFitInput in{.client = resizable_ ? f.standingSize() : designSize_,
                             .area = screen->availableGeometry(),
                             .frame = frame,
                             .scrollBar = f.scrollBarExtent(),

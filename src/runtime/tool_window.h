@@ -254,9 +254,9 @@ private:
     // show, a new client size, every change of the screen or of its free area, once more when the
     // window manager's frame is first known after a show, when it turns out other than the one
     // reckoned with, when another program gives the window a size the fit does not allow, and as a
-    // fullscreen or maximized state goes. A resizable window is only made no larger than the area,
-    // and while maximized or fullscreen is left at the window manager's size. `at`: the position just asked
-    // for, in pixels.
+    // fullscreen or maximized state goes. A resizable window is only made no larger than the area.
+    // While maximized or fullscreen a window is left at the window manager's size and place. `at`:
+    // the position just asked for, in pixels.
     void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
@@ -266,8 +266,9 @@ private:
     void placeFrame(const QPoint& at);
     // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
     // A corner reported within the rounding of a fractional scale of one asked for is the suite's
-    // (isAskedCorner in window_fit.h).
-    void movedFromOutside();
+    // (isAskedCorner in window_fit.h). `to`: where the move put the frame's corner (none: where it
+    // stands now).
+    void movedFromOutside(std::optional<QPoint> to = std::nullopt);
     // The client, not the frame, stands at the corner the suite last asked for (within the same
     // rounding): the frame was placed before Qt knew it.
     bool clientAtFrameCorner() const;

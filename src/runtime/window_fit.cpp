@@ -160,3 +160,8 @@ bool isAllowedSize(const QSize& reported, const QSize& least, const QSize& most,
     const QSize shrunk = reported.shrunkBy(QMargins(0, 0, slack, slack));
     return grown.expandedTo(least) == grown && shrunk.boundedTo(most) == shrunk;
 }
+
+bool isAskedGeometry(const QRect& reported, const QRect& asked, double scale) {
+    return isAskedCorner(reported.topLeft(), asked.topLeft(), scale) &&
+           isAllowedSize(reported.size(), asked.size(), asked.size(), scale);
+}

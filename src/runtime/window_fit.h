@@ -48,3 +48,7 @@ bool isAskedCorner(const QPoint& reported, const QPoint& asked, double scale);
 // suite allows it. At a fractional scale the window manager may give a window a screen pixel less
 // or more than Qt asked for, which Qt reads as a pixel off: that is still the size allowed.
 bool isAllowedSize(const QSize& reported, const QSize& least, const QSize& most, double scale);
+
+// Whether the geometry the desktop reports for a window's client is `asked`, within the same
+// rounding as a corner (isAskedCorner) and a size (isAllowedSize).
+bool isAskedGeometry(const QRect& reported, const QRect& asked, double scale);

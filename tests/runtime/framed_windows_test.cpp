@@ -338,6 +338,8 @@ struct Desktop {
     const char* scale;       // Qt's scale factor, "" for none
     const char* wm;          // the window manager
     const char* xftDpi = ""; // the desktop's font resolution in the X resources, "" for none
+    // A window rule of fluxbox's that sizes the links window past the screen as it is mapped.
+    bool linksRule = false;
 };
 
 // Asks the frames of the display, up to the bound, until at least `count` windows are framed and
@@ -386,8 +388,18 @@ void showEveryWindowOn(const Desktop& desktop) {
     Started wm;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
-    // fluxbox writes its settings into the home folder.
+    // fluxbox writes its settings into the home folder, and reads its window rules there.
     if (QByteArray(desktop.wm) == "fluxbox") env.insert("HOME", dir.path());
+    if (desktop.linksRule) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(".fluxbox")));
+        QFile apps(dir.filePath(".fluxbox/apps"));
+        const QString size = QString(desktop.size).replace('x', ' ');
+        ASSERT_TRUE(apps.open(QIODevice::WriteOnly) &&
+                    apps.write(QString("[app] (title=.*Internet Option)\n  [Dimensions] {%1 %2}\n[end]\n")
+                                   .arg(size.section(' ', 0, 0).toInt() * 2)
+                                   .arg(size.section(' ', 1, 1).toInt() * 2)
+                                   .toUtf8()) > 0);
+    }
     wm.p->setProcessEnvironment(env);
     // What it says goes to a file: a pipe that no event loop here reads could fill and hold it.
     const QString wmLog = dir.filePath("wm.log");
@@ -494,15 +506,27 @@ void showEveryWindowOn(const Desktop& desktop) {
             << seen.size() << " windows framed" << text(seen);
     }
 
+    // A window manager may hold a window a moment at a size of its own without saying so (fluxbox,
+    // at the size a window rule gives as it maps the window): the suite asks again once it may.
     const QRect free = client.freeArea();
     ASSERT_FALSE(free.isEmpty());
+    const auto allOnTheFreeArea = [&] {
+        return std::all_of(seen.begin(), seen.end(), [&](const Frame& f) { return free.contains(f.outer); });
+    };
+    if (!allOnTheFreeArea())
+        within([&] {
+            seen = client.frames();
+            return allOnTheFreeArea();
+        });
     for (const Frame& f : seen)
         EXPECT_TRUE(free.contains(f.outer))
             << f.title.toStdString() << ": frame " << text(f.outer) << " on " << text(free);
 
     // The links window, the one the user may resize, closed and shown again: framed as before.
     // It comes up at its design size (the daily schedule's, a window no screen here cuts, in the
-    // ratio of their designs), made smaller only as far as the free area needs.
+    // ratio of their designs), made smaller only as far as the free area needs; sized past the
+    // screen by a window rule as it is mapped, at the most that fits (its whole frame on the free
+    // area was checked above, with the frame the window manager drew once it had applied the rule).
     const QRegularExpression links("Internet Option$");
     const Frame shownFirst = client.frameOf(links);
     const Frame utils = client.frameOf(QRegularExpression("   Utils$"));
@@ -510,22 +534,32 @@ void showEveryWindowOn(const Desktop& desktop) {
     const QSize design(std::lround(utils.client.width() * 11760.0 / 8400),
                        std::lround(utils.client.height() * 6705.0 / 6240));
     const QSize linksFrame = shownFirst.outer.size() - shownFirst.client;
-    const QSize want = design.boundedTo(free.size() - linksFrame), got = shownFirst.client;
-    EXPECT_TRUE(std::abs(got.width() - want.width()) <= 3 && std::abs(got.height() - want.height()) <= 3)
+    const QSize want = desktop.linksRule ? free.size() - linksFrame : design.boundedTo(free.size() - linksFrame);
+    const QSize got = shownFirst.client;
+    const int leeway = desktop.linksRule && fractional ? int(std::ceil(4 * scale)) : 3;
+    EXPECT_TRUE(std::abs(got.width() - want.width()) <= leeway && std::abs(got.height() - want.height()) <= leeway)
         << "the links window came up " << got.width() << "x" << got.height() << ", not " << want.width()
         << "x" << want.height();
     command("close Form99\nshow Form99\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
-    const Frame shownAgain = settledFrame(client, links, shownFirst.id);
+    Frame shownAgain = settledFrame(client, links, shownFirst.id);
     ASSERT_TRUE(shownAgain.framed) << "the links window was not shown again" << text(client.frames());
-    EXPECT_TRUE(free.contains(shownAgain.outer))
+    EXPECT_TRUE(free.contains(shownAgain.outer) || within([&] {
+                    shownAgain = client.frameOf(links);
+                    return shownAgain.framed && free.contains(shownAgain.outer);
+                }))
         << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
 
     // Put in a state and back through the window manager (which may put the client at the screen's
-    // corner and draw the frame around it there): the window `title` stands at its size again, its
-    // whole frame on the free area; no move of the sysop's (every stored place is checked at the end).
+    // corner and draw the frame around it there): the window `title` stands at its size again, at
+    // its own place `own` (or, where the window manager did not give the state, where it stood),
+    // within what a fractional scale lets Qt name, its whole frame on the free area; no move of the
+    // sysop's (every stored place is checked at the end).
+    const auto near = [&](const QPoint& a, const QPoint& b) {
+        return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack;
+    };
     const auto throughState = [&](const char* what, const QRegularExpression& title, const Frame& before,
-                                  const std::vector<const char*>& states) {
+                                  const QPoint& own, const std::vector<const char*>& states) {
         ASSERT_TRUE(client.setState(before.id, true, states))
             << "the window manager did not give the " << what << " " << states[0];
         ASSERT_TRUE(client.setState(before.id, false, states))
@@ -533,30 +567,32 @@ void showEveryWindowOn(const Desktop& desktop) {
         Frame after;
         EXPECT_TRUE(within([&] {
             after = client.frameOf(title);
-            return after.framed && after.client == before.client && free.contains(after.outer);
+            const QPoint at = after.outer.topLeft();
+            return after.framed && near(QPoint(after.client.width(), after.client.height()),
+                                        QPoint(before.client.width(), before.client.height())) &&
+                   (near(at, own) || near(at, before.outer.topLeft())) && free.contains(after.outer);
         })) << "after "
-            << states[0] << ", the " << what << " stood at " << text(after.outer) << " (client "
+            << states[0] << ", the " << what << " stood at " << text(after.outer) << " (its own place "
+            << text(own) << ", before " << text(before.outer) << "; client "
             << after.client.width() << "x" << after.client.height() << ", was " << before.client.width()
             << "x" << before.client.height() << ") on " << text(free) << text(client.frames());
     };
-    // Maximized and restored: the links window comes back at the size it had. Not yet under
-    // fluxbox at a fractional scale: there it tells the maximized state only after the size, at
-    // times past the suite's wait for it, and holds the size it gives back to the window's resize
-    // increment (two screen pixels), so the window may come back a few pixels off its size.
-    if (!(fractional && QByteArray(desktop.wm) == "fluxbox"))
-        throughState("links window", links, shownAgain,
-                     {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    // Maximized and restored: the links window comes back at the size and the place it had.
+    throughState("links window", links, shownAgain, shownAgain.outer.topLeft(),
+                 {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
 
     // Grown past the screen by another program (twice the free area), which imposes that size
     // again the moment the suite has answered it, twenty times: the window `title` is given `want`
     // again once the other program has stopped, within `less` pixels less (the most its frame may take where
     // the rounding of a fractional scale is reckoned at its worst), its whole frame on the free area.
+    // Its frame then.
     const QSize past = free.size() * 2;
     const auto grownFromOutside = [&](const char* what, const QRegularExpression& title, const Frame& before,
                                       const QSize& want, int less) {
-        ASSERT_TRUE(client.resizeFromOutside(before.id, past, 20))
-            << "the window manager did not resize the " << what;
         Frame after;
+        const bool grown = client.resizeFromOutside(before.id, past, 20);
+        EXPECT_TRUE(grown) << "the window manager did not resize the " << what;
+        if (!grown) return after;
         EXPECT_TRUE(within([&] {
             after = client.frameOf(title);
             const QSize short_ = want - after.client;
@@ -566,6 +602,7 @@ void showEveryWindowOn(const Desktop& desktop) {
             << text(QRect(QPoint(), past)) << ", the " << what << " stood at " << text(after.outer)
             << " (client " << after.client.width() << "x" << after.client.height() << ", " << want.width()
             << "x" << want.height() << " wanted) on " << text(free) << text(client.frames());
+        return settledFrame(client, title);
     };
     // The links window at the most that fits: the free area less its frame, less at a fractional
     // scale what the fit keeps free for the rounding of each edge taken at its worst (up to two
@@ -624,9 +661,9 @@ void showEveryWindowOn(const Desktop& desktop) {
 
     // A window of a fixed size, grown past the screen by another program: given its size again,
     // where it stands. That is no move of the sysop's.
-    grownFromOutside("news window", news, reopened, reopened.client, 0);
+    const Frame grown = grownFromOutside("news window", news, reopened, reopened.client, 0);
 
-    throughState("news window", news, reopened, {"_NET_WM_STATE_FULLSCREEN"});
+    throughState("news window", news, grown, to, {"_NET_WM_STATE_FULLSCREEN"});
 
     // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
     // where it was saved, however a fractional scale let the desktop report its corners.
@@ -666,13 +703,13 @@ TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowMana
     // A laptop's screen, at the default font and at 125 % (the links window is cut there), a
     // netbook's, a larger one with a large font (150 %), a large screen at 150 %, where Qt's pixel
     // is one and a half of the screen's: scaled by Qt's setting, and under fluxbox, which sizes a
-    // resizable window by Qt's size hints, by that and by the desktop's font resolution alone; and
-    // a desktop screen at 175 %, where a frame's side that Qt tells in its pixels may be a screen
-    // pixel wider than it reads.
+    // resizable window by Qt's size hints, by that (with a window rule that sizes the links window
+    // past the screen) and by the desktop's font resolution alone; and a desktop screen at 175 %,
+    // where a frame's side that Qt tells in its pixels may be a screen pixel wider than it reads.
     for (const Desktop& d :
          {Desktop{"1366x768", "", "", "icewm"}, Desktop{"1366x768", "120", "", "icewm"},
           Desktop{"1024x600", "", "", "icewm"}, Desktop{"1600x1000", "144", "", "icewm"},
-          Desktop{"2560x1440", "", "1.5", "icewm"}, Desktop{"2560x1440", "", "1.5", "fluxbox"},
+          Desktop{"2560x1440", "", "1.5", "icewm"}, Desktop{"2560x1440", "", "1.5", "fluxbox", "", true},
           Desktop{"2560x1440", "", "", "fluxbox", "144"}, Desktop{"1920x1080", "", "1.75", "icewm"}})
         showEveryWindowOn(d);
 }
