@@ -137,7 +137,8 @@ protected:
             // one a fit gives it nor one another program or a state does, nor one the window
             // manager gives as it settles the window after either. Taken once no state has come
             // with it: a window manager tells a state after the size it gives for it.
-            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling_ && sizeAllowed())
+            if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling_ &&
+                sizeAllowed())
                 QTimer::singleShot(kStateToldMs, this, [this, given = size()] {
                     if (!inState() && !settling_ && size() == given) ownSize_ = given;
                 });
@@ -181,7 +182,8 @@ protected:
             const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
             if (p->state == XCB_PROPERTY_DELETE && p->atom == netWmState()) {
                 stateCheckQueued_ = true;
-                QMetaObject::invokeMethod(this, [this] { statesDeleted(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { statesDeleted(); }, Qt::QueuedConnection);
             }
         }
         if (xType == XCB_PROPERTY_NOTIFY && !frameCheckQueued_) {
@@ -203,7 +205,8 @@ protected:
         // at the geometry asked for. Looked at once Qt has told what it tells.
         if (xType == XCB_CONFIGURE_NOTIFY && !heldCheckQueued_) {
             heldCheckQueued_ = true;
-            QMetaObject::invokeMethod(this, [this] { heldElsewhere(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { heldElsewhere(); }, Qt::QueuedConnection);
         }
         return QWidget::nativeEvent(type, message, result);
     }
@@ -335,7 +338,8 @@ private:
             constexpr std::string_view name = "_NET_WM_STATE";
             const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
                 xcb_intern_atom_reply(x11->connection(),
-                                      xcb_intern_atom(x11->connection(), 0, name.size(), name.data()), nullptr),
+                                      xcb_intern_atom(x11->connection(), 0, name.size(), name.data()),
+                                      nullptr),
                 &free);
             return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }();
@@ -382,7 +386,8 @@ private:
                             settling_ = false;
                             // The window manager's last steps after a state may have undone
                             // what the window took back as the state went.
-                            if (std::exchange(backAfterState_, false) && isVisible() && !inState()) backToOwn();
+                            if (std::exchange(backAfterState_, false) && isVisible() && !inState())
+                                backToOwn();
                         } else {
                             settled_->start();
                         }
@@ -491,8 +496,9 @@ private:
     Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
     bool settling_ = false;      // the window manager still placing the window after a state or an answer
-    bool backAfterState_ = false; // a state went while settling: its own size and place taken back once settled
-    QSize sizeAtMove_;            // the size the window had as it was last moved
+    bool backAfterState_ =
+        false;           // a state went while settling: its own size and place taken back once settled
+    QSize sizeAtMove_;   // the size the window had as it was last moved
     int moveTicket_ = 0; // the move with a size last waited on; one more drops it
     QTimer* settled_ = nullptr;
     // How many moments a window without a frame is watched before it counts as settled.

@@ -534,10 +534,12 @@ void showEveryWindowOn(const Desktop& desktop) {
     const QSize design(std::lround(utils.client.width() * 11760.0 / 8400),
                        std::lround(utils.client.height() * 6705.0 / 6240));
     const QSize linksFrame = shownFirst.outer.size() - shownFirst.client;
-    const QSize want = desktop.linksRule ? free.size() - linksFrame : design.boundedTo(free.size() - linksFrame);
+    const QSize want =
+        desktop.linksRule ? free.size() - linksFrame : design.boundedTo(free.size() - linksFrame);
     const QSize got = shownFirst.client;
     const int leeway = desktop.linksRule && fractional ? int(std::ceil(4 * scale)) : 3;
-    EXPECT_TRUE(std::abs(got.width() - want.width()) <= leeway && std::abs(got.height() - want.height()) <= leeway)
+    EXPECT_TRUE(std::abs(got.width() - want.width()) <= leeway &&
+                std::abs(got.height() - want.height()) <= leeway)
         << "the links window came up " << got.width() << "x" << got.height() << ", not " << want.width()
         << "x" << want.height();
     command("close Form99\nshow Form99\n");
@@ -568,14 +570,15 @@ void showEveryWindowOn(const Desktop& desktop) {
         EXPECT_TRUE(within([&] {
             after = client.frameOf(title);
             const QPoint at = after.outer.topLeft();
-            return after.framed && near(QPoint(after.client.width(), after.client.height()),
-                                        QPoint(before.client.width(), before.client.height())) &&
+            return after.framed &&
+                   near(QPoint(after.client.width(), after.client.height()),
+                        QPoint(before.client.width(), before.client.height())) &&
                    (near(at, own) || near(at, before.outer.topLeft())) && free.contains(after.outer);
         })) << "after "
             << states[0] << ", the " << what << " stood at " << text(after.outer) << " (its own place "
-            << text(own) << ", before " << text(before.outer) << "; client "
-            << after.client.width() << "x" << after.client.height() << ", was " << before.client.width()
-            << "x" << before.client.height() << ") on " << text(free) << text(client.frames());
+            << text(own) << ", before " << text(before.outer) << "; client " << after.client.width() << "x"
+            << after.client.height() << ", was " << before.client.width() << "x" << before.client.height()
+            << ") on " << text(free) << text(client.frames());
     };
     // Maximized and restored: the links window comes back at the size and the place it had.
     throughState("links window", links, shownAgain, shownAgain.outer.topLeft(),
