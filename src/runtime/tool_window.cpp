@@ -235,6 +235,9 @@ private:
     // the state after the size, and the state's size is not answered as another program's.
     void answerSizeFromOutside(bool moved) {
         ++moveTicket_;
+        // Answered at the most the window may be: not undone by the size it takes back once a state
+        // that went a moment before has settled.
+        sizeBackAfterState_ = false;
         movedWithSize_ = movedWithSize_ || moved;
         if (sizeAnswerQueued_) return;
         sizeAnswerQueued_ = true;
@@ -348,17 +351,18 @@ private:
     void stateGone() {
         ++moveTicket_;
         settling_ = true;
-        backAfterState_ = true;
-        backToOwn();
+        backAfterState_ = sizeBackAfterState_ = true;
+        backToOwn(true);
         settleAfterState();
     }
     // The window takes back its own place (where the code or the user last put it), and a
     // resizable one its own size: the window manager's may be the size the suite answered in the
     // state, when the state came after the size, and the place it gives back is often the
     // screen's corner, where the state had the window.
-    void backToOwn() {
+    void backToOwn(bool withSize) {
         if (!owner_) return;
-        if (owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize()) sizeTo(ownSize_);
+        if (withSize && owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize())
+            sizeTo(ownSize_);
         owner_->move(owner_->left(), owner_->top());
     }
     // Once a state (fullscreen, maximized) is gone, the window manager gives the window back its
@@ -387,7 +391,7 @@ private:
                             // The window manager's last steps after a state may have undone
                             // what the window took back as the state went.
                             if (std::exchange(backAfterState_, false) && isVisible() && !inState())
-                                backToOwn();
+                                backToOwn(std::exchange(sizeBackAfterState_, false));
                         } else {
                             settled_->start();
                         }
@@ -496,8 +500,10 @@ private:
     Qt::WindowStates states_;    // the window's state as the window manager last told it
     bool movedWithSize_ = false; // the size from outside came with a move
     bool settling_ = false;      // the window manager still placing the window after a state or an answer
-    bool backAfterState_ =
-        false;           // a state went while settling: its own size and place taken back once settled
+    // A state went while settling: its own place taken back once settled, and its own size unless
+    // a size from outside has been answered since.
+    bool backAfterState_ = false;
+    bool sizeBackAfterState_ = false;
     QSize sizeAtMove_;   // the size the window had as it was last moved
     int moveTicket_ = 0; // the move with a size last waited on; one more drops it
     QTimer* settled_ = nullptr;
