@@ -1,0 +1,470 @@
+#include "runtime/window_negotiation.h"
+
+#include "runtime/tool_window.h"
+#include "runtime/window_fit.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <xcb/xcb.h>
+
+namespace {
+// The states in which the window manager gives the window a size and a place of its own.
+constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
+// How long a window manager may take to tell a state after the size it gave for it.
+constexpr int kStateToldMs = 250;
+// How often a geometry the desktop holds is fitted again: a quarter second after it came, then
+// after twice as long each time (about 8 s in all).
+constexpr int kHeldTries = 5;
+// How many moments a window without a frame is watched before it counts as settled.
+constexpr int kUnframedWaits = 8;
+
+// The atom of the window state property on the suite's X connection.
+xcb_atom_t netWmState() {
+    static const xcb_atom_t atom = [] {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) return xcb_atom_t(XCB_ATOM_NONE);
+        constexpr std::string_view name = "_NET_WM_STATE";
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(x11->connection(),
+                                  xcb_intern_atom(x11->connection(), 0, name.size(), name.data()), nullptr),
+            &free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    return atom;
+}
+} // namespace
+
+void QueuedCheck::ask() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            queued_ = false;
+            check_();
+        },
+        Qt::QueuedConnection);
+}
+
+WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
+    : form_(form), owner_(&owner), refit_(this, [this] { fitFramed(); }),
+      frameCheck_(this, [this] { frameChanged(); }), stateCheck_(this, [this] { statesDeleted(); }),
+      heldCheck_(this, [this] { heldElsewhere(); }), settleCheck_(this, [this] { settleFit(); }),
+      heldTimer_(new QTimer(this)), settled_(new QTimer(this)) {
+    // Qt folds a window's ConfigureNotify events that wait together into the last one. When another
+    // program imposes its size again the moment the suite's answer lands, the answer's event is
+    // folded away: Qt never sees the window at the size it asked, takes the imposed size for the one
+    // it already had, and tells no change of it then or for any later request of that size. Every
+    // event is read instead (the mouse's moves with them, which costs nothing the suite would
+    // notice).
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    heldTimer_->setSingleShot(true);
+    connect(heldTimer_, &QTimer::timeout, this, [this] {
+        fitHeld();
+        if (phase_ == Phase::Held && !heldTimer_->isActive()) rest();
+    });
+    settled_->setSingleShot(true);
+    connect(settled_, &QTimer::timeout, this, [this] { settleWatched(); });
+}
+
+bool WindowNegotiation::visible() const {
+    return form_.isVisible();
+}
+
+void WindowNegotiation::shown() {
+    if (!owner_) return;
+    QWindow* window = form_.windowHandle();
+    if (!watching_ && window) {
+        watching_ = true;
+        window->installEventFilter(this);
+        // Queued: the window tells its new position after its new screen.
+        connect(
+            window, &QWindow::screenChanged, this,
+            [this] {
+                if (owner_) owner_->fitToScreen();
+            },
+            Qt::QueuedConnection);
+        // The window's state as the window manager tells it: Qt takes a state off the widget as it
+        // answers the state's size, and tells no change of the widget's state after.
+        connect(window, &QWindow::windowStateChanged, this,
+                [this](Qt::WindowState now) { stateToldNow(int(now)); });
+    }
+    // Shown, a resizable window is made no larger than the screen. The window manager frames the
+    // window a moment later: until then the fit reckons with the frame it expects. A frame Qt knows
+    // already (the desktop's at once, or the one a window had before it was hidden) is the one the
+    // fit reckons with, and the frame goes where the fit puts it.
+    frameSeen_ = window && !window->frameMargins().isNull();
+    if (phase_ == Phase::Unframed || phase_ == Phase::Framed) rest();
+    // At a fractional scale Qt asks the window manager for a resize increment (one of its own
+    // pixels, rounded to the screen's) on the base size it was never given, the empty size scaled:
+    // a negative one, on which fluxbox offers no resize at all. The base is no size.
+    if (window && window->baseSize() != QSize(0, 0) && QGuiApplication::platformName() == "xcb")
+        window->setBaseSize(QSize(0, 0));
+    owner_->fitToScreen();
+}
+
+void WindowNegotiation::stateToldNow(int now) {
+    const bool stated = (Qt::WindowStates(now) & kStates) != 0;
+    if (stated) {
+        phase_ = Phase::InState;
+    } else if (phase_ == Phase::InState) {
+        stateGone();
+    }
+}
+
+void WindowNegotiation::geometryTold(bool moved) {
+    if (!moved) {
+        // The size the user gives a resizable window (its design size until then): neither one a
+        // fit gives it nor one another program or a state does, nor one the window manager gives
+        // as it settles the window after either. Taken once no state has come with it: a window
+        // manager tells a state after the size it gives for it.
+        if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling() && sizeAllowed())
+            QTimer::singleShot(kStateToldMs, this, [this, given = form_.size()] {
+                if (!inState() && !settling() && form_.size() == given) ownSize_ = given;
+            });
+    }
+    if (frameMayBeKnown(false) || !owner_ || !visible()) return;
+    // A size the fit does not allow came from another program (a script, a window rule, a tiling
+    // helper: the window managers let a client's request pass the size hints). Answered once the
+    // desktop has told all of it: its size comes before its place.
+    if (!sizeAllowed()) answerSizeFromOutside(moved && nearlyAllowed());
+    // The window manager places a window as it takes a state away: that is no move of the user's,
+    // and the frame it draws there may lie off the area.
+    else if (settling())
+        settleAfterState();
+    // Nor is one in a state: Qt's own answer to the state's size takes the state off the widget,
+    // not off the window the window manager keeps in it.
+    else if (inState())
+        return;
+    // A move the fit did not make is the user's (or the window manager's on the user's behalf): it
+    // becomes the window's place.
+    else if (moved && frameSeen_)
+        movedByUser();
+}
+
+void WindowNegotiation::xEvent(const void* message) {
+    const auto xType = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    // Qt passes over the deletion of the window's state property: a window manager that deletes it
+    // as the last state goes (fluxbox) leaves Qt taking the window for still in that state.
+    if (xType == XCB_PROPERTY_NOTIFY && !stateCheck_.queued() && inState()) {
+        const auto* p = static_cast<const xcb_property_notify_event_t*>(message);
+        if (p->state == XCB_PROPERTY_DELETE && p->atom == netWmState()) stateCheck_.ask();
+    }
+    // The window manager tells the frame it draws around the window in a property of the window:
+    // it takes its frame away for fullscreen and draws it again around the client where it stands
+    // once the state is gone, with no move or resize Qt would tell of. Looked at once Qt has read
+    // the property.
+    if (xType == XCB_PROPERTY_NOTIFY && owner_ && visible() && form_.windowHandle()) frameCheck_.ask();
+    // Qt passes over a word from the desktop on the window's size or place that matches the last it
+    // told, also where the suite has asked for another since: a window manager that keeps the
+    // window where it was, or carries out only part of a request, leaves the widget at the geometry
+    // asked for. Looked at once Qt has told what it tells.
+    if (xType == XCB_CONFIGURE_NOTIFY) heldCheck_.ask();
+}
+
+// The frame's property changed: while the window manager settles the window that is one of its
+// steps; otherwise the frame may be known now, or another than the one fitted with.
+void WindowNegotiation::frameChanged() {
+    if (settling())
+        settleAfterState();
+    else
+        frameMayBeKnown(false);
+}
+
+bool WindowNegotiation::eventFilter(QObject* watched, QEvent* e) {
+    // The window is on the screen, so the window manager has framed it. It may have framed it
+    // around the place its client already had, which changes neither place nor size: nothing else
+    // tells of the frame then.
+    if (e->type() == QEvent::Expose && watched == form_.windowHandle()) frameMayBeKnown(true);
+    return QObject::eventFilter(watched, e);
+}
+
+bool WindowNegotiation::inState() const {
+    return ((form_.windowState() |
+             (form_.windowHandle() ? form_.windowHandle()->windowStates() : Qt::WindowNoState)) &
+            kStates) != 0;
+}
+
+QRect WindowNegotiation::standingGeometry() const {
+    return form_.windowHandle() && form_.windowHandle()->isVisible() ? form_.windowHandle()->geometry()
+                                                                     : form_.geometry();
+}
+
+QPoint WindowNegotiation::standingPos() const {
+    return form_.pos() + (standingGeometry().topLeft() - form_.geometry().topLeft());
+}
+
+void WindowNegotiation::sizeTo(const QSize& to) {
+    if (form_.size() != to)
+        form_.resize(to);
+    else if (form_.windowHandle() && standingSize() != to)
+        form_.windowHandle()->resize(to);
+}
+
+void WindowNegotiation::placeTo(const QPoint& to) {
+    if (form_.pos() != to)
+        form_.move(to);
+    else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
+             !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
+        form_.windowHandle()->setFramePosition(to);
+}
+
+void WindowNegotiation::placeFrame(const QPoint& at) {
+    constexpr std::size_t kRemembered = 8;
+    std::erase(asked_, at);
+    asked_.push_back(at);
+    if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
+    placeTo(at);
+}
+
+void WindowNegotiation::fitted() {
+    fittedFrame_ = form_.windowHandle() && visible() ? form_.windowHandle()->frameMargins() : QMargins();
+}
+
+void WindowNegotiation::rest() {
+    phase_ = heldTimer_ && heldTimer_->isActive() ? Phase::Held
+             : frameSeen_                         ? Phase::Framed
+                                                  : Phase::Unframed;
+}
+
+bool WindowNegotiation::clientAtFrameCorner() const {
+    if (asked_.empty() || !form_.windowHandle()) return false;
+    const QMargins frame = form_.windowHandle()->frameMargins();
+    return !frame.isNull() && isAskedCorner(form_.pos() + QPoint(frame.left(), frame.top()), asked_.back(),
+                                            form_.devicePixelRatioF());
+}
+
+void WindowNegotiation::fitFramed() {
+    if (!owner_) return;
+    if (!clientAtFrameCorner()) {
+        owner_->fitToScreen();
+        return;
+    }
+    const QPoint asked = asked_.back();
+    placeFrame(asked);
+    owner_->fitToScreen(asked);
+}
+
+void WindowNegotiation::movedFromOutside(std::optional<QPoint> to) {
+    if (!owner_ || owner_->fitting_ || !visible()) return;
+    const QPoint at = to.value_or(form_.pos());
+    const double scale = form_.devicePixelRatioF();
+    const auto mine = std::find_if(asked_.begin(), asked_.end(),
+                                   [&](const QPoint& p) { return isAskedCorner(at, p, scale); });
+    if (mine != asked_.end()) {
+        // What the suite asked before this one is done with.
+        asked_.erase(asked_.begin(), mine);
+        return;
+    }
+    asked_.clear();
+    owner_->keepPlace(at);
+}
+
+// The desktop tells the window's frame only once the window is shown and framed. A fit made before
+// that is made again: with another frame than the real one it chose the wrong size or corner, and
+// even with the right one Qt placed the client, not the frame, at that corner (a shown window's
+// frame is placed only once Qt knows it). Not inside an expose: queued then. True when it fits the
+// window again.
+bool WindowNegotiation::frameMayBeKnown(bool queued) {
+    if (!owner_ || !visible() || !form_.windowHandle()) return false;
+    const bool firstSight = !frameSeen_ && !form_.windowHandle()->frameMargins().isNull();
+    if (firstSight) {
+        frameSeen_ = true;
+        if (phase_ == Phase::Unframed) phase_ = Phase::Framed;
+    }
+    // A size from outside comes with a frame of its own (none, for fullscreen): the answer to the
+    // size, which waits for the state it may be, fits the window with it.
+    if (!sizeAllowed()) return false;
+    if (refit_.queued()) return true;
+    if (!firstSight && form_.windowHandle()->frameMargins() == fittedFrame_ && !clientAtFrameCorner())
+        return false;
+    if (!queued) {
+        fitFramed();
+        return true;
+    }
+    refit_.ask();
+    return true;
+}
+
+// Answered once the desktop has told the place too (its size comes before its place), and a moment
+// later still: a window manager that maximizes a window or makes it fullscreen tells the state
+// after the size, and the state's size is not answered as another program's.
+void WindowNegotiation::answerSizeFromOutside(bool moved) {
+    ++moveTicket_;
+    // Answered at the most the window may be: not undone by the size it takes back once a state
+    // that went a moment before has settled.
+    sizeBackAfterState_ = false;
+    movedWithSize_ = movedWithSize_ || moved;
+    if (answerQueued_) return;
+    answerQueued_ = true;
+    QTimer::singleShot(kStateToldMs, this, [this] {
+        answerQueued_ = false;
+        const bool movedToo = std::exchange(movedWithSize_, false);
+        // The place the window manager gave the window for a state is not the user's.
+        const bool stated = inState();
+        if (owner_ && visible()) {
+            // A move that came with a size near an allowed one is the user's: fluxbox gives a
+            // window moved by a pager a size of its own with the move.
+            owner_->fitToScreen();
+            if (movedToo && !stated) movedFromOutside();
+        }
+        // The window manager places the window again for the size answered (one larger than the
+        // screen it may have moved to the screen's corner): those places are its own.
+        if (phase_ != Phase::InState) phase_ = Phase::Settling;
+        settleAfterState();
+    });
+}
+
+// The desktop holds the window at a size or place other than the widget's and told it nowhere else:
+// fitted again from where it stands. A window manager may keep a window where it is for a while
+// (fluxbox, having sized a window by a rule as it maps it, keeps it at that size for about a
+// second), so the fit is asked again a few times, each a while later than the one before; then the
+// window manager's geometry stands.
+void WindowNegotiation::heldElsewhere() {
+    if (!owner_ || !visible() || !form_.windowHandle() || owner_->fitting_) return;
+    if (!heldElsewhereNow()) {
+        heldTries_ = 0;
+        return;
+    }
+    // A moment later: what Qt does tell it tells by then.
+    if (!heldTimer_->isActive()) heldTimer_->start(kStateToldMs);
+    if (phase_ == Phase::Framed || phase_ == Phase::Unframed) phase_ = Phase::Held;
+}
+
+// Beyond what the rounding of a fractional scale puts between Qt's two words on one geometry.
+bool WindowNegotiation::heldElsewhereNow() const {
+    return !isAskedGeometry(standingGeometry(), form_.geometry(), form_.devicePixelRatioF());
+}
+
+void WindowNegotiation::fitHeld() {
+    if (!owner_ || !visible() || !form_.windowHandle() || inState()) return;
+    const QRect standing = standingGeometry();
+    if (!heldElsewhereNow()) {
+        heldTries_ = 0;
+        return;
+    }
+    if (standing != answeredHeld_) {
+        answeredHeld_ = standing;
+        heldTries_ = 0;
+    }
+    if (heldTries_ >= kHeldTries) return;
+    ++moveTicket_;
+    owner_->fitToScreen();
+    phase_ = Phase::Settling;
+    settleAfterState();
+    if (++heldTries_ < kHeldTries) heldTimer_->start(kStateToldMs << heldTries_);
+}
+
+// A move that comes with a new size may be the window manager's for a state it tells a moment later
+// (maximized, the frame's corner off the screen's edge); the user's drag of the title bar keeps the
+// size and is the user's at once.
+void WindowNegotiation::movedByUser() {
+    // The desktop's size: Qt may tell the move of a new geometry before its size.
+    const QSize before = std::exchange(sizeAtMove_, standingSize());
+    const bool withSize = !isAllowedSize(standingSize(), before, before, form_.devicePixelRatioF());
+    if (!withSize) {
+        movedFromOutside();
+        return;
+    }
+    // The place of this move, unless the window manager has done anything else with the window
+    // meanwhile (a state, a size from outside, one it holds the window at).
+    QTimer::singleShot(kStateToldMs, this, [this, ticket = ++moveTicket_, at = form_.pos()] {
+        if (ticket == moveTicket_ && owner_ && visible() && !inState() && !settling()) movedFromOutside(at);
+    });
+}
+
+// The window's state property, as the window manager last wrote it, is gone: every state with it,
+// once the property is still absent as the X server is asked (a window manager may write it again at
+// once, as it goes from one state to another).
+void WindowNegotiation::statesDeleted() {
+    if (!owner_ || !form_.windowHandle() || !inState()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* c = x11->connection();
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, xcb_window_t(form_.winId()), netWmState(), XCB_ATOM_ANY, 0, 0),
+            nullptr),
+        &free);
+    if (!reply || reply->type != XCB_ATOM_NONE) return;
+    const Qt::WindowStates keep = ~kStates;
+    // Qt's word is put right as the widget's and the window's: the window tells the change.
+    if (form_.windowState() & kStates) form_.setWindowState(form_.windowState() & keep);
+    if (form_.windowHandle()->windowStates() & kStates)
+        form_.windowHandle()->setWindowStates(form_.windowHandle()->windowStates() & keep);
+}
+
+void WindowNegotiation::stateGone() {
+    ++moveTicket_;
+    phase_ = Phase::Settling;
+    backAfterState_ = sizeBackAfterState_ = true;
+    backToOwn(true);
+    settleAfterState();
+}
+
+// The window takes back its own place (where the code or the user last put it), and a resizable one
+// its own size: the window manager's may be the size the suite answered in the state, when the state
+// came after the size, and the place it gives back is often the screen's corner, where the state had
+// the window.
+void WindowNegotiation::backToOwn(bool withSize) {
+    if (!owner_) return;
+    if (withSize && owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize()) sizeTo(ownSize_);
+    owner_->move(owner_->left(), owner_->top());
+}
+
+// Once a state (fullscreen, maximized) is gone, the window manager gives the window back its frame
+// and a place, in steps of its own: each is fitted, none is the user's, until a fit with the frame
+// known finds the whole frame on the area.
+void WindowNegotiation::settleAfterState() {
+    settleCheck_.ask();
+}
+
+void WindowNegotiation::settleFit() {
+    if (!owner_ || !visible() || !form_.windowHandle()) return;
+    owner_->fitToScreen();
+    unframedWaits_ = 0;
+    settled_->start(kStateToldMs);
+}
+
+// Settled once the window manager has framed the window and done nothing more for a moment. A window
+// that stays without a frame (no window manager, a state that stays) is settled a few moments later
+// all the same: the watch must not tick on for good, nor keep the user's moves from being saved.
+void WindowNegotiation::settleWatched() {
+    if ((!form_.windowHandle() || form_.windowHandle()->frameMargins().isNull()) &&
+        ++unframedWaits_ < kUnframedWaits) {
+        settled_->start();
+        return;
+    }
+    if (settling()) rest();
+    // The window manager's last steps after a state may have undone what the window took back as the
+    // state went.
+    if (std::exchange(backAfterState_, false) && visible() && !inState())
+        backToOwn(std::exchange(sizeBackAfterState_, false));
+}
+
+// The fit gives a window of a fixed size that size as its least and its most (also one that
+// scrolls), and a resizable one the most it may be.
+bool WindowNegotiation::sizeAllowed() const {
+    return isAllowedSize(standingSize(), form_.minimumSize(), form_.maximumSize(), form_.devicePixelRatioF());
+}
+
+// Off an allowed size by no more than the frame: fluxbox gives a window a pager moves the size of
+// its frame rather than its client's. A move that comes with such a size may be the user's; one that
+// comes with any other (the screen's for fullscreen, one past the screen) is the window manager's
+// place for that size.
+bool WindowNegotiation::nearlyAllowed() const {
+    if (!owner_) return false;
+    const QMargins frame = owner_->frameMargins();
+    const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
+    return isAllowedSize(standingSize(), form_.minimumSize() - across, form_.maximumSize() + across,
+                         form_.devicePixelRatioF());
+}
