@@ -230,10 +230,17 @@ void WindowNegotiation::fitted() {
     fittedFrame_ = form_.windowHandle() && visible() ? form_.windowHandle()->frameMargins() : QMargins();
 }
 
+// Back at rest, at the size the window manager has done with: a move that comes with another size
+// is not the user's at once (it may be the window manager's for a state it tells a moment later).
 void WindowNegotiation::rest() {
-    phase_ = heldTimer_ && heldTimer_->isActive() ? Phase::Held
-             : frameSeen_                         ? Phase::Framed
-                                                  : Phase::Unframed;
+    phase_ = heldTimer_->isActive() ? Phase::Held : frameSeen_ ? Phase::Framed : Phase::Unframed;
+    atRest();
+}
+
+// The size and the frame the window stands with at rest.
+void WindowNegotiation::atRest() {
+    restSize_ = standingSize();
+    restFrame_ = form_.windowHandle() ? form_.windowHandle()->frameMargins() : QMargins();
 }
 
 bool WindowNegotiation::clientAtFrameCorner() const {
@@ -279,7 +286,10 @@ bool WindowNegotiation::frameMayBeKnown(bool queued) {
     const bool firstSight = !frameSeen_ && !form_.windowHandle()->frameMargins().isNull();
     if (firstSight) {
         frameSeen_ = true;
-        if (phase_ == Phase::Unframed) phase_ = Phase::Framed;
+        if (phase_ == Phase::Unframed) {
+            phase_ = Phase::Framed;
+            atRest();
+        }
     }
     // A size from outside comes with a frame of its own (none, for fullscreen): the answer to the
     // size, which waits for the state it may be, fits the window with it.
@@ -365,12 +375,15 @@ void WindowNegotiation::fitHeld() {
 }
 
 // A move that comes with a new size may be the window manager's for a state it tells a moment later
-// (maximized, the frame's corner off the screen's edge); the user's drag of the title bar keeps the
-// size and is the user's at once.
+// (maximized, the frame's corner off the screen's edge), and so may one that comes with another frame
+// (a window manager takes its frame away for fullscreen before it tells the state, and the frame's
+// corner, as Qt reckons it from the client, moves by the frame's width where nothing moved). The
+// user's drag of the title bar keeps both and is the user's at once. Both are the ones the window had
+// when last at rest (Qt may tell the move of a new geometry before its size), never those of a move
+// that is not taken yet, which may be a state's.
 void WindowNegotiation::movedByUser() {
-    // The desktop's size: Qt may tell the move of a new geometry before its size.
-    const QSize before = std::exchange(sizeAtMove_, standingSize());
-    const bool withSize = !isAllowedSize(standingSize(), before, before, form_.devicePixelRatioF());
+    const bool withSize = !isAllowedSize(standingSize(), restSize_, restSize_, form_.devicePixelRatioF()) ||
+                          (form_.windowHandle() && form_.windowHandle()->frameMargins() != restFrame_);
     if (!withSize) {
         movedFromOutside();
         return;
@@ -378,7 +391,9 @@ void WindowNegotiation::movedByUser() {
     // The place of this move, unless the window manager has done anything else with the window
     // meanwhile (a state, a size from outside, one it holds the window at).
     QTimer::singleShot(kStateToldMs, this, [this, ticket = ++moveTicket_, at = form_.pos()] {
-        if (ticket == moveTicket_ && owner_ && visible() && !inState() && !settling()) movedFromOutside(at);
+        if (ticket != moveTicket_ || !owner_ || !visible() || inState() || settling()) return;
+        movedFromOutside(at);
+        atRest();
     });
 }
 

@@ -87,6 +87,7 @@ private:
     bool settling() const { return phase_ == Phase::Settling; }
     // Back to rest once the window manager is done: framed or not yet, or held.
     void rest();
+    void atRest();
     // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
     // A corner reported within the rounding of a fractional scale of one asked for is the suite's
     // (isAskedCorner in window_fit.h). `to`: where the move put the frame's corner (none: where it
@@ -146,6 +147,7 @@ private:
     int unframedWaits_ = 0;
 
     QSize ownSize_;      // a resizable window's own size (none: not shown yet)
-    QSize sizeAtMove_;   // the size the window had as it was last moved
+    QSize restSize_;     // the size the window stood at when last at rest
+    QMargins restFrame_; // and the frame the window manager had drawn around it
     int moveTicket_ = 0; // the move with a size last waited on; one more drops it
 };
