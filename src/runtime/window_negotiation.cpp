@@ -399,23 +399,34 @@ void WindowNegotiation::movedByUser() {
 
 // The window's state property, as the window manager last wrote it, is gone: every state with it,
 // once the property is still absent as the X server is asked (a window manager may write it again at
-// once, as it goes from one state to another).
+// once, as it goes from one state to another). Qt passes over a deletion and keeps the state it last
+// read as the one it compares the next with, so it would take the same state given again for no
+// change and tell nothing. It is made to read the property again, as on any other change of it, by
+// that notice sent to the suite's own connection alone: the window manager is asked nothing, so no
+// request of the suite's can undo a state it has given meanwhile.
 void WindowNegotiation::statesDeleted() {
     if (!owner_ || !form_.windowHandle() || !inState()) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11) return;
     xcb_connection_t* c = x11->connection();
+    const auto window = xcb_window_t(form_.winId());
     const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, xcb_window_t(form_.winId()), netWmState(), XCB_ATOM_ANY, 0, 0),
-            nullptr),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState(), XCB_ATOM_ANY, 0, 0), nullptr),
         &free);
     if (!reply || reply->type != XCB_ATOM_NONE) return;
-    const Qt::WindowStates keep = ~kStates;
-    // Qt's word is put right as the widget's and the window's: the window tells the change.
-    if (form_.windowState() & kStates) form_.setWindowState(form_.windowState() & keep);
-    if (form_.windowHandle()->windowStates() & kStates)
-        form_.windowHandle()->setWindowStates(form_.windowHandle()->windowStates() & keep);
+    // The server sends 32 bytes of every event, more than this one holds.
+    struct {
+        xcb_property_notify_event_t event;
+        char padding[32 - sizeof(xcb_property_notify_event_t)];
+    } notice{};
+    notice.event.response_type = XCB_PROPERTY_NOTIFY;
+    notice.event.window = window;
+    notice.event.atom = netWmState();
+    notice.event.time = XCB_CURRENT_TIME;
+    notice.event.state = XCB_PROPERTY_NEW_VALUE;
+    // No event mask: the server gives the event to the client that made the window, and to no other.
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notice));
+    xcb_flush(c);
 }
 
 void WindowNegotiation::stateGone() {
