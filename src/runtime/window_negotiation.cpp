@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -21,24 +22,41 @@ namespace {
 constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
 // How long a window manager may take to tell a state after the size it gave for it.
 constexpr int kStateToldMs = 250;
-// How often a geometry the desktop holds is fitted again: a quarter second after it came, then
-// after twice as long each time (about 8 s in all).
+// At most one answer to the desktop a window in this time: sizes that come meanwhile get one answer.
+// Once another program has undone that many answers in a row at once, the time doubles with each
+// more up to the longest, so that a fight that goes on costs little (a script that tries again a few
+// times is still answered at the shortest); the window is still answered at least that often, and
+// whole once the other program stops.
+constexpr int kAnswerGapMs = 250;
+constexpr int kUndoneBeforeLonger = 8;
+constexpr int kLongestAnswerGapMs = 900;
+// How often a geometry the window manager holds the window at is asked again: a quarter second
+// after it first refused, then after twice as long each time.
 constexpr int kHeldTries = 5;
+// No ask later than this after the window manager first refused one, whatever it answers in between
+// (a tiling window manager answers each ask with the tile): the window is left to it.
+constexpr int kAskingBoundMs = 8000;
 // How many moments a window without a frame is watched before it counts as settled.
 constexpr int kUnframedWaits = 8;
 
-// The atom of the window state property on the suite's X connection.
+// An atom on the suite's X connection (none without one).
+xcb_atom_t atomNamed(std::string_view name) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return XCB_ATOM_NONE;
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+        xcb_intern_atom_reply(x11->connection(),
+                              xcb_intern_atom(x11->connection(), 0, name.size(), name.data()), nullptr),
+        &free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The window's state, and the frame the window manager draws around it.
 xcb_atom_t netWmState() {
-    static const xcb_atom_t atom = [] {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11) return xcb_atom_t(XCB_ATOM_NONE);
-        constexpr std::string_view name = "_NET_WM_STATE";
-        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(x11->connection(),
-                                  xcb_intern_atom(x11->connection(), 0, name.size(), name.data()), nullptr),
-            &free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }();
+    static const xcb_atom_t atom = atomNamed("_NET_WM_STATE");
+    return atom;
+}
+xcb_atom_t frameExtents() {
+    static const xcb_atom_t atom = atomNamed("_NET_FRAME_EXTENTS");
     return atom;
 }
 } // namespace
@@ -59,7 +77,7 @@ WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
     : form_(form), owner_(&owner), refit_(this, [this] { fitFramed(); }),
       frameCheck_(this, [this] { frameChanged(); }), stateCheck_(this, [this] { statesDeleted(); }),
       heldCheck_(this, [this] { heldElsewhere(); }), settleCheck_(this, [this] { settleFit(); }),
-      heldTimer_(new QTimer(this)), settled_(new QTimer(this)) {
+      heldTimer_(new QTimer(this)), settled_(new QTimer(this)), answerLater_(new QTimer(this)) {
     // Qt folds a window's ConfigureNotify events that wait together into the last one. When another
     // program imposes its size again the moment the suite's answer lands, the answer's event is
     // folded away: Qt never sees the window at the size it asked, takes the imposed size for the one
@@ -68,12 +86,11 @@ WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
     // notice).
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     heldTimer_->setSingleShot(true);
-    connect(heldTimer_, &QTimer::timeout, this, [this] {
-        fitHeld();
-        if (phase_ == Phase::Held && !heldTimer_->isActive()) rest();
-    });
+    connect(heldTimer_, &QTimer::timeout, this, [this] { fitHeld(); });
     settled_->setSingleShot(true);
     connect(settled_, &QTimer::timeout, this, [this] { settleWatched(); });
+    answerLater_->setSingleShot(true);
+    connect(answerLater_, &QTimer::timeout, this, [this] { answer(); });
 }
 
 bool WindowNegotiation::visible() const {
@@ -103,6 +120,7 @@ void WindowNegotiation::shown() {
     // already (the desktop's at once, or the one a window had before it was hidden) is the one the
     // fit reckons with, and the frame goes where the fit puts it.
     frameSeen_ = window && !window->frameMargins().isNull();
+    askedSize_ = QSize();
     if (phase_ == Phase::Unframed || phase_ == Phase::Framed) rest();
     // At a fractional scale Qt asks the window manager for a resize increment (one of its own
     // pixels, rounded to the screen's) on the base size it was never given, the empty size scaled:
@@ -127,7 +145,8 @@ void WindowNegotiation::geometryTold(bool moved) {
         // fit gives it nor one another program or a state does, nor one the window manager gives
         // as it settles the window after either. Taken once no state has come with it: a window
         // manager tells a state after the size it gives for it.
-        if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling() && sizeAllowed())
+        if (owner_ && owner_->resizable_ && !owner_->fitting_ && !inState() && !settling() && sizeAllowed() &&
+            form_.size() != givenSize_)
             QTimer::singleShot(kStateToldMs, this, [this, given = form_.size()] {
                 if (!inState() && !settling() && form_.size() == given) ownSize_ = given;
             });
@@ -163,12 +182,30 @@ void WindowNegotiation::xEvent(const void* message) {
     // it takes its frame away for fullscreen and draws it again around the client where it stands
     // once the state is gone, with no move or resize Qt would tell of. Looked at once Qt has read
     // the property.
-    if (xType == XCB_PROPERTY_NOTIFY && owner_ && visible() && form_.windowHandle()) frameCheck_.ask();
-    // Qt passes over a word from the desktop on the window's size or place that matches the last it
-    // told, also where the suite has asked for another since: a window manager that keeps the
-    // window where it was, or carries out only part of a request, leaves the widget at the geometry
-    // asked for. Looked at once Qt has told what it tells.
-    if (xType == XCB_CONFIGURE_NOTIFY) heldCheck_.ask();
+    if (xType == XCB_PROPERTY_NOTIFY && owner_ && visible() && form_.windowHandle() &&
+        static_cast<const xcb_property_notify_event_t*>(message)->atom == frameExtents())
+        frameCheck_.ask();
+    if (xType == XCB_CONFIGURE_NOTIFY) {
+        // The window manager's reply to the size asked: given, or another (a refusal, or another
+        // program's size a moment later).
+        const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
+        if (askedSize_.isValid() && form_.windowHandle()) {
+            const qreal scale = form_.windowHandle()->devicePixelRatio();
+            const QSize told(qRound(c->width / scale), qRound(c->height / scale));
+            if (isAllowedSize(told, askedSize_, askedSize_, scale)) {
+                givenSize_ = told;
+                askedSize_ = QSize();
+                leftAsking();
+            } else {
+                replied_ = true;
+            }
+        }
+        // Qt passes over a word from the desktop on the window's size or place that matches the last
+        // it told, also where the suite has asked for another since: a window manager that keeps the
+        // window where it was, or carries out only part of a request, leaves the widget at the
+        // geometry asked for. Looked at once Qt has told what it tells.
+        heldCheck_.ask();
+    }
 }
 
 // The frame's property changed: while the window manager settles the window that is one of its
@@ -203,11 +240,39 @@ QPoint WindowNegotiation::standingPos() const {
     return form_.pos() + (standingGeometry().topLeft() - form_.geometry().topLeft());
 }
 
+// A shown window on X is asked for its size over the X connection, not through Qt: Qt writes the
+// window's size hints again with every size it asks, also where nothing in them changed, and takes
+// the size asked for the window's own before the window manager has given it. The widget takes the
+// size once the window manager gives it (Qt tells it then). Elsewhere, and before the window is on
+// the screen, Qt asks.
 void WindowNegotiation::sizeTo(const QSize& to) {
-    if (form_.size() != to)
-        form_.resize(to);
-    else if (form_.windowHandle() && standingSize() != to)
-        form_.windowHandle()->resize(to);
+    QWindow* window = form_.windowHandle();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !window || !window->isExposed() || !visible()) {
+        if (form_.size() != to)
+            form_.resize(to);
+        else if (window && standingSize() != to)
+            window->resize(to);
+        return;
+    }
+    if (standingSize() == to && form_.size() == to) return;
+    // Asked a moment ago and not answered yet.
+    if (askedSize_ == to && lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) return;
+    askedSize_ = to;
+    replied_ = false;
+    askSize();
+    asked();
+}
+
+void WindowNegotiation::askSize() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !form_.windowHandle() || !askedSize_.isValid()) return;
+    const qreal scale = form_.windowHandle()->devicePixelRatio();
+    const quint32 size[] = {quint32(std::clamp(qRound(askedSize_.width() * scale), 1, 32767)),
+                            quint32(std::clamp(qRound(askedSize_.height() * scale), 1, 32767))};
+    xcb_configure_window(x11->connection(), xcb_window_t(form_.winId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(x11->connection());
 }
 
 void WindowNegotiation::placeTo(const QPoint& to) {
@@ -216,6 +281,21 @@ void WindowNegotiation::placeTo(const QPoint& to) {
     else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
              !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
         form_.windowHandle()->setFramePosition(to);
+    else
+        return;
+    // Qt asks for a place with the size it has for the widget, which is not yet the one asked over
+    // the X connection: that one is asked again after it (the X server carries out a client's
+    // requests in order).
+    askSize();
+    asked();
+}
+
+// The suite has asked the window manager for something: in answer to the desktop, or of its own
+// (the code, a show, a new screen), which starts the talk afresh.
+void WindowNegotiation::asked() {
+    if (!visible()) return;
+    lastAsk_.start();
+    if (!answering_) leftAsking();
 }
 
 void WindowNegotiation::placeFrame(const QPoint& at) {
@@ -233,7 +313,7 @@ void WindowNegotiation::fitted() {
 // Back at rest, at the size the window manager has done with: a move that comes with another size
 // is not the user's at once (it may be the window manager's for a state it tells a moment later).
 void WindowNegotiation::rest() {
-    phase_ = heldTimer_->isActive() ? Phase::Held : frameSeen_ ? Phase::Framed : Phase::Unframed;
+    phase_ = refused_.isValid() ? Phase::Held : frameSeen_ ? Phase::Framed : Phase::Unframed;
     atRest();
 }
 
@@ -309,6 +389,14 @@ bool WindowNegotiation::frameMayBeKnown(bool queued) {
 // later still: a window manager that maximizes a window or makes it fullscreen tells the state
 // after the size, and the state's size is not answered as another program's.
 void WindowNegotiation::answerSizeFromOutside(bool moved) {
+    // Undone at once: a fight, answered less often once it goes on; one that comes later than the
+    // answers come is answered as soon as may be again.
+    if (lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) {
+        if (++undone_ >= kUndoneBeforeLonger) answerGap_ = std::min(2 * answerGap_, kLongestAnswerGapMs);
+    } else if (!lastAsk_.isValid() || lastAsk_.elapsed() > answerGap_) {
+        undone_ = 0;
+        answerGap_ = kAnswerGapMs;
+    }
     ++moveTicket_;
     // Answered at the most the window may be: not undone by the size it takes back once a state
     // that went a moment before has settled.
@@ -322,9 +410,9 @@ void WindowNegotiation::answerSizeFromOutside(bool moved) {
         // The place the window manager gave the window for a state is not the user's.
         const bool stated = inState();
         if (owner_ && visible()) {
+            answer();
             // A move that came with a size near an allowed one is the user's: fluxbox gives a
             // window moved by a pager a size of its own with the move.
-            owner_->fitToScreen();
             if (movedToo && !stated) movedFromOutside();
         }
         // The window manager places the window again for the size answered (one larger than the
@@ -334,44 +422,72 @@ void WindowNegotiation::answerSizeFromOutside(bool moved) {
     });
 }
 
-// The desktop holds the window at a size or place other than the widget's and told it nowhere else:
-// fitted again from where it stands. A window manager may keep a window where it is for a while
-// (fluxbox, having sized a window by a rule as it maps it, keeps it at that size for about a
-// second), so the fit is asked again a few times, each a while later than the one before; then the
-// window manager's geometry stands.
+// A fit in answer to what the desktop did with the window: at most one a quarter second, whatever
+// comes meanwhile (one answer for all of it), so that another program that imposes its size again on
+// every answer costs little; and none once the window manager has refused the suite's asks for longer
+// than the bound.
+void WindowNegotiation::answer() {
+    if (!owner_ || !visible() || !form_.windowHandle()) return;
+    if (refused_.isValid() && refused_.elapsed() >= kAskingBoundMs) return;
+    if (lastAsk_.isValid() && lastAsk_.elapsed() < answerGap_) {
+        if (!answerLater_->isActive()) answerLater_->start(int(answerGap_ - lastAsk_.elapsed()));
+        return;
+    }
+    const QScopedValueRollback answering(answering_, true);
+    owner_->fitToScreen();
+}
+
+// The window manager holds the window at a size or place other than the one asked and told it
+// nowhere else: refused. A window manager may keep a window where it is for a while (fluxbox, having
+// sized a window by a rule as it maps it, keeps it at that size for about a second), so the fit is
+// asked again a few times, each a while later than the one before, within the bound on asking from
+// the first refusal on: no geometry the window manager gives meanwhile starts the tries afresh, only
+// one the suite allows does (or an ask of its own). Then the window manager's geometry stands.
 void WindowNegotiation::heldElsewhere() {
     if (!owner_ || !visible() || !form_.windowHandle() || owner_->fitting_) return;
     if (!heldElsewhereNow()) {
-        heldTries_ = 0;
+        if (sizeAllowed()) leftAsking();
         return;
     }
+    // Only the window manager's own answer to a size asked is a refusal: a window that stands
+    // elsewhere than Qt's widget a moment while another program imposes its size is no refusal.
+    if (askedSize_.isValid() && replied_ && !refused_.isValid()) refused_.start();
     // A moment later: what Qt does tell it tells by then.
-    if (!heldTimer_->isActive()) heldTimer_->start(kStateToldMs);
+    if (!heldTimer_->isActive() && heldTries_ < kHeldTries) heldTimer_->start(kStateToldMs);
     if (phase_ == Phase::Framed || phase_ == Phase::Unframed) phase_ = Phase::Held;
 }
 
-// Beyond what the rounding of a fractional scale puts between Qt's two words on one geometry.
+// The size asked was answered with another, or the desktop stands beyond what the rounding of a
+// fractional scale puts between Qt's two words on one geometry from the one Qt asked for.
 bool WindowNegotiation::heldElsewhereNow() const {
-    return !isAskedGeometry(standingGeometry(), form_.geometry(), form_.devicePixelRatioF());
+    return (askedSize_.isValid() && replied_) ||
+           !isAskedGeometry(standingGeometry(), form_.geometry(), form_.devicePixelRatioF());
 }
 
 void WindowNegotiation::fitHeld() {
     if (!owner_ || !visible() || !form_.windowHandle() || inState()) return;
+    if (!heldElsewhereNow()) return;
+    // Where no size was refused, the window manager holds it at a place of its own: asked again a few
+    // times at each place it gives.
     const QRect standing = standingGeometry();
-    if (!heldElsewhereNow()) {
-        heldTries_ = 0;
-        return;
-    }
-    if (standing != answeredHeld_) {
-        answeredHeld_ = standing;
+    if (!refused_.isValid() && standing != heldAt_) {
+        heldAt_ = standing;
         heldTries_ = 0;
     }
     if (heldTries_ >= kHeldTries) return;
     ++moveTicket_;
-    owner_->fitToScreen();
+    answer();
     phase_ = Phase::Settling;
     settleAfterState();
     if (++heldTries_ < kHeldTries) heldTimer_->start(kStateToldMs << heldTries_);
+}
+
+// The window manager has given what was asked, or the suite asks of its own: no refusal stands.
+void WindowNegotiation::leftAsking() {
+    refused_.invalidate();
+    heldTries_ = 0;
+    heldTimer_->stop();
+    if (phase_ == Phase::Held) rest();
 }
 
 // A move that comes with a new size may be the window manager's for a state it tells a moment later
@@ -456,7 +572,7 @@ void WindowNegotiation::settleAfterState() {
 
 void WindowNegotiation::settleFit() {
     if (!owner_ || !visible() || !form_.windowHandle()) return;
-    owner_->fitToScreen();
+    answer();
     unframedWaits_ = 0;
     settled_->start(kStateToldMs);
 }

@@ -4,6 +4,7 @@
 // and tells some of it late or not at all, so the window keeps its own idea of where it stands with
 // the window manager, one phase at a time, and reads what Qt passes over from the X server itself.
 // The rule the window is fitted by is window_fit.h's; ToolWindow applies it (fitToScreen).
+#include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
 #include <QPoint>
@@ -42,7 +43,8 @@ public:
         Framed,   // framed and left alone: a move the suite did not ask for is the user's
         InState,  // maximized or fullscreen: the window manager's size and place, no fit
         Settling, // after a state or an answer: the window manager's places, fitted, none the user's
-        Held,     // held at a geometry of the window manager's: asked again a few times, later each time
+        Held,     // held at a geometry of the window manager's: asked again a few times, later each
+                  // time, within some seconds of its first refusal, then left to it
     };
 
     WindowNegotiation(QWidget& form, ToolWindow& owner);
@@ -70,7 +72,8 @@ public:
     QSize standingSize() const { return standingGeometry().size(); }
     // The frame's corner where the desktop last said the window stands.
     QPoint standingPos() const;
-    // Asks for `to` also where Qt takes the window for already at that size.
+    // Asks the window manager for the client size `to` (also where Qt takes the window for already
+    // at that size).
     void sizeTo(const QSize& to);
     // Moves the frame's corner to `at`, remembered as a place the suite asked for.
     void placeFrame(const QPoint& at);
@@ -102,6 +105,10 @@ private:
     bool frameMayBeKnown(bool queued);
     void stateToldNow(int states);
     void answerSizeFromOutside(bool moved);
+    void answer();
+    void askSize();
+    void asked();
+    void leftAsking();
     void heldElsewhere();
     bool heldElsewhereNow() const;
     void fitHeld();
@@ -133,11 +140,12 @@ private:
     bool answerQueued_ = false;
     bool movedWithSize_ = false; // the size from outside came with a move
 
-    // Held: the geometry the desktop held the window at, last fitted again, and how often the fit
-    // was asked again at that geometry.
+    // Held: how often the fit was asked again since the window manager first refused, and since
+    // when it refuses (none: it gave what was asked, or the suite has asked of its own since).
     QTimer* heldTimer_ = nullptr;
-    QRect answeredHeld_;
     int heldTries_ = 0;
+    QElapsedTimer refused_;
+    QRect heldAt_; // where the window manager held the window at the last try, no size refused
 
     // Settling: a state went meanwhile, so the window takes back its own place once settled, and
     // its own size unless a size from outside has been answered since.
@@ -145,6 +153,17 @@ private:
     bool backAfterState_ = false;
     bool sizeBackAfterState_ = false;
     int unframedWaits_ = 0;
+
+    // Answers: the last ask, the answer put off until a quarter second has passed since, and the
+    // size asked over the X connection that the window manager has not given yet (none: given).
+    QElapsedTimer lastAsk_;
+    int answerGap_ = 250; // the least time between two answers now
+    int undone_ = 0;      // answers another program undid at once, in a row
+    QTimer* answerLater_ = nullptr;
+    bool answering_ = false;
+    QSize askedSize_;
+    bool replied_ = false; // the window manager answered that ask with another size
+    QSize givenSize_;      // the size the window manager last gave as asked
 
     QSize ownSize_;      // a resizable window's own size (none: not shown yet)
     QSize restSize_;     // the size the window stood at when last at rest
