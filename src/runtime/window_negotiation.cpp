@@ -74,7 +74,10 @@ void QueuedCheck::ask() {
 }
 
 WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
-    : form_(form), owner_(&owner), refit_(this, [this] { fitFramed(); }),
+    : form_(form), owner_(&owner), refit_(this,
+                                          [this] {
+                                              if (owner_) owner_->fitToScreen();
+                                          }),
       frameCheck_(this, [this] { frameChanged(); }), stateCheck_(this, [this] { statesDeleted(); }),
       heldCheck_(this, [this] { heldElsewhere(); }), settleCheck_(this, [this] { settleFit(); }),
       heldTimer_(new QTimer(this)), settled_(new QTimer(this)), answerLater_(new QTimer(this)) {
@@ -323,24 +326,6 @@ void WindowNegotiation::atRest() {
     restFrame_ = form_.windowHandle() ? form_.windowHandle()->frameMargins() : QMargins();
 }
 
-bool WindowNegotiation::clientAtFrameCorner() const {
-    if (asked_.empty() || !form_.windowHandle()) return false;
-    const QMargins frame = form_.windowHandle()->frameMargins();
-    return !frame.isNull() && isAskedCorner(form_.pos() + QPoint(frame.left(), frame.top()), asked_.back(),
-                                            form_.devicePixelRatioF());
-}
-
-void WindowNegotiation::fitFramed() {
-    if (!owner_) return;
-    if (!clientAtFrameCorner()) {
-        owner_->fitToScreen();
-        return;
-    }
-    const QPoint asked = asked_.back();
-    placeFrame(asked);
-    owner_->fitToScreen(asked);
-}
-
 void WindowNegotiation::movedFromOutside(std::optional<QPoint> to) {
     if (!owner_ || owner_->fitting_ || !visible()) return;
     const QPoint at = to.value_or(form_.pos());
@@ -357,10 +342,8 @@ void WindowNegotiation::movedFromOutside(std::optional<QPoint> to) {
 }
 
 // The desktop tells the window's frame only once the window is shown and framed. A fit made before
-// that is made again: with another frame than the real one it chose the wrong size or corner, and
-// even with the right one Qt placed the client, not the frame, at that corner (a shown window's
-// frame is placed only once Qt knows it). Not inside an expose: queued then. True when it fits the
-// window again.
+// that is made again: with another frame than the real one it chose the wrong size or corner. Not
+// inside an expose: queued then. True when it fits the window again.
 bool WindowNegotiation::frameMayBeKnown(bool queued) {
     if (!owner_ || !visible() || !form_.windowHandle()) return false;
     const bool firstSight = !frameSeen_ && !form_.windowHandle()->frameMargins().isNull();
@@ -375,10 +358,9 @@ bool WindowNegotiation::frameMayBeKnown(bool queued) {
     // size, which waits for the state it may be, fits the window with it.
     if (!sizeAllowed()) return false;
     if (refit_.queued()) return true;
-    if (!firstSight && form_.windowHandle()->frameMargins() == fittedFrame_ && !clientAtFrameCorner())
-        return false;
+    if (!firstSight && form_.windowHandle()->frameMargins() == fittedFrame_) return false;
     if (!queued) {
-        fitFramed();
+        owner_->fitToScreen();
         return true;
     }
     refit_.ask();

@@ -53,7 +53,6 @@ public:
 
     // The form no longer belongs to its tool window (unloaded, freed a moment later).
     void detach() { owner_ = nullptr; }
-    Phase phase() const { return phase_; }
 
     // What the form hears: it was shown; Qt told a new size or place (after the form took it);
     // an X event reached it (Qt reads it after this).
@@ -96,12 +95,6 @@ private:
     // (isAskedCorner in window_fit.h). `to`: where the move put the frame's corner (none: where it
     // stands now).
     void movedFromOutside(std::optional<QPoint> to = std::nullopt);
-    // The client, not the frame, stands at the corner the suite last asked for (within the same
-    // rounding): the frame was placed before Qt knew it.
-    bool clientAtFrameCorner() const;
-    // The fit made again once the window manager has framed the window: a frame placed before Qt
-    // knew it goes to the corner asked for, the client inside it.
-    void fitFramed();
     bool frameMayBeKnown(bool queued);
     void stateToldNow(int states);
     void answerSizeFromOutside(bool moved);
