@@ -17,6 +17,23 @@
 #include <string_view>
 #include <xcb/xcb.h>
 
+// The window's phases and what takes it from one to the next:
+//   shown                   -> not yet framed, or framed where Qt knows the frame already
+//   not yet framed          -> framed: the window manager's frame seen; fitted again with it
+//   any                     -> in a state: the window manager tells fullscreen or maximized
+//   in a state              -> settling: the state gone; own place (and a resizable window's own
+//                              size) taken back at once and again once the window manager is done
+//   framed, held            -> settling: a size from outside answered, a quarter second after it
+//                              came (for the state it may be), at most one answer a quarter second
+//   settling                -> framed (or held): nothing more for a moment; the size and frame at
+//                              rest noted, against which a move is the user's or not
+//   framed                  -> held: the window manager answers a size asked with one of its own;
+//                              asked again a few times, never later than some seconds after it
+//                              first refused, whatever it gives meanwhile
+//   held                    -> framed: given what the suite allows, or the suite asks of its own
+// Framed, a move the suite did not ask for is the user's: at once at the size and frame of the last
+// rest, a quarter second later otherwise (a state may follow).
+
 namespace {
 // The states in which the window manager gives the window a size and a place of its own.
 constexpr Qt::WindowStates kStates = Qt::WindowFullScreen | Qt::WindowMaximized;
@@ -100,6 +117,8 @@ bool WindowNegotiation::visible() const {
     return form_.isVisible();
 }
 
+// ---- what the desktop tells ----------------------------------------------------------------
+
 void WindowNegotiation::shown() {
     if (!owner_) return;
     QWindow* window = form_.windowHandle();
@@ -131,15 +150,6 @@ void WindowNegotiation::shown() {
     if (window && window->baseSize() != QSize(0, 0) && QGuiApplication::platformName() == "xcb")
         window->setBaseSize(QSize(0, 0));
     owner_->fitToScreen();
-}
-
-void WindowNegotiation::stateToldNow(int now) {
-    const bool stated = (Qt::WindowStates(now) & kStates) != 0;
-    if (stated) {
-        phase_ = Phase::InState;
-    } else if (phase_ == Phase::InState) {
-        stateGone();
-    }
 }
 
 void WindowNegotiation::geometryTold(bool moved) {
@@ -211,6 +221,14 @@ void WindowNegotiation::xEvent(const void* message) {
     }
 }
 
+bool WindowNegotiation::eventFilter(QObject* watched, QEvent* e) {
+    // The window is on the screen, so the window manager has framed it. It may have framed it
+    // around the place its client already had, which changes neither place nor size: nothing else
+    // tells of the frame then.
+    if (e->type() == QEvent::Expose && watched == form_.windowHandle()) frameMayBeKnown(true);
+    return QObject::eventFilter(watched, e);
+}
+
 // The frame's property changed: while the window manager settles the window that is one of its
 // steps; otherwise the frame may be known now, or another than the one fitted with.
 void WindowNegotiation::frameChanged() {
@@ -220,126 +238,7 @@ void WindowNegotiation::frameChanged() {
         frameMayBeKnown(false);
 }
 
-bool WindowNegotiation::eventFilter(QObject* watched, QEvent* e) {
-    // The window is on the screen, so the window manager has framed it. It may have framed it
-    // around the place its client already had, which changes neither place nor size: nothing else
-    // tells of the frame then.
-    if (e->type() == QEvent::Expose && watched == form_.windowHandle()) frameMayBeKnown(true);
-    return QObject::eventFilter(watched, e);
-}
-
-bool WindowNegotiation::inState() const {
-    return ((form_.windowState() |
-             (form_.windowHandle() ? form_.windowHandle()->windowStates() : Qt::WindowNoState)) &
-            kStates) != 0;
-}
-
-QRect WindowNegotiation::standingGeometry() const {
-    return form_.windowHandle() && form_.windowHandle()->isVisible() ? form_.windowHandle()->geometry()
-                                                                     : form_.geometry();
-}
-
-QPoint WindowNegotiation::standingPos() const {
-    return form_.pos() + (standingGeometry().topLeft() - form_.geometry().topLeft());
-}
-
-// A shown window on X is asked for its size over the X connection, not through Qt: Qt writes the
-// window's size hints again with every size it asks, also where nothing in them changed, and takes
-// the size asked for the window's own before the window manager has given it. The widget takes the
-// size once the window manager gives it (Qt tells it then). Elsewhere, and before the window is on
-// the screen, Qt asks.
-void WindowNegotiation::sizeTo(const QSize& to) {
-    QWindow* window = form_.windowHandle();
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window || !window->isExposed() || !visible()) {
-        if (form_.size() != to)
-            form_.resize(to);
-        else if (window && standingSize() != to)
-            window->resize(to);
-        return;
-    }
-    if (standingSize() == to && form_.size() == to) return;
-    // Asked a moment ago and not answered yet.
-    if (askedSize_ == to && lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) return;
-    askedSize_ = to;
-    replied_ = false;
-    askSize();
-    asked();
-}
-
-void WindowNegotiation::askSize() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !form_.windowHandle() || !askedSize_.isValid()) return;
-    const qreal scale = form_.windowHandle()->devicePixelRatio();
-    const quint32 size[] = {quint32(std::clamp(qRound(askedSize_.width() * scale), 1, 32767)),
-                            quint32(std::clamp(qRound(askedSize_.height() * scale), 1, 32767))};
-    xcb_configure_window(x11->connection(), xcb_window_t(form_.winId()),
-                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
-    xcb_flush(x11->connection());
-}
-
-void WindowNegotiation::placeTo(const QPoint& to) {
-    if (form_.pos() != to)
-        form_.move(to);
-    else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
-             !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
-        form_.windowHandle()->setFramePosition(to);
-    else
-        return;
-    // Qt asks for a place with the size it has for the widget, which is not yet the one asked over
-    // the X connection: that one is asked again after it (the X server carries out a client's
-    // requests in order).
-    askSize();
-    asked();
-}
-
-// The suite has asked the window manager for something: in answer to the desktop, or of its own
-// (the code, a show, a new screen), which starts the talk afresh.
-void WindowNegotiation::asked() {
-    if (!visible()) return;
-    lastAsk_.start();
-    if (!answering_) leftAsking();
-}
-
-void WindowNegotiation::placeFrame(const QPoint& at) {
-    constexpr std::size_t kRemembered = 8;
-    std::erase(asked_, at);
-    asked_.push_back(at);
-    if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
-    placeTo(at);
-}
-
-void WindowNegotiation::fitted() {
-    fittedFrame_ = form_.windowHandle() && visible() ? form_.windowHandle()->frameMargins() : QMargins();
-}
-
-// Back at rest, at the size the window manager has done with: a move that comes with another size
-// is not the user's at once (it may be the window manager's for a state it tells a moment later).
-void WindowNegotiation::rest() {
-    phase_ = refused_.isValid() ? Phase::Held : frameSeen_ ? Phase::Framed : Phase::Unframed;
-    atRest();
-}
-
-// The size and the frame the window stands with at rest.
-void WindowNegotiation::atRest() {
-    restSize_ = standingSize();
-    restFrame_ = form_.windowHandle() ? form_.windowHandle()->frameMargins() : QMargins();
-}
-
-void WindowNegotiation::movedFromOutside(std::optional<QPoint> to) {
-    if (!owner_ || owner_->fitting_ || !visible()) return;
-    const QPoint at = to.value_or(form_.pos());
-    const double scale = form_.devicePixelRatioF();
-    const auto mine = std::find_if(asked_.begin(), asked_.end(),
-                                   [&](const QPoint& p) { return isAskedCorner(at, p, scale); });
-    if (mine != asked_.end()) {
-        // What the suite asked before this one is done with.
-        asked_.erase(asked_.begin(), mine);
-        return;
-    }
-    asked_.clear();
-    owner_->keepPlace(at);
-}
+// ---- shown, not yet framed -> framed -------------------------------------------------------
 
 // The desktop tells the window's frame only once the window is shown and framed. A fit made before
 // that is made again: with another frame than the real one it chose the wrong size or corner. Not
@@ -366,6 +265,164 @@ bool WindowNegotiation::frameMayBeKnown(bool queued) {
     refit_.ask();
     return true;
 }
+
+void WindowNegotiation::fitted() {
+    fittedFrame_ = form_.windowHandle() && visible() ? form_.windowHandle()->frameMargins() : QMargins();
+}
+
+// ---- framed: the user's moves --------------------------------------------------------------
+
+// A move that comes with a new size may be the window manager's for a state it tells a moment later
+// (maximized, the frame's corner off the screen's edge), and so may one that comes with another frame
+// (a window manager takes its frame away for fullscreen before it tells the state, and the frame's
+// corner, as Qt reckons it from the client, moves by the frame's width where nothing moved). The
+// user's drag of the title bar keeps both and is the user's at once. Both are the ones the window had
+// when last at rest (Qt may tell the move of a new geometry before its size), never those of a move
+// that is not taken yet, which may be a state's.
+void WindowNegotiation::movedByUser() {
+    const bool withSize = !isAllowedSize(standingSize(), restSize_, restSize_, form_.devicePixelRatioF()) ||
+                          (form_.windowHandle() && form_.windowHandle()->frameMargins() != restFrame_);
+    if (!withSize) {
+        movedFromOutside();
+        return;
+    }
+    // The place of this move, unless the window manager has done anything else with the window
+    // meanwhile (a state, a size from outside, one it holds the window at).
+    QTimer::singleShot(kStateToldMs, this, [this, ticket = ++moveTicket_, at = form_.pos()] {
+        if (ticket != moveTicket_ || !owner_ || !visible() || inState() || settling()) return;
+        movedFromOutside(at);
+        atRest();
+    });
+}
+
+void WindowNegotiation::movedFromOutside(std::optional<QPoint> to) {
+    if (!owner_ || owner_->fitting_ || !visible()) return;
+    const QPoint at = to.value_or(form_.pos());
+    const double scale = form_.devicePixelRatioF();
+    const auto mine = std::find_if(asked_.begin(), asked_.end(),
+                                   [&](const QPoint& p) { return isAskedCorner(at, p, scale); });
+    if (mine != asked_.end()) {
+        // What the suite asked before this one is done with.
+        asked_.erase(asked_.begin(), mine);
+        return;
+    }
+    asked_.clear();
+    owner_->keepPlace(at);
+}
+
+// ---- in a state, and out of it -------------------------------------------------------------
+
+void WindowNegotiation::stateToldNow(int now) {
+    const bool stated = (Qt::WindowStates(now) & kStates) != 0;
+    if (stated) {
+        phase_ = Phase::InState;
+    } else if (phase_ == Phase::InState) {
+        stateGone();
+    }
+}
+
+bool WindowNegotiation::inState() const {
+    return ((form_.windowState() |
+             (form_.windowHandle() ? form_.windowHandle()->windowStates() : Qt::WindowNoState)) &
+            kStates) != 0;
+}
+
+// The window's state property, as the window manager last wrote it, is gone: every state with it,
+// once the property is still absent as the X server is asked (a window manager may write it again at
+// once, as it goes from one state to another). Qt passes over a deletion and keeps the state it last
+// read as the one it compares the next with, so it would take the same state given again for no
+// change and tell nothing. It is made to read the property again, as on any other change of it, by
+// that notice sent to the suite's own connection alone: the window manager is asked nothing, so no
+// request of the suite's can undo a state it has given meanwhile.
+void WindowNegotiation::statesDeleted() {
+    if (!owner_ || !form_.windowHandle() || !inState()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* c = x11->connection();
+    const auto window = xcb_window_t(form_.winId());
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState(), XCB_ATOM_ANY, 0, 0), nullptr),
+        &free);
+    if (!reply || reply->type != XCB_ATOM_NONE) return;
+    // The server sends 32 bytes of every event, more than this one holds.
+    struct {
+        xcb_property_notify_event_t event;
+        char padding[32 - sizeof(xcb_property_notify_event_t)];
+    } notice{};
+    notice.event.response_type = XCB_PROPERTY_NOTIFY;
+    notice.event.window = window;
+    notice.event.atom = netWmState();
+    notice.event.time = XCB_CURRENT_TIME;
+    notice.event.state = XCB_PROPERTY_NEW_VALUE;
+    // No event mask: the server gives the event to the client that made the window, and to no other.
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notice));
+    xcb_flush(c);
+}
+
+void WindowNegotiation::stateGone() {
+    ++moveTicket_;
+    phase_ = Phase::Settling;
+    backAfterState_ = sizeBackAfterState_ = true;
+    backToOwn(true);
+    settleAfterState();
+}
+
+// The window takes back its own place (where the code or the user last put it), and a resizable one
+// its own size: the window manager's may be the size the suite answered in the state, when the state
+// came after the size, and the place it gives back is often the screen's corner, where the state had
+// the window.
+void WindowNegotiation::backToOwn(bool withSize) {
+    if (!owner_) return;
+    if (withSize && owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize()) sizeTo(ownSize_);
+    owner_->move(owner_->left(), owner_->top());
+}
+
+// ---- settling after a state or an answer ---------------------------------------------------
+
+// Once a state (fullscreen, maximized) is gone, the window manager gives the window back its frame
+// and a place, in steps of its own: each is fitted, none is the user's, until a fit with the frame
+// known finds the whole frame on the area.
+void WindowNegotiation::settleAfterState() {
+    settleCheck_.ask();
+}
+
+void WindowNegotiation::settleFit() {
+    if (!owner_ || !visible() || !form_.windowHandle()) return;
+    answer();
+    unframedWaits_ = 0;
+    settled_->start(kStateToldMs);
+}
+
+// Settled once the window manager has framed the window and done nothing more for a moment. A window
+// that stays without a frame (no window manager, a state that stays) is settled a few moments later
+// all the same: the watch must not tick on for good, nor keep the user's moves from being saved.
+void WindowNegotiation::settleWatched() {
+    if ((!form_.windowHandle() || form_.windowHandle()->frameMargins().isNull()) &&
+        ++unframedWaits_ < kUnframedWaits) {
+        settled_->start();
+        return;
+    }
+    if (settling()) rest();
+    // The window manager's last steps after a state may have undone what the window took back as the
+    // state went.
+    if (std::exchange(backAfterState_, false) && visible() && !inState())
+        backToOwn(std::exchange(sizeBackAfterState_, false));
+}
+
+// Back at rest, at the size the window manager has done with: a move that comes with another size
+// is not the user's at once (it may be the window manager's for a state it tells a moment later).
+void WindowNegotiation::rest() {
+    phase_ = refused_.isValid() ? Phase::Held : frameSeen_ ? Phase::Framed : Phase::Unframed;
+    atRest();
+}
+
+// The size and the frame the window stands with at rest.
+void WindowNegotiation::atRest() {
+    restSize_ = standingSize();
+    restFrame_ = form_.windowHandle() ? form_.windowHandle()->frameMargins() : QMargins();
+}
+
+// ---- answers to the desktop ----------------------------------------------------------------
 
 // Answered once the desktop has told the place too (its size comes before its place), and a moment
 // later still: a window manager that maximizes a window or makes it fullscreen tells the state
@@ -418,6 +475,26 @@ void WindowNegotiation::answer() {
     const QScopedValueRollback answering(answering_, true);
     owner_->fitToScreen();
 }
+
+// The fit gives a window of a fixed size that size as its least and its most (also one that
+// scrolls), and a resizable one the most it may be.
+bool WindowNegotiation::sizeAllowed() const {
+    return isAllowedSize(standingSize(), form_.minimumSize(), form_.maximumSize(), form_.devicePixelRatioF());
+}
+
+// Off an allowed size by no more than the frame: fluxbox gives a window a pager moves the size of
+// its frame rather than its client's. A move that comes with such a size may be the user's; one that
+// comes with any other (the screen's for fullscreen, one past the screen) is the window manager's
+// place for that size.
+bool WindowNegotiation::nearlyAllowed() const {
+    if (!owner_) return false;
+    const QMargins frame = owner_->frameMargins();
+    const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
+    return isAllowedSize(standingSize(), form_.minimumSize() - across, form_.maximumSize() + across,
+                         form_.devicePixelRatioF());
+}
+
+// ---- held at a geometry of the window manager's --------------------------------------------
 
 // The window manager holds the window at a size or place other than the one asked and told it
 // nowhere else: refused. A window manager may keep a window where it is for a while (fluxbox, having
@@ -472,123 +549,79 @@ void WindowNegotiation::leftAsking() {
     if (phase_ == Phase::Held) rest();
 }
 
-// A move that comes with a new size may be the window manager's for a state it tells a moment later
-// (maximized, the frame's corner off the screen's edge), and so may one that comes with another frame
-// (a window manager takes its frame away for fullscreen before it tells the state, and the frame's
-// corner, as Qt reckons it from the client, moves by the frame's width where nothing moved). The
-// user's drag of the title bar keeps both and is the user's at once. Both are the ones the window had
-// when last at rest (Qt may tell the move of a new geometry before its size), never those of a move
-// that is not taken yet, which may be a state's.
-void WindowNegotiation::movedByUser() {
-    const bool withSize = !isAllowedSize(standingSize(), restSize_, restSize_, form_.devicePixelRatioF()) ||
-                          (form_.windowHandle() && form_.windowHandle()->frameMargins() != restFrame_);
-    if (!withSize) {
-        movedFromOutside();
-        return;
-    }
-    // The place of this move, unless the window manager has done anything else with the window
-    // meanwhile (a state, a size from outside, one it holds the window at).
-    QTimer::singleShot(kStateToldMs, this, [this, ticket = ++moveTicket_, at = form_.pos()] {
-        if (ticket != moveTicket_ || !owner_ || !visible() || inState() || settling()) return;
-        movedFromOutside(at);
-        atRest();
-    });
+// ---- asking the window manager -------------------------------------------------------------
+
+QRect WindowNegotiation::standingGeometry() const {
+    return form_.windowHandle() && form_.windowHandle()->isVisible() ? form_.windowHandle()->geometry()
+                                                                     : form_.geometry();
 }
 
-// The window's state property, as the window manager last wrote it, is gone: every state with it,
-// once the property is still absent as the X server is asked (a window manager may write it again at
-// once, as it goes from one state to another). Qt passes over a deletion and keeps the state it last
-// read as the one it compares the next with, so it would take the same state given again for no
-// change and tell nothing. It is made to read the property again, as on any other change of it, by
-// that notice sent to the suite's own connection alone: the window manager is asked nothing, so no
-// request of the suite's can undo a state it has given meanwhile.
-void WindowNegotiation::statesDeleted() {
-    if (!owner_ || !form_.windowHandle() || !inState()) return;
+QPoint WindowNegotiation::standingPos() const {
+    return form_.pos() + (standingGeometry().topLeft() - form_.geometry().topLeft());
+}
+
+// A shown window on X is asked for its size over the X connection, not through Qt: Qt writes the
+// window's size hints again with every size it asks, also where nothing in them changed, and takes
+// the size asked for the window's own before the window manager has given it. The widget takes the
+// size once the window manager gives it (Qt tells it then). Elsewhere, and before the window is on
+// the screen, Qt asks.
+void WindowNegotiation::sizeTo(const QSize& to) {
+    QWindow* window = form_.windowHandle();
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    xcb_connection_t* c = x11->connection();
-    const auto window = xcb_window_t(form_.winId());
-    const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState(), XCB_ATOM_ANY, 0, 0), nullptr),
-        &free);
-    if (!reply || reply->type != XCB_ATOM_NONE) return;
-    // The server sends 32 bytes of every event, more than this one holds.
-    struct {
-        xcb_property_notify_event_t event;
-        char padding[32 - sizeof(xcb_property_notify_event_t)];
-    } notice{};
-    notice.event.response_type = XCB_PROPERTY_NOTIFY;
-    notice.event.window = window;
-    notice.event.atom = netWmState();
-    notice.event.time = XCB_CURRENT_TIME;
-    notice.event.state = XCB_PROPERTY_NEW_VALUE;
-    // No event mask: the server gives the event to the client that made the window, and to no other.
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notice));
-    xcb_flush(c);
-}
-
-void WindowNegotiation::stateGone() {
-    ++moveTicket_;
-    phase_ = Phase::Settling;
-    backAfterState_ = sizeBackAfterState_ = true;
-    backToOwn(true);
-    settleAfterState();
-}
-
-// The window takes back its own place (where the code or the user last put it), and a resizable one
-// its own size: the window manager's may be the size the suite answered in the state, when the state
-// came after the size, and the place it gives back is often the screen's corner, where the state had
-// the window.
-void WindowNegotiation::backToOwn(bool withSize) {
-    if (!owner_) return;
-    if (withSize && owner_->resizable_ && ownSize_.isValid() && ownSize_ != standingSize()) sizeTo(ownSize_);
-    owner_->move(owner_->left(), owner_->top());
-}
-
-// Once a state (fullscreen, maximized) is gone, the window manager gives the window back its frame
-// and a place, in steps of its own: each is fitted, none is the user's, until a fit with the frame
-// known finds the whole frame on the area.
-void WindowNegotiation::settleAfterState() {
-    settleCheck_.ask();
-}
-
-void WindowNegotiation::settleFit() {
-    if (!owner_ || !visible() || !form_.windowHandle()) return;
-    answer();
-    unframedWaits_ = 0;
-    settled_->start(kStateToldMs);
-}
-
-// Settled once the window manager has framed the window and done nothing more for a moment. A window
-// that stays without a frame (no window manager, a state that stays) is settled a few moments later
-// all the same: the watch must not tick on for good, nor keep the user's moves from being saved.
-void WindowNegotiation::settleWatched() {
-    if ((!form_.windowHandle() || form_.windowHandle()->frameMargins().isNull()) &&
-        ++unframedWaits_ < kUnframedWaits) {
-        settled_->start();
+    if (!x11 || !window || !window->isExposed() || !visible()) {
+        if (form_.size() != to)
+            form_.resize(to);
+        else if (window && standingSize() != to)
+            window->resize(to);
         return;
     }
-    if (settling()) rest();
-    // The window manager's last steps after a state may have undone what the window took back as the
-    // state went.
-    if (std::exchange(backAfterState_, false) && visible() && !inState())
-        backToOwn(std::exchange(sizeBackAfterState_, false));
+    if (standingSize() == to && form_.size() == to) return;
+    // Asked a moment ago and not answered yet.
+    if (askedSize_ == to && lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) return;
+    askedSize_ = to;
+    replied_ = false;
+    askSize();
+    asked();
 }
 
-// The fit gives a window of a fixed size that size as its least and its most (also one that
-// scrolls), and a resizable one the most it may be.
-bool WindowNegotiation::sizeAllowed() const {
-    return isAllowedSize(standingSize(), form_.minimumSize(), form_.maximumSize(), form_.devicePixelRatioF());
+void WindowNegotiation::askSize() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !form_.windowHandle() || !askedSize_.isValid()) return;
+    const qreal scale = form_.windowHandle()->devicePixelRatio();
+    const quint32 size[] = {quint32(std::clamp(qRound(askedSize_.width() * scale), 1, 32767)),
+                            quint32(std::clamp(qRound(askedSize_.height() * scale), 1, 32767))};
+    xcb_configure_window(x11->connection(), xcb_window_t(form_.winId()),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(x11->connection());
 }
 
-// Off an allowed size by no more than the frame: fluxbox gives a window a pager moves the size of
-// its frame rather than its client's. A move that comes with such a size may be the user's; one that
-// comes with any other (the screen's for fullscreen, one past the screen) is the window manager's
-// place for that size.
-bool WindowNegotiation::nearlyAllowed() const {
-    if (!owner_) return false;
-    const QMargins frame = owner_->frameMargins();
-    const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
-    return isAllowedSize(standingSize(), form_.minimumSize() - across, form_.maximumSize() + across,
-                         form_.devicePixelRatioF());
+void WindowNegotiation::placeFrame(const QPoint& at) {
+    constexpr std::size_t kRemembered = 8;
+    std::erase(asked_, at);
+    asked_.push_back(at);
+    if (asked_.size() > kRemembered) asked_.erase(asked_.begin());
+    placeTo(at);
+}
+
+void WindowNegotiation::placeTo(const QPoint& to) {
+    if (form_.pos() != to)
+        form_.move(to);
+    else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
+             !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
+        form_.windowHandle()->setFramePosition(to);
+    else
+        return;
+    // Qt asks for a place with the size it has for the widget, which is not yet the one asked over
+    // the X connection: that one is asked again after it (the X server carries out a client's
+    // requests in order).
+    askSize();
+    asked();
+}
+
+// The suite has asked the window manager for something: in answer to the desktop, or of its own
+// (the code, a show, a new screen), which starts the talk afresh.
+void WindowNegotiation::asked() {
+    if (!visible()) return;
+    lastAsk_.start();
+    if (!answering_) leftAsking();
 }
