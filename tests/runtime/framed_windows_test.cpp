@@ -660,12 +660,15 @@ void showEveryWindowOn(const Desktop& desktop) {
     linksNow = throughState("links window", links, linksNow, linksOwn, maximized);
     command("close Form99\nshow Form99\n");
     ASSERT_TRUE(caughtUp()) << "the suite did not answer";
+    // A window manager may hold a window it has just mapped a moment at a geometry of its own (as
+    // under the window rule): the suite asks again.
     const Frame linksBefore = linksNow;
-    linksNow = settledFrame(client, links, linksBefore.id, kAnsweredMs);
-    EXPECT_TRUE(linksNow.framed && near(linksNow.outer.topLeft(), linksOwn) &&
-                near(QPoint(linksNow.client.width(), linksNow.client.height()),
-                     QPoint(linksBefore.client.width(), linksBefore.client.height())))
-        << "after two rounds of maximize, closed and shown again, the links window stood at "
+    EXPECT_TRUE(within([&] {
+        linksNow = settledFrame(client, links, linksBefore.id, kAnsweredMs);
+        return linksNow.framed && near(linksNow.outer.topLeft(), linksOwn) && free.contains(linksNow.outer) &&
+               near(QPoint(linksNow.client.width(), linksNow.client.height()),
+                    QPoint(linksBefore.client.width(), linksBefore.client.height()));
+    })) << "after two rounds of maximize, closed and shown again, the links window stood at "
         << text(linksNow.outer) << " (its own place " << text(linksOwn) << ")" << text(client.frames());
     // Made fullscreen and back twenty times in a row, then maximized and restored as often, a few
     // each second as a pager or a script may: the same end as one state and back.
