@@ -338,11 +338,11 @@ void ToolWindow::fitToScreen(std::optional<QPoint> at) {
     // A shown window tells a position asked for only once the desktop has moved it.
     const QPoint pos = at.value_or(talk.standingPos());
     // The screen under the window's middle; a window placed off every screen is on its own.
-    QScreen* screen = QGuiApplication::screenAt(QRect(pos, talk.standingSize().grownBy(frame)).center());
+    QScreen* screen = QGuiApplication::screenAt(QRect(pos, talk.fitSize().grownBy(frame)).center());
     if (!screen) screen = f.screen();
     if (!screen) return;
     watchScreen(screen);
-    const WindowFitInput in{.client = resizable_ ? talk.standingSize() : designSize_,
+    const WindowFitInput in{.client = resizable_ ? talk.fitSize() : designSize_,
                             .area = screen->availableGeometry(),
                             .frame = frame,
                             .scrollBar = f.scrollBarExtent(),

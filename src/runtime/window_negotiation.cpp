@@ -142,7 +142,7 @@ void WindowNegotiation::shown() {
     // already (the desktop's at once, or the one a window had before it was hidden) is the one the
     // fit reckons with, and the frame goes where the fit puts it.
     frameSeen_ = window && !window->frameMargins().isNull();
-    askedSize_ = QSize();
+    askedSize_ = toldSize_ = QSize();
     if (phase_ == Phase::Unframed || phase_ == Phase::Framed) rest();
     // At a fractional scale Qt asks the window manager for a resize increment (one of its own
     // pixels, rounded to the screen's) on the base size it was never given, the empty size scaled:
@@ -202,9 +202,10 @@ void WindowNegotiation::xEvent(const void* message) {
         // The window manager's reply to the size asked: given, or another (a refusal, or another
         // program's size a moment later).
         const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
-        if (askedSize_.isValid() && form_.windowHandle()) {
-            const qreal scale = form_.windowHandle()->devicePixelRatio();
-            const QSize told(qRound(c->width / scale), qRound(c->height / scale));
+        const qreal scale = form_.windowHandle() ? form_.windowHandle()->devicePixelRatio() : 1.0;
+        const QSize told(qRound(c->width / scale), qRound(c->height / scale));
+        toldSize_ = told;
+        if (askedSize_.isValid()) {
             if (isAllowedSize(told, askedSize_, askedSize_, scale)) {
                 givenSize_ = told;
                 askedSize_ = QSize();
@@ -552,8 +553,13 @@ void WindowNegotiation::leftAsking() {
 // ---- asking the window manager -------------------------------------------------------------
 
 QRect WindowNegotiation::standingGeometry() const {
-    return form_.windowHandle() && form_.windowHandle()->isVisible() ? form_.windowHandle()->geometry()
-                                                                     : form_.geometry();
+    if (!form_.windowHandle() || !form_.windowHandle()->isVisible()) return form_.geometry();
+    const QRect told = form_.windowHandle()->geometry();
+    return toldSize_.isValid() ? QRect(told.topLeft(), toldSize_) : told;
+}
+
+QSize WindowNegotiation::fitSize() const {
+    return askedSize_.isValid() ? askedSize_ : standingSize();
 }
 
 QPoint WindowNegotiation::standingPos() const {
@@ -566,13 +572,11 @@ QPoint WindowNegotiation::standingPos() const {
 // size once the window manager gives it (Qt tells it then). Elsewhere, and before the window is on
 // the screen, Qt asks.
 void WindowNegotiation::sizeTo(const QSize& to) {
-    QWindow* window = form_.windowHandle();
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window || !window->isExposed() || !visible()) {
+    if (!askedOverX()) {
         if (form_.size() != to)
             form_.resize(to);
-        else if (window && standingSize() != to)
-            window->resize(to);
+        else if (form_.windowHandle() && standingSize() != to)
+            form_.windowHandle()->resize(to);
         return;
     }
     if (standingSize() == to && form_.size() == to) return;
@@ -580,18 +584,23 @@ void WindowNegotiation::sizeTo(const QSize& to) {
     if (askedSize_ == to && lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) return;
     askedSize_ = to;
     replied_ = false;
-    askSize();
+    askSize(to);
     asked();
 }
 
-void WindowNegotiation::askSize() {
+bool WindowNegotiation::askedOverX() const {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>() && form_.windowHandle() &&
+           form_.windowHandle()->isExposed() && visible();
+}
+
+void WindowNegotiation::askSize(const QSize& size) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !form_.windowHandle() || !askedSize_.isValid()) return;
+    if (!x11 || !form_.windowHandle()) return;
     const qreal scale = form_.windowHandle()->devicePixelRatio();
-    const quint32 size[] = {quint32(std::clamp(qRound(askedSize_.width() * scale), 1, 32767)),
-                            quint32(std::clamp(qRound(askedSize_.height() * scale), 1, 32767))};
+    const quint32 native[] = {quint32(std::clamp(qRound(size.width() * scale), 1, 32767)),
+                              quint32(std::clamp(qRound(size.height() * scale), 1, 32767))};
     xcb_configure_window(x11->connection(), xcb_window_t(form_.winId()),
-                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, native);
     xcb_flush(x11->connection());
 }
 
@@ -604,6 +613,12 @@ void WindowNegotiation::placeFrame(const QPoint& at) {
 }
 
 void WindowNegotiation::placeTo(const QPoint& to) {
+    // Qt asks for a place with the size it has for the widget, which may be neither the one asked
+    // over the X connection nor the one the window stands at (Qt gives the widget the desktop's word
+    // a moment after it came, and a window manager that restores a window in steps may have taken
+    // the next meanwhile): the size wanted is asked again after it (the X server carries out a
+    // client's requests in order).
+    const QSize wanted = fitSize();
     if (form_.pos() != to)
         form_.move(to);
     else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
@@ -611,10 +626,7 @@ void WindowNegotiation::placeTo(const QPoint& to) {
         form_.windowHandle()->setFramePosition(to);
     else
         return;
-    // Qt asks for a place with the size it has for the widget, which is not yet the one asked over
-    // the X connection: that one is asked again after it (the X server carries out a client's
-    // requests in order).
-    askSize();
+    if (askedOverX() && (askedSize_.isValid() || form_.size() != wanted)) askSize(wanted);
     asked();
 }
 

@@ -71,6 +71,10 @@ public:
     QSize standingSize() const { return standingGeometry().size(); }
     // The frame's corner where the desktop last said the window stands.
     QPoint standingPos() const;
+    // The size a resizable window is fitted with: the one asked of the window manager while it has
+    // not given it yet (the return after a state may be told before the window manager has given
+    // back the size), else the one it stands at.
+    QSize fitSize() const;
     // Asks the window manager for the client size `to` (also where Qt takes the window for already
     // at that size).
     void sizeTo(const QSize& to);
@@ -99,7 +103,9 @@ private:
     void stateToldNow(int states);
     void answerSizeFromOutside(bool moved);
     void answer();
-    void askSize();
+    // A size is asked over the X connection once the window is on the screen on X.
+    bool askedOverX() const;
+    void askSize(const QSize& size);
     void asked();
     void leftAsking();
     void heldElsewhere();
@@ -157,6 +163,10 @@ private:
     QSize askedSize_;
     bool replied_ = false; // the window manager answered that ask with another size
     QSize givenSize_;      // the size the window manager last gave as asked
+    // The size the desktop last told for the shown window (none: none since it was shown). Qt
+    // takes the geometry it asks for the window's own at once, also a size it sends along with a
+    // place it asks.
+    QSize toldSize_;
 
     QSize ownSize_;      // a resizable window's own size (none: not shown yet)
     QSize restSize_;     // the size the window stood at when last at rest
