@@ -619,11 +619,18 @@ void WindowNegotiation::placeTo(const QPoint& to) {
     // the next meanwhile): the size wanted is asked again after it (the X server carries out a
     // client's requests in order).
     const QSize wanted = fitSize();
-    if (form_.pos() != to)
+    // Where Qt knows no frame for a shown window (framed anew after fullscreen, the frame told later
+    // than the move), it places the client, not the frame, at the corner it is given, and reckons
+    // the frame's corner from the client: the window manager is then asked to put the frame's corner
+    // there itself, as it is where Qt takes the window for already there.
+    QWindow* window = form_.windowHandle();
+    const bool shown = window && window->isVisible();
+    if (shown && window->frameMargins().isNull())
+        window->setFramePosition(to);
+    else if (form_.pos() != to)
         form_.move(to);
-    else if (form_.windowHandle() && form_.windowHandle()->isVisible() &&
-             !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
-        form_.windowHandle()->setFramePosition(to);
+    else if (shown && !isAskedCorner(standingPos(), to, form_.devicePixelRatioF()))
+        window->setFramePosition(to);
     else
         return;
     if (askedOverX() && (askedSize_.isValid() || form_.size() != wanted)) askSize(wanted);
