@@ -429,6 +429,13 @@ void WindowNegotiation::atRest() {
 // later still: a window manager that maximizes a window or makes it fullscreen tells the state
 // after the size, and the state's size is not answered as another program's.
 void WindowNegotiation::answerSizeFromOutside(bool moved) {
+    ++moveTicket_;
+    // Answered at the most the window may be: not undone by the size it takes back once a state
+    // that went a moment before has settled.
+    sizeBackAfterState_ = false;
+    movedWithSize_ = movedWithSize_ || moved;
+    if (answerQueued_) return;
+    answerQueued_ = true;
     // Undone at once: a fight, answered less often once it goes on; one that comes later than the
     // answers come is answered as soon as may be again.
     if (lastAsk_.isValid() && lastAsk_.elapsed() < kAnswerGapMs) {
@@ -437,13 +444,6 @@ void WindowNegotiation::answerSizeFromOutside(bool moved) {
         undone_ = 0;
         answerGap_ = kAnswerGapMs;
     }
-    ++moveTicket_;
-    // Answered at the most the window may be: not undone by the size it takes back once a state
-    // that went a moment before has settled.
-    sizeBackAfterState_ = false;
-    movedWithSize_ = movedWithSize_ || moved;
-    if (answerQueued_) return;
-    answerQueued_ = true;
     QTimer::singleShot(kStateToldMs, this, [this] {
         answerQueued_ = false;
         const bool movedToo = std::exchange(movedWithSize_, false);
@@ -505,6 +505,9 @@ bool WindowNegotiation::nearlyAllowed() const {
 // one the suite allows does (or an ask of its own). Then the window manager's geometry stands.
 void WindowNegotiation::heldElsewhere() {
     if (!owner_ || !visible() || !form_.windowHandle() || owner_->fitting_) return;
+    // A size from outside that Qt did not tell: the widget never took the size between (the one the
+    // suite asked, given a moment before), so to Qt the imposed size was no change.
+    if (!answerQueued_ && !sizeAllowed()) answerSizeFromOutside(false);
     if (!heldElsewhereNow()) {
         if (sizeAllowed()) leftAsking();
         return;
