@@ -83,6 +83,18 @@ void Suite::settingsSaved(const QString& path) {
     std::erase_if(notWritten_, [&](const auto& entry) { return entry.first == path; });
 }
 
+void Suite::settingsRead(const QString& path, const QString& whyNotRead) {
+    if (whyNotRead.isEmpty())
+        notRead_.erase(path);
+    else
+        notRead_[path] = whyNotRead;
+}
+
+QString Suite::whyNotRead(const QString& path) const {
+    const auto found = notRead_.find(path);
+    return found == notRead_.end() ? QString() : found->second;
+}
+
 void Suite::tellSettingsNotWritten(bool ending) {
     // Taken off first: the box lets timers run, and what they report comes in a box of its own.
     const auto files = std::exchange(notWritten_, {});

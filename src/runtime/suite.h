@@ -221,6 +221,12 @@ public:
     // end, and its OK ends the program. A later good save of the same file takes it off the list.
     void settingsNotWritten(const QString& path, const QString& why);
     void settingsSaved(const QString& path);
+    // Settings files a window's load could not read whole, and why: that window stands at its
+    // defaults, and its save would write them over the sysop's own values. Each save of such a
+    // file is refused, however the file reads by then, until a load of its window reads it.
+    // An empty whyNotRead is a file read (or not there yet).
+    void settingsRead(const QString& path, const QString& whyNotRead);
+    QString whyNotRead(const QString& path) const;
 
     OleWaits oleWaits;
     // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.
@@ -241,6 +247,7 @@ private:
     ExitStatus endAs_ = ExitStatus::Clean;
     int dispatchDepth_ = 0;
     std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
+    std::map<QString, QString> notRead_;                  // path, why
     void runReleaseSteps();
     std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
     bool releasing_ = false;
