@@ -380,10 +380,13 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
     p.signal(SIGHUP);
     p.signal(SIGHUP);
-    // Still running, and still keyed.
-    p.type("get Form22.Option6\n");
+    // Were they handled, a thread would have taken them to the handler by now, and the end would
+    // begin on the event loop's next turn: the program lets its loop run a while before it
+    // answers, so an answer can no longer come before that end. Still running, and still keyed.
+    ASSERT_TRUE(p.tookSignal(SIGHUP));
+    p.type("wait 250\nget Form22.Option6\n");
     ASSERT_TRUE(p.waitFor("value Form22.Option6 ")) << p.transcript().toStdString();
-    EXPECT_FALSE(p.lines.contains("op Form22 SetRts false"));
+    EXPECT_FALSE(p.lines.contains("op Form22 SetRts false")) << p.transcript().toStdString();
     // The signals it was not told to ignore still stop it whole.
     p.signal(SIGTERM);
     ASSERT_TRUE(p.finish());

@@ -115,11 +115,16 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
                      named = chunk("LIST", "INFO" + chunk("ISFT", QByteArray("Encoder", 8)));
     const QByteArray cues = chunk("cue ", le(0)) + chunk("LIST", "adtl");
     const QByteArray fmt = chunk("fmt ", le(0x00020001) + le(22050) + le(88200) + le(0x00100004));
+    // Recorded sound may spell a chunk's id anywhere; what follows such bytes is still sound unless
+    // a run of chunks from there ends the file.
+    const QByteArray idInSound = "LIST" + le(4) + "INFO" + QByteArray("\x01\x02\x03\x04", 4),
+                     sizePastTheEnd = "cue " + le(0xFFFFFFF0) + "LIST";
     struct Case {
         const char* name;
         quint32 statedData;
-        QByteArray after; // what follows the samples in the file
-        qint64 kept;      // the sample bytes kept; -1: the file is no WAV file to mend
+        QByteArray after;   // what follows the samples in the file
+        qint64 kept;        // the sample bytes kept; -1: the file is no WAV file to mend
+        QByteArray inSound; // bytes the samples hold from their middle on
     };
     const Case cases[] = {
         {"a finished header and its tags after the samples", quint32(samples.size()), tags, samples.size()},
@@ -132,14 +137,20 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
         {"the same with cue points", kPlaceholder, cues + tags, samples.size()},
         {"a stated size short of the file", quint32(samples.size() - 3 * kFrame - 1), tags,
          samples.size() - 4 * kFrame},
+        {"a chunk's id in the sound, a finished header", quint32(samples.size()), tags, samples.size(),
+         idInSound},
+        {"a chunk's id in the sound, a header never finished", kPlaceholder, cues + tags, samples.size(),
+         idInSound},
+        {"a chunk's id whose size runs past the end", kPlaceholder, tags, samples.size(), sizePastTheEnd},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray sound = QByteArray(samples).replace(samples.size() / 2, c.inSound.size(), c.inSound);
         const QString path = dir.filePath("buffer.wav");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("RIFF" + le(kPlaceholder) + "WAVE" + fmt + "data" + le(c.statedData) + samples + c.after);
+        file.write("RIFF" + le(kPlaceholder) + "WAVE" + fmt + "data" + le(c.statedData) + sound + c.after);
         file.close();
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(matchWavHeader(file));
@@ -149,7 +160,7 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
         EXPECT_EQ(wav.size(), 44 + c.kept);
         EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
         EXPECT_EQ(le32(wav, 40), quint32(c.kept));
-        EXPECT_EQ(wav.mid(44), samples.left(c.kept));
+        EXPECT_EQ(wav.mid(44), sound.left(c.kept));
         file.close();
     }
     // Nothing to mend: no header, or no format before the samples.
