@@ -358,3 +358,42 @@ TEST(WaveRecorder, AnErrorWhileRecordingCutsItShortAndKeepsOnlyWhatWasRecordedWh
         EXPECT_GT(ask(*device, "status capture length").toLongLong(), 0);
     }
 }
+
+TEST(WaveInput, AnInputThatCannotStartRecordsNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        QString source;
+        QString why; // what the line on standard error names
+    };
+    const Case cases[] = {
+        {"an input the system does not have", "nosuchaudiosrc", "nosuchaudiosrc"},
+        {"an input that cannot be opened", "filesrc location=/no/such/input ! wavparse", "/no/such/input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir buffers, out;
+        auto audio = createAudioSystem("fakesink");
+        auto device = createGstWaveDevice(*audio, c.source, buffers.path());
+        ask(*device, "open new type waveaudio alias capture");
+        LogLines log;
+        QString reply;
+        EXPECT_EQ(device->send("record capture", reply), WaveDevice::kFailed);
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines()[0].startsWith("The recording could not be started: "))
+            << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[0].contains(c.why)) << log.lines()[0].toStdString();
+        // Each try of a dead input fails the same way; it is told once.
+        EXPECT_EQ(device->send("record capture", reply), WaveDevice::kFailed);
+        EXPECT_EQ(log.lines().size(), 1);
+        EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
+        EXPECT_EQ(ask(*device, "status capture length"), "0");
+        // The stop that ends it tells it as a recording that ended before anything was recorded.
+        EXPECT_EQ(device->send("stop capture", reply), WaveDevice::kCutShort);
+        EXPECT_EQ(device->send("stop capture", reply), 0);
+        const QString target = out.filePath("nothing.wav");
+        EXPECT_EQ(device->send("save capture " + target, reply), WaveDevice::kFailed);
+        EXPECT_EQ(log.lines().value(1),
+                  "Saving the recording to " + target + " failed: nothing was recorded");
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
