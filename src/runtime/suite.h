@@ -155,8 +155,9 @@ public:
 
     // Takes the single-instance lock before anything is touched. A lock that cannot be taken for
     // any reason but another running copy is told as what it is, in one message box titled with
-    // the product name, and the program ends; another running copy is the start-up window's own
-    // test, which comes next.
+    // the product name and on standard error, and the program ends: refused (exit 3, nothing
+    // written) for a lock file in the way, failed for a settings folder that cannot be used.
+    // Another running copy is the start-up window's own test, which comes next.
     void claimInstanceLock();
 
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported

@@ -400,12 +400,15 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
         bool console;         // the box answered on the console, or a signal while it is up
         bool anotherCopyRuns; // "Program is already running." in place of the sysop mode box
         int signal;
+        bool lockInTheWay = false; // a lock file that leads nowhere: its own box, before any window
     };
     const Case cases[] = {
         {"not a sysop node, the box answered", "W1AW", true, false, 0},
         {"not a sysop node, SIGTERM while the box is up", "W1AW", false, false, SIGTERM},
         {"not a sysop node, SIGHUP while the box is up", "W1AW", false, false, SIGHUP},
         {"another copy runs, SIGTERM while the box is up", "W1AW-L", false, true, SIGTERM},
+        {"a lock in the way, the box answered", "W1AW-L", true, false, 0, true},
+        {"a lock in the way, SIGTERM while the box is up", "W1AW-L", false, false, SIGTERM, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,14 +421,17 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write(stored);
         }
+        if (c.lockInTheWay) {
+            ASSERT_TRUE(QFile::link("gone.lock", settings + "/tarvelo.lock"));
+        }
         std::unique_ptr<Program> first;
         if (c.anotherCopyRuns) {
             first = std::make_unique<Program>(settings, Start{});
             first->type("get Form5.Label2\n");
             ASSERT_TRUE(first->waitFor("value Form5.Label2 ")) << first->transcript().toStdString();
         }
-        const QStringList filesBefore =
-            QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        const auto entries = QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList filesBefore = QDir(settings).entryList(entries);
         Start start;
         start.callsign = c.callsign;
         start.console = c.console;
@@ -444,7 +450,7 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
         QFile ini(settings + "/quobrin.ini");
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), stored);
-        EXPECT_EQ(QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), filesBefore);
+        EXPECT_EQ(QDir(settings).entryList(entries), filesBefore);
         // Nothing in the data folder either (the test keeps the standard error there), and no
         // window ran while the box waited: no failure of one is reported.
         EXPECT_EQ(QDir(p.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
