@@ -72,9 +72,12 @@ void Suite::claimInstanceLock() {
     const InstanceLock::Claim claim = s_.instance->claim();
     if (claim == InstanceLock::Claim::Ours || claim == InstanceLock::Claim::OtherInstance) return;
     // A lock in the way refuses the start as another copy does: nothing is written on any road
-    // out, however the box is left.
+    // out, however the box is left (a stop signal while it is up); an unusable folder fails it so.
     const bool refused = claim == InstanceLock::Claim::InTheWay;
-    if (refused) refuseStart();
+    if (refused)
+        refuseStart();
+    else
+        endAs(ExitStatus::Failed);
     // Also for whoever started the suite without a desktop to see the box (a service).
     qWarning().noquote() << "tarvelo:" << s_.instance->failure();
     dialogs().messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);

@@ -111,9 +111,11 @@ TEST(InstanceLockConsole, OnlyALiveCopyIsAlreadyRunningAndAnUnusableFolderSaysWh
 }
 
 TEST(InstanceLockConsole, ALockInTheWayIsToldForWhatItIsAndTheStartRefused) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to stand in for the sysop and a root session";
     constexpr uid_t kSysop = 65534;
-    const QString sysopName = QString::fromLocal8Bit(::getpwuid(kSysop)->pw_name);
+    const bool twoUsers = ::geteuid() == 0 && ::seteuid(kSysop) == 0 && ::seteuid(0) == 0;
+    if (!twoUsers) GTEST_SKIP() << "needs root to stand in for the sysop and a root session";
+    const passwd* sysop = ::getpwuid(kSysop);
+    const QString sysopName = sysop ? QString::fromLocal8Bit(sysop->pw_name) : QString("user %1").arg(kSysop);
     struct Case {
         const char* name;
         uid_t startedBy;

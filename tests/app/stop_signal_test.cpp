@@ -393,6 +393,28 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     expectWholeEnd(p, settings);
 }
 
+TEST(StopSignals, AStopWhileAnUnusableSettingsFolderIsToldEndsAsTheFailureItIs) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Start start;
+    start.console = false; // the box waits for the sysop
+    Program p(dir.filePath("file/settings"), start);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.catchesStopSignals());
+    // The box comes up as the start-up reaches it; a signal before it waits for it.
+    QThread::msleep(1500);
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.finish());
+    EXPECT_TRUE(p.exitedWith(1)) << p.transcript().toStdString();
+    EXPECT_TRUE(p.standardError().contains("tarvelo: The settings folder " + dir.filePath("file/settings") +
+                                           " cannot be used: "))
+        << p.transcript().toStdString();
+    EXPECT_EQ(QDir(p.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"stderr.txt"});
+}
+
 TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
     struct Case {
         const char* name;

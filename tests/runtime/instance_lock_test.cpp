@@ -217,11 +217,10 @@ private:
 };
 
 TEST(InstanceLock, AnotherUsersLockIsTakenOverOnlyWhereThisUserMayRemoveIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to stand in for two users";
     constexpr uid_t kSysop = 65534;
+    if (::geteuid() != 0 || !ActingAs(kSysop).ok()) GTEST_SKIP() << "needs root to stand in for two users";
     const passwd* sysop = ::getpwuid(kSysop);
-    ASSERT_NE(sysop, nullptr);
-    const QString sysopName = QString::fromLocal8Bit(sysop->pw_name);
+    const QString sysopName = sysop ? QString::fromLocal8Bit(sysop->pw_name) : QString("user %1").arg(kSysop);
     struct Case {
         const char* name;
         uid_t lockOwner, folderOwner, startedBy;
