@@ -155,8 +155,9 @@ public:
 
     // Takes the single-instance lock before anything is touched. A lock that cannot be taken for
     // any reason but another running copy is told as what it is, in one message box titled with
-    // the product name, and the program ends; another running copy is the start-up window's own
-    // test, which comes next.
+    // the product name and on standard error, and the program ends: refused (exit 3, nothing
+    // written) for a lock file in the way, failed for a settings folder that cannot be used.
+    // Another running copy is the start-up window's own test, which comes next.
     void claimInstanceLock();
 
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
@@ -167,9 +168,13 @@ public:
     // run or a failure says so in the exit status; so does an end that loses settings.
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean);
     bool ended() const { return ended_; }
-    // The road out is itself a failure (the display went away): whichever handler then ends the
-    // program (the main window's closing ends it as clean), the exit status says so.
-    void endAs(ExitStatus status) { endAs_ = status; }
+    // The road out is itself a failure (the display went away, a settings folder that cannot be
+    // used): whichever handler then ends the program (the main window's closing ends it as
+    // clean), and whatever road out comes after it (a stop signal ends as clean), the exit status
+    // says so.
+    void endAs(ExitStatus status) {
+        if (endAs_ == ExitStatus::Clean) endAs_ = status;
+    }
 
     // A step that must run once as the program ends, by whatever road (a window lowering a serial
     // line it raised). Registering a name again replaces its step. Each step's failure is
