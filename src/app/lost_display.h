@@ -23,7 +23,8 @@ public:
     // (outside Qt's handler, where it was handed over from another thread) calls endAtOnce, which
     // ends at once what end began. A thread that is not the window thread never returns to Qt:
     // it hands the end over and waits for the process to end. Every other message goes on to the
-    // handler that was there before. One object at a time.
+    // handler that was there before. Made once Qt has connected to its display, whose connection
+    // it finds then (goneAlready). One object at a time.
     LostDisplayWatch(std::function<void(const QString& what)> end, std::function<void()> endAtOnce);
     ~LostDisplayWatch();
     LostDisplayWatch(const LostDisplayWatch&) = delete;

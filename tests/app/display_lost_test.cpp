@@ -428,7 +428,6 @@ TEST(DisplayLost, AnXServerOrAWaylandCompositorThatEndsWhileAStopEndsTheSuiteIsT
         display.end(SIGKILL);
         QFile::remove(QFile::decodeName(heldBy));
         close(held);
-        run.ready = true;
         run.finished = p.waitForFinished(20000);
         if (!run.finished) p.kill();
         p.waitForFinished(5000);
@@ -445,9 +444,11 @@ TEST(DisplayLost, AnXServerOrAWaylandCompositorThatEndsWhileAStopEndsTheSuiteIsT
         EXPECT_EQ(run.out.value(run.out.size() - 1), "ended") << run.transcript().toStdString();
         EXPECT_TRUE(run.settingsSaved);
         EXPECT_FALSE(run.lockLeft);
-        EXPECT_EQ(run.err.filter("the display went away").size(), 1) << run.transcript().toStdString();
-        EXPECT_TRUE(run.err.contains("tarvelo: the display went away (" + QString(c.what) +
-                                     "): the lines are released."))
+        // That end saved what its road saves; whichever end tells the display's, it tells the lines.
+        EXPECT_EQ(
+            run.err.filter("tarvelo: the display went away (" + QString(c.what) + "): the lines are released")
+                .size(),
+            1)
             << run.transcript().toStdString();
     }
 }
