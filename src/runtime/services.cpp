@@ -31,6 +31,7 @@ bool DesktopShell::open(const QString& address) {
 void ProcessEnd::end(ExitStatus status) {
     for (const auto& stop : stopWorkFirst)
         stop();
+    if (finalStatus) status = finalStatus(status);
     if (beforeExit) beforeExit();
     // The last lines get a moment to reach a reader; one that does not read never holds the end.
     // Nothing of the suite's is left in the C library's buffers, which could wait on the reader.

@@ -43,6 +43,10 @@ public:
     // each step asks it to stop and waits for it, bounded, before the last words. The process
     // ends without running destructors, so nothing else would wait for it.
     std::vector<std::function<void()>> stopWorkFirst;
+    // Asked once that work has stopped, before the last words, with the status the end was given:
+    // what the exit tells may still change with what only the process's end can see (a display
+    // found gone by then makes the end a failure). What it says goes out before the last words.
+    std::function<ExitStatus(ExitStatus)> finalStatus;
     [[noreturn]] void end(ExitStatus status) override;
 };
 
