@@ -316,15 +316,24 @@ void endAsTheNodeQuits(Suite& suite, HostHub& hub, const char* road, ExitStatus 
 }
 
 // A display that went away is a road to the end like a stop signal, and a failure: the suite
-// did not end because it was asked to. It says so last, once the lines are released, the
-// settings saved and the lock gone.
-void endAsTheDisplayWentAway(Suite& suite, HostHub& hub, ProcessEnd& programEnd, const QString& what) {
-    programEnd.beforeExit = [what, before = std::move(programEnd.beforeExit)] {
-        qWarning().noquote() << "tarvelo: the display went away (" + what +
-                                    "): the lines are released and the main window's settings saved.";
-        if (before) before();
-    };
+// did not end because it was asked to. It says so last (told by the check below), once the lines
+// are released, the settings saved and the lock gone.
+void endAsTheDisplayWentAway(Suite& suite, HostHub& hub, QString& toldByItsEnd, const QString& what) {
+    toldByItsEnd = what;
     endAsTheNodeQuits(suite, hub, "display gone", ExitStatus::Failed);
+}
+
+// Every end asks last whether the display went away, and the answer is the same whichever road
+// the end took: one line, and a failure. Qt tells of a display's end from threads of its own, a
+// moment after it has happened, so another end (a stop signal, the console's input ending, a
+// close box) may have begun by then, or hold the window thread while Qt would tell it; that end
+// goes on as it began, and the display found gone is told all the same.
+ExitStatus tellADisplayGone(const QString& toldByItsEnd, ExitStatus status) {
+    const QString what = toldByItsEnd.isEmpty() ? LostDisplayWatch::goneAlready() : toldByItsEnd;
+    if (what.isEmpty()) return status;
+    qWarning().noquote() << "tarvelo: the display went away (" + what + "): the lines are released" +
+                                (toldByItsEnd.isEmpty() ? "." : " and the main window's settings saved.");
+    return status == ExitStatus::Clean ? ExitStatus::Failed : status;
 }
 
 // The sound files of an installed copy lie in ../share/tarvelo/sounds from the program's
@@ -371,10 +380,17 @@ void tellUnfilledFolders(Suite& suite, const ProgramFiles::Placed& placed) {
 } // namespace
 
 LostDisplayWatch watchTheDisplay(Suite& suite, HostHub& hub, ProcessEnd& programEnd) {
+    // What the display's own end tells, kept for the process's life as the end never returns.
+    auto toldByItsEnd = std::make_shared<QString>();
+    programEnd.finalStatus = [toldByItsEnd](ExitStatus status) {
+        return tellADisplayGone(*toldByItsEnd, status);
+    };
     // Cut short, the end still ends as one: the lines (released first of all by then), the lock
     // given up, the failure told.
     return LostDisplayWatch(
-        [&](const QString& what) { endAsTheDisplayWentAway(suite, hub, programEnd, what); },
+        [&suite, &hub, toldByItsEnd](const QString& what) {
+            endAsTheDisplayWentAway(suite, hub, *toldByItsEnd, what);
+        },
         [&suite] { suite.endProgram(ExitStatus::Failed); });
 }
 

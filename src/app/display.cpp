@@ -28,12 +28,8 @@ std::shared_ptr<void> openXDisplay(const QByteArray& name) {
 bool waylandDisplayAnswers(const QByteArray& name) {
     // A socket handed over already connected cannot be tried without using it up.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_SOCKET")) return true;
-    QByteArray path = name;
-    if (!name.startsWith('/')) {
-        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-        if (runtime.isEmpty()) return false; // the client library finds no socket either
-        path = runtime + '/' + name;
-    }
+    const QByteArray path = waylandSocketPath(name);
+    if (path.isEmpty()) return false; // the client library finds no socket either
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
@@ -60,6 +56,13 @@ bool waylandPlatformInstalled() {
 }
 
 } // namespace
+
+QByteArray waylandSocketPath(const QByteArray& name) {
+    const QByteArray given = name.isEmpty() ? QByteArray("wayland-0") : name;
+    if (given.startsWith('/')) return given;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QByteArray() : runtime + '/' + given;
+}
 
 DisplayChoice chooseDisplay() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {};

@@ -24,3 +24,8 @@ struct DisplayChoice {
 // (WAYLAND_DISPLAY) whose compositor answers, where Qt's Wayland platform is installed. Each
 // display is tried by a connection opened and closed at once.
 DisplayChoice chooseDisplay();
+
+// The socket of the Wayland display `name` (WAYLAND_DISPLAY; the client library's default
+// "wayland-0" when empty), as the client library finds it: a whole path as given, else in the
+// runtime folder. Empty where there is no runtime folder to find it in.
+QByteArray waylandSocketPath(const QByteArray& name);

@@ -23,7 +23,8 @@ public:
     // (outside Qt's handler, where it was handed over from another thread) calls endAtOnce, which
     // ends at once what end began. A thread that is not the window thread never returns to Qt:
     // it hands the end over and waits for the process to end. Every other message goes on to the
-    // handler that was there before. One object at a time.
+    // handler that was there before. Made once Qt has connected to its display, whose connection
+    // it finds then (goneAlready). One object at a time.
     LostDisplayWatch(std::function<void(const QString& what)> end, std::function<void()> endAtOnce);
     ~LostDisplayWatch();
     LostDisplayWatch(const LostDisplayWatch&) = delete;
@@ -32,4 +33,20 @@ public:
     // What a message of Qt's platforms says went away ("the X11 connection broke"); empty for any
     // other message.
     static QString displayLost(const QString& message);
+
+    // What went away, where the display is gone already though the end that asks did not come
+    // from it: Qt reads the display's connection on threads of its own and tells of a break a
+    // moment later, or not at all once another end (a stop signal, the console's end, a close
+    // box) holds the window thread. So the display's connection, as Qt holds it, is looked at
+    // (never read): a connection the display server closed is a display gone, and so is a
+    // warning of Qt's already seen on any thread. Empty while the display is there, and where
+    // the suite has none (the offscreen platform).
+    static QString goneAlready();
 };
+
+// Whether the far end of a connected socket has closed it, without reading from it.
+bool connectionClosed(int socket);
+
+// The socket of this process that is connected to the Unix socket at `path`; -1 where there is
+// none.
+int socketConnectedTo(const QByteArray& path);

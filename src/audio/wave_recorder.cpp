@@ -152,7 +152,10 @@ public:
             // A recording that an error stopped is over, whatever the next command asks.
             noteRecordingError();
             return run(words(command), reply);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // The caller's message names only the command that failed.
+            qWarning().noquote() << "The wave device could not carry out" << command + ":"
+                                 << QString::fromUtf8(e.what());
             return kFailed;
         }
     }
@@ -203,7 +206,14 @@ private:
         QDir().mkpath(folder_);
         QTemporaryFile file(QDir(folder_).filePath("parrot-XXXXXX.wav"));
         file.setAutoRemove(false);
-        if (!file.open()) return false;
+        if (!file.open()) {
+            // Told once until a buffer is made again: every over of the parrot opens one.
+            const QString why =
+                "The recording's buffer could not be made in " + folder_ + ": " + file.errorString();
+            if (why != std::exchange(openFailure_, why)) qWarning().noquote() << why;
+            return false;
+        }
+        openFailure_.clear();
         buffer_ = file.fileName();
         file.close();
         open_ = true;
@@ -250,6 +260,17 @@ private:
 
     bool startRecording() {
         stopAll();
+        if (const QString why = launchRecording(); !why.isEmpty()) {
+            neverStarted(why);
+            return false;
+        }
+        recorded_ = true;
+        startFailure_.clear();
+        return true;
+    }
+
+    // Starts the recording pipeline; what kept it from running, if anything did.
+    QString launchRecording() {
         const QByteArray caps = QByteArray("audio/x-raw,format=") +
                                 (format_.bitsPerSample == 8 ? "U8" : "S16LE") +
                                 ",rate=" + QByteArray::number(format_.samplesPerSec) +
@@ -261,29 +282,46 @@ private:
         GError* err = nullptr;
         GstElement* pipeline = gst_parse_launch(description.constData(), &err);
         if (err) {
+            const QString why = QString::fromUtf8(err->message);
             g_error_free(err);
             if (pipeline) gst_object_unref(pipeline);
-            return false;
+            return why;
         }
-        if (!pipeline) return false;
+        if (!pipeline) return QStringLiteral("its pipeline could not be made");
         gst_object_ref_sink(pipeline);
         recording_ = pipeline;
-        if (gst_element_set_state(recording_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            releaseRecording();
-            return false;
-        }
+        // An input that cannot open (a sound card unplugged, a device that does not exist) fails
+        // the start at once or within the wait, and says why on the bus.
+        const bool refused = gst_element_set_state(recording_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE;
         GstState state = GST_STATE_NULL;
-        gst_element_get_state(recording_, &state, nullptr, kStartTimeout);
+        if (!refused) gst_element_get_state(recording_, &state, nullptr, kStartTimeout);
         GstBus* bus = gst_element_get_bus(recording_);
         GstMessage* error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
         gst_object_unref(bus);
-        if (error || state != GST_STATE_PLAYING) {
-            if (error) gst_message_unref(error);
-            releaseRecording();
-            return false;
+        QString why;
+        if (error) {
+            why = gstErrorText(error);
+            gst_message_unref(error);
+        } else if (refused) {
+            why = QStringLiteral("its pipeline would not start");
+        } else if (state != GST_STATE_PLAYING) {
+            why = QStringLiteral("its input did not start within %1 seconds").arg(kStartTimeout / GST_SECOND);
         }
-        recorded_ = true;
-        return true;
+        if (!why.isEmpty()) releaseRecording();
+        return why;
+    }
+
+    // A recording whose input never started holds nothing, and the stop that ends it says it was
+    // cut short before anything was recorded, as an error that stops a recording at once would.
+    // Its reason is told once, until a recording starts again: a parrot on a dead input tries
+    // again at every over.
+    void neverStarted(const QString& why) {
+        if (why != std::exchange(startFailure_, why))
+            qWarning().noquote() << "The recording could not be started:" << why;
+        recorded_ = false;
+        cutShort_ = true;
+        settledBytes_.reset();
+        QFile::resize(buffer_, 0);
     }
 
     // How the recording a command ended had ended.
@@ -379,9 +417,11 @@ private:
 
     bool save(const QString& target) {
         endRecording();
-        if (!recorded_) return false;
         QString why;
-        if (copyTo(target, &why)) return true;
+        if (!recorded_)
+            why = QStringLiteral("nothing was recorded");
+        else if (copyTo(target, &why))
+            return true;
         // The caption names only the file; the reason goes beside it.
         qWarning().noquote() << "Saving the recording to" << target << "failed:" << why;
         return false;
@@ -480,6 +520,8 @@ private:
     bool open_ = false;
     bool recorded_ = false;
     bool cutShort_ = false; // an error stopped the recording, and no command has ended it since
+    QString startFailure_;  // why the last start failed, told already; empty once one starts
+    QString openFailure_;   // the same for the buffer that could not be made
     bool playing_ = false;
     bool bytes_ = false;
     WaveFormat format_;

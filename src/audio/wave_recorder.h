@@ -16,9 +16,10 @@ public:
     static constexpr int kFailed = 1;
     // Result of "stop capture" when the recording it ends had already been stopped by an error
     // (a full disk, a source or sink that failed): the buffer keeps what was recorded before it,
-    // whole samples under a header that matches them, and the device stands stopped. Only the
-    // command that ends a recording tells how it ended: a later "stop capture", or one after a
-    // play or save ended it, answers 0.
+    // whole samples under a header that matches them, and the device stands stopped. A recording
+    // whose input never started ("record capture" failed) ends so too, with nothing recorded.
+    // Only the command that ends a recording tells how it ended: a later "stop capture", or one
+    // after a play or save ended it, answers 0.
     static constexpr int kCutShort = 2;
     virtual ~WaveDevice() = default;
     // Carries out one command; queries put their answer into `reply`.

@@ -319,8 +319,10 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
     StagedFile::removeLeftovers(local, kFetchNaming);
     // Last week's news must not play again: an accepted address removes the old copy first. A
     // link the sysop put at the news name stays: its file goes, and the new one comes where it
-    // points. Only a regular file goes; a FIFO or a device there ends the fetch.
-    if (!StagedFile::removeFinalFile(local, &why)) return notWritten();
+    // points. Only a regular file goes; a FIFO or a device there ends the fetch. The new copy is
+    // the old one again for whoever may use it (its owner, group, permissions, ACL).
+    StagedFile::Attributes removed;
+    if (!StagedFile::removeFinalFile(local, &why, &removed)) return notWritten();
 
     closeMarkedThisTransfer_ = false;
     const qint64 expectedAtProbe = ProbeSize(sURLfrom);
@@ -335,6 +337,7 @@ bool Form13::DownloadAFile(const QString& sFileName, const QString& sURLfrom, bo
 
     QDir().mkpath(QFileInfo(local).absolutePath()); // a fresh data folder has no drive yet
     part = std::make_unique<StagedFile>(local, kFetchNaming);
+    part->inheritFrom(std::move(removed));
     if (!part->create(&why)) return notWritten();
     fetching_ = part.get();
     const auto forget = qScopeGuard([this] { fetching_ = nullptr; });

@@ -57,15 +57,29 @@ const StagedFile::Naming kPlaceNaming{QStringLiteral(".tarvelo-place-"), QString
 // How often a copy whose temporary file another copy's start removed is written again.
 constexpr int kRewrites = 3;
 
-enum class Copy { Written, NoSource, Failed };
+// SourceFailed: the source could not be read whole; the other files of its folder are still
+// copied.
+enum class Copy { Written, NoSource, SourceFailed, Failed };
 
 // Writes one copy of source under a temporary name beside its target (brought to the disk when
 // syncNow) and closes it: some hundreds are written before one sync names them all, more than a
 // process may hold open. On failure nothing is left and why says what went wrong.
 Copy copyTo(const QString& source, StagedFile& file, bool syncNow, QString* why) {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return Copy::NoSource;
-    const QByteArray bytes = in.readAll();
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Copy::NoSource;
+    // Read to its end, not to the size it had: a source the disk fails part of the way through
+    // would be placed cut short (a short read ends readAll() without an error), and a file
+    // already placed is never placed again, so such a copy is no copy.
+    QByteArray bytes;
+    for (char block[65536];;) {
+        const qint64 n = in.read(block, sizeof block);
+        if (n < 0) {
+            if (why) *why = source + ": " + in.errorString();
+            return Copy::SourceFailed;
+        }
+        if (n == 0) break;
+        bytes.append(block, n);
+    }
     if (file.create(why) && file.write(bytes.constData(), bytes.size(), why) &&
         (!syncNow || file.sync(why)) && file.close(why))
         return Copy::Written;
@@ -169,7 +183,10 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
         copying.push_back(std::async(std::launch::async, [&f = folder, &stopped] {
             for (Copying& c : f.copy) {
                 if (stopped()) break;
-                const Copy copy = copyTo(c.source, *c.file, false, &f.failure);
+                QString why;
+                const Copy copy = copyTo(c.source, *c.file, false, &why);
+                if (copy == Copy::SourceFailed || copy == Copy::Failed)
+                    if (f.failure.isEmpty()) f.failure = why;
                 if (copy == Copy::Failed) break;
                 if (copy == Copy::Written) f.written.push_back(&c);
             }
@@ -210,7 +227,11 @@ Placed place(const Paths& paths, const std::vector<Placement>& placements, Sync 
             for (int again = 0; named == Named::Gone && again < kRewrites && !stopped(); ++again) {
                 // Another copy's start took this one's temporary file for a leftover: it is
                 // written anew, and synced on its own.
-                if (copyTo(c->source, *c->file, sync == Sync::AtTheEnd, &f.failure) != Copy::Written) break;
+                QString why;
+                if (copyTo(c->source, *c->file, sync == Sync::AtTheEnd, &why) != Copy::Written) {
+                    if (f.failure.isEmpty()) f.failure = why;
+                    break;
+                }
                 named = c->file->putInPlace(Put::KeepExisting);
             }
             if (named == Named::Yes || named == Named::NameTaken)

@@ -43,20 +43,30 @@ public:
     // each step asks it to stop and waits for it, bounded, before the last words. The process
     // ends without running destructors, so nothing else would wait for it.
     std::vector<std::function<void()>> stopWorkFirst;
+    // Asked once that work has stopped, before the last words, with the status the end was given:
+    // what the exit tells may still change with what only the process's end can see (a display
+    // found gone by then makes the end a failure). What it says goes out before the last words.
+    std::function<ExitStatus(ExitStatus)> finalStatus;
     [[noreturn]] void end(ExitStatus status) override;
 };
 
 // The single-instance lock: one copy of the program per settings folder. Only a lock held by a
 // live process means that another copy runs; a lock left by a process that has ended is taken
-// over, and any other failure to take it (a folder that cannot be made or written) is a failure
-// of its own, told as what it is.
+// over. A lock that stands in the way without being known to be held (one this user may not
+// read, or not remove; a link that leads nowhere) is told for what it is, and so is any other
+// failure to take it (a folder that cannot be made or written).
 class InstanceLock {
 public:
-    enum class Claim { Ours, OtherInstance, Failed };
+    enum class Claim {
+        Ours,
+        OtherInstance,
+        InTheWay, // a lock file no live copy is known to hold, which the program may not take over
+        Failed    // the settings folder cannot be used
+    };
     virtual ~InstanceLock() = default;
     // Takes the lock on the first call and keeps it; later calls give the same answer.
     virtual Claim claim() = 0;
-    // Why the lock could not be taken, when claim() is Failed.
+    // Why the lock could not be taken, when claim() is InTheWay or Failed.
     virtual QString failure() const { return {}; }
     // Gives the lock up as the program ends, so that a clean end leaves no trace; a lock that
     // another copy holds is never touched.
@@ -64,7 +74,11 @@ public:
     bool otherInstanceRunning() { return claim() == Claim::OtherInstance; }
 };
 
-// The lock as a file "tarvelo.lock" in the settings folder, held while the process lives.
+// The lock as a file "tarvelo.lock" in the settings folder, held while the process lives: made
+// with O_EXCL and held with an exclusive flock, which the kernel drops as the process ends. A lock
+// that no process holds, made by a process that has ended, is taken over wherever this user may
+// remove it, another user's too (root's, left in the sysop's folder by a root session that was
+// killed); one that a live copy holds is another instance.
 class FileInstanceLock : public InstanceLock {
 public:
     explicit FileInstanceLock(QString folder);
@@ -76,6 +90,7 @@ public:
 
 private:
     Claim fail(const QString& why);
+    Claim inTheWay(const QString& why);
     QString folder_;
     std::unique_ptr<QLockFile> lock_;
     std::optional<Claim> claim_;

@@ -8,6 +8,11 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Windows-1252 differs from Latin-1 in 0x80..0x9F only.
@@ -116,15 +121,66 @@ QByteArray IniText::bytes() const {
     return t.toUtf8();
 }
 
+namespace {
+
+QString tooLarge(qint64 size) {
+    const QString most =
+        QStringLiteral("the 1 MiB (%1 bytes) a settings file may have").arg(IniText::kMostBytes);
+    return size > 0 ? QStringLiteral("%1 bytes, more than ").arg(size) + most : "more than " + most;
+}
+
+// The whole of the open file fd into bytes, or false with why: an I/O error at any read, the first
+// included, or more than the bound. A file's size may not be what it holds (it grows while it is
+// read, or the file system gives none), so the bound is kept by what is read too.
+bool readWhole(int fd, QByteArray& bytes, QString* why) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (st.st_size > IniText::kMostBytes) {
+        *why = tooLarge(st.st_size);
+        return false;
+    }
+    bytes.reserve(qsizetype(st.st_size) + 1);
+    char block[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *why = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        if (n == 0) return true;
+        if (bytes.size() + n > IniText::kMostBytes) {
+            *why = tooLarge(0);
+            return false;
+        }
+        bytes.append(block, n);
+    }
+}
+
+} // namespace
+
 IniText IniText::readFile(const QString& path, QString* why) {
     QFile f(path);
     QString failure;
     if (!openRegularFile(f, path, &failure)) {
-        // No file yet is no failure: the defaults are what a first start has.
-        if (why && QFileInfo(path).exists()) *why = failure;
+        // No file yet is no failure: the defaults are what a first start has. Anything else that
+        // keeps the file from being read (a folder on the way that may not be searched, a disk
+        // that fails) is one.
+        struct stat st {};
+        const bool absent =
+            ::stat(QFile::encodeName(path).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        if (why && !absent) *why = failure;
         return IniText();
     }
-    return fromBytes(f.readAll());
+    QByteArray bytes;
+    if (!readWhole(f.handle(), bytes, &failure)) {
+        if (why) *why = failure;
+        return IniText();
+    }
+    return fromBytes(bytes);
 }
 
 int IniText::findSection(const QString& section) const {
@@ -219,9 +275,18 @@ void SettingsFile::write(const QString& key, const QString& text) {
     dirty_ = true;
 }
 
+void SettingsFile::keepAsItIs(const QString& whyNotRead) {
+    if (readFailure_.isEmpty()) readFailure_ = whyNotRead;
+}
+
 bool SettingsFile::save() {
     if (!dirty_) return true;
     failure_.clear();
+    if (!readFailure_.isEmpty()) {
+        failure_ =
+            "not read: " + readFailure_ + "; it is kept as it is, and the window's changes are not saved";
+        return false;
+    }
     bool ok = ini_.writeFile(path_, &failure_);
     if (ok) dirty_ = false;
     return ok;

@@ -7,6 +7,10 @@
 // UTF-16 (either byte order) or UTF-8 behind a byte order mark; each is written back in the
 // encoding it was read in, a file without a mark as UTF-8. Writes are atomic and keep every
 // other line of the file as it was.
+//
+// A file that is there but is not read whole (no permission, an I/O error, no regular file, more
+// than kMostBytes) gives the defaults, and is never written over: a save would put the design
+// values over the sysop's own, which come back once the file reads again.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -22,8 +26,12 @@ public:
     static IniText parse(const QString& text);
     // The text of a file's bytes in the encoding its byte order mark names.
     static IniText fromBytes(const QByteArray& bytes);
-    // A missing file reads as empty; so does one that cannot be read (no regular file, no
-    // permission), with why.
+    // The most a settings file is read to: far above any real one (the largest window keeps 86
+    // values of at most 255 characters, some 23 KiB; in UTF-16 twice that), so that a settings
+    // name linked to a recording or an image costs neither time nor memory.
+    static constexpr qsizetype kMostBytes = 1024 * 1024;
+    // A missing file reads as empty; so does one that is not read whole (no regular file, no
+    // permission, an I/O error, larger than kMostBytes), with why.
     static IniText readFile(const QString& path, QString* why = nullptr);
 
     // The raw value of key in section, or a null QString when absent.
@@ -74,8 +82,11 @@ public:
     // A line break in value (pasted into a box) is written as a blank.
     void write(const QString& key, const QString& value);
     // Writes the file if anything was written since it was read. Returns false on failure, and
-    // failure() then says why.
+    // failure() then says why. A file that was not read whole is never written (see keepAsItIs).
     bool save();
+    // The values to be saved did not come from this file (the window's load could not read it,
+    // for whyNotRead): no save writes over it. An empty whyNotRead changes nothing.
+    void keepAsItIs(const QString& whyNotRead);
     const QString& path() const { return path_; }
     const QString& failure() const { return failure_; }
     // Why the file could not be read (its defaults are used); empty when it was read or is not

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -136,6 +138,142 @@ Lock takeLock(int fd) {
     return errno == EWOULDBLOCK ? Lock::Held : Lock::Unsupported;
 }
 
+// ---- what a replaced file hands on ----------------------------------------------------------
+
+using Attributes = StagedFile::Attributes;
+
+const QByteArray kAclAccess = QByteArrayLiteral("system.posix_acl_access");
+
+// Attributes that are no part of who may use a file, and are never handed on: a folder's default
+// ACL, file capabilities (a settings file is no program to give privileges), and the content's
+// own hash and signature, which would not match what is written.
+bool neverHandedOn(const QByteArray& name) {
+    return name == "system.posix_acl_default" || name == "security.capability" || name == "security.ima" ||
+           name == "security.evm";
+}
+
+// An attribute this process may not read or set (another user's attribute, a namespace only root
+// may use, one the file system does not take) is left out; any other failure is a failure.
+bool mayNot(int error) {
+    return error == EPERM || error == EACCES || error == ENOTSUP || error == ENODATA;
+}
+
+// The extended attributes of path (no link), as names and values. False, with why, for a failure
+// other than one this process may meet for an attribute it may not read.
+bool readExtended(const QByteArray& path, QList<std::pair<QByteArray, QByteArray>>& out, QString* why) {
+    QByteArray names;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP || fail(why);
+        names.resize(size);
+        const ssize_t got = size ? ::llistxattr(path.constData(), names.data(), size_t(size)) : 0;
+        if (got >= 0) {
+            names.truncate(got);
+            break;
+        }
+        // The list grew between the two calls: asked again, a few times.
+        if (errno != ERANGE || attempt == 4) return fail(why);
+    }
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty() || neverHandedOn(name)) continue;
+        QByteArray value;
+        for (int attempt = 0;; ++attempt) {
+            const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+            ssize_t got = size;
+            if (size > 0) {
+                value.resize(size);
+                got = ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(size));
+            }
+            if (got >= 0) {
+                value.truncate(got);
+                out.append({name, value});
+                break;
+            }
+            if (mayNot(errno)) break;
+            if (errno != ERANGE || attempt == 4) return fail(why);
+        }
+    }
+    return true;
+}
+
+bool readAttributes(const QByteArray& path, const struct stat& st, Attributes& out, QString* why) {
+    Attributes read;
+    read.present = true;
+    read.owner = st.st_uid;
+    read.group = st.st_gid;
+    read.mode = st.st_mode & 07777;
+    if (!readExtended(path, read.extended, why)) return false;
+    out = std::move(read);
+    return true;
+}
+
+// An ACL as the kernel keeps it in its attribute: a version, then entries of a tag, permissions
+// and an id, all little-endian.
+constexpr qsizetype kAclHeader = 4, kAclEntry = 8;
+constexpr quint16 kAclGroupObj = 0x04, kAclMask = 0x10, kAclOther = 0x20;
+
+// Where the file's group cannot be kept (this user does not belong to it), the group the file
+// gets instead is given no more than everyone else has: what the old group was let do was never
+// meant for it. Without an ACL that is the mode's group bits; with one, its owning group's entry
+// (the mode's group bits are then the ACL's mask, which bounds the named entries, and stay).
+void narrowGroup(mode_t& mode, QByteArray* acl) {
+    const mode_t other = mode & 07;
+    bool masked = false;
+    if (acl && acl->size() >= kAclHeader) {
+        char* entries = acl->data() + kAclHeader;
+        const qsizetype count = (acl->size() - kAclHeader) / kAclEntry;
+        quint16 otherPerm = 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const quint16 tag = qFromLittleEndian<quint16>(entries + i * kAclEntry);
+            if (tag == kAclOther) otherPerm = qFromLittleEndian<quint16>(entries + i * kAclEntry + 2);
+            if (tag == kAclMask) masked = true;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            char* entry = entries + i * kAclEntry;
+            if (qFromLittleEndian<quint16>(entry) == kAclGroupObj)
+                qToLittleEndian<quint16>(qFromLittleEndian<quint16>(entry + 2) & otherPerm, entry + 2);
+        }
+    }
+    if (!masked) mode = (mode & ~mode_t(070)) | (mode & 070 & (other << 3));
+}
+
+// Gives the open file fd what the file it replaces had.
+bool giveAttributes(int fd, const Attributes& old, QString* why) {
+    // Owner and group first: a change of owner takes the set-user-ID and set-group-ID bits off,
+    // and the mode, given last, puts them back.
+    if (::fchown(fd, old.owner, old.group) != 0) {
+        if (errno != EPERM) return fail(why);
+        // Not root: the owner is this user, and the group is kept where this user belongs to it.
+        if (::fchown(fd, uid_t(-1), old.group) != 0 && errno != EPERM) return fail(why);
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return fail(why);
+    mode_t mode = old.mode;
+    QByteArray acl;
+    bool hasAcl = false;
+    for (const auto& [name, value] : old.extended)
+        if (name == kAclAccess) {
+            acl = value;
+            hasAcl = true;
+        }
+    if (now.st_gid != old.group) narrowGroup(mode, hasAcl ? &acl : nullptr);
+    for (const auto& [name, value] : old.extended) {
+        const QByteArray& given = name == kAclAccess ? acl : value;
+        if (::fsetxattr(fd, name.constData(), given.constData(), size_t(given.size()), 0) == 0) continue;
+        const int error = errno;
+        // Who may read the file is never left to chance.
+        if (name == kAclAccess)
+            return fail(why, "its ACL could not be kept: " + QString::fromLocal8Bit(std::strerror(error)));
+        if (mayNot(error)) continue;
+        return fail(why, "its extended attribute " + QString::fromUtf8(name) +
+                             " could not be kept: " + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    // A folder's default ACL gives a new file entries of its own; a file that had none has none.
+    if (!hasAcl && ::fremovexattr(fd, kAclAccess.constData()) != 0 && errno != ENODATA && errno != ENOTSUP)
+        return fail(why);
+    return ::fchmod(fd, mode) == 0 || fail(why);
+}
+
 } // namespace
 
 QString notARegularFile(const QString& path) {
@@ -182,13 +320,18 @@ bool StagedFile::create(QString* why) {
     if (target_.isEmpty()) return false;
     struct stat old {};
     if (!regularOrAbsent(target_, why, &old)) return false;
+    Attributes handedOn = inherited_;
+    if (S_ISREG(old.st_mode) && !readAttributes(target_, old, handedOn, why)) return false;
+    // A copy that will be the old file again is its owner's alone until it is: no one the umask
+    // lets in may open it in the meantime and read what is written later.
+    const mode_t created = handedOn.present ? 0600 : 0666;
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const QByteArray stem = target_ + QFile::encodeName(naming_.infix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray name = stem;
         for (int i = 0; i < kTail; ++i)
             name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, created);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return fail(why);
@@ -202,11 +345,13 @@ bool StagedFile::create(QString* why) {
         }
         fd_ = fd;
         temporary_ = name;
-        // The file keeps the permissions it had; a new one takes those the umask gives.
-        if (S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
-            const int error = errno;
-            discard();
-            return fail(why, error);
+        // The file is what it was for everyone who may use it; a new one has what the umask gives.
+        if (handedOn.present) {
+            QString failure;
+            if (!giveAttributes(fd, handedOn, &failure)) {
+                discard();
+                return fail(why, failure);
+            }
         }
         return true;
     }
@@ -354,11 +499,13 @@ QByteArray StagedFile::finalFile(const QString& name, QString* why) {
     return path;
 }
 
-bool StagedFile::removeFinalFile(const QString& name, QString* why) {
+bool StagedFile::removeFinalFile(const QString& name, QString* why, Attributes* removed) {
     const QByteArray file = finalFile(name, why);
     struct stat st {};
     if (file.isEmpty() || !regularOrAbsent(file, why, &st)) return false;
-    return !S_ISREG(st.st_mode) || ::unlink(file.constData()) == 0 || errno == ENOENT || fail(why);
+    if (!S_ISREG(st.st_mode)) return true;
+    if (removed && !readAttributes(file, st, *removed, why)) return false;
+    return ::unlink(file.constData()) == 0 || errno == ENOENT || fail(why);
 }
 
 QString StagedFile::copyOf(QStringView entry, const Naming& naming) {

@@ -21,13 +21,26 @@
 //
 // Only a regular file is ever replaced: a FIFO, a device, a socket or a folder at the final name
 // or behind a link there (a bulletin "switched off" with a link to /dev/null) makes the write
-// fail with why, and is left as it is; none is ever opened. A link is followed only where the
+// fail with why, and is left as it is; none is ever opened.
+//
+// The file that replaces one is that file again for everyone who may use it: it takes the old
+// file's permissions, its owner and group where this process may give them (root may; a user may
+// give a group they belong to), its ACL and its other extended attributes, so a root session that
+// saves a sysop's 0600 file leaves it the sysop's. A group that cannot be kept gives the group the
+// file gets instead no more than everyone else has. What marks a file's content or program (a
+// content hash, file capabilities) is never copied; an attribute this process may not set is left
+// out and the write goes on, but an ACL that cannot be kept fails it. A file made new takes the
+// permissions the umask gives; a second hard link keeps the old file. A link is followed only where the
 // kernel's rule against links planted in shared folders would follow it, whatever the machine's
 // fs.protected_symlinks says: in a folder that is sticky and world-writable (such as /tmp), only
 // a link owned by this process's user or by the folder's owner.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringView>
+
+#include <sys/types.h>
+#include <utility>
 
 class QFile;
 
@@ -60,6 +73,16 @@ public:
         Failed
     };
 
+    // What a file hands on to the one that replaces it: read from the file at the final name by
+    // create(), or by removeFinalFile() for a writer that removes the old file before it writes.
+    struct Attributes {
+        bool present = false; // false: no file; a file made new takes the umask's permissions
+        uid_t owner = 0;
+        gid_t group = 0;
+        mode_t mode = 0;
+        QList<std::pair<QByteArray, QByteArray>> extended; // name, value; the ACL among them
+    };
+
     // name is the final name as the writer knows it; where a link there points is looked up
     // by create().
     StagedFile(QString name, Naming naming);
@@ -69,9 +92,12 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // Makes the temporary file beside the file the name stands for (finalFile; its folder must
-    // exist) and takes its lock; it has the permissions of the file it will replace. False, with
+    // exist) and takes its lock; it has the attributes of the file it will replace. False, with
     // why, when none can be made.
     bool create(QString* why = nullptr);
+    // The file create() makes takes these where no file is there to replace: those of the file
+    // the writer removed itself (removeFinalFile) before it began.
+    void inheritFrom(Attributes removed) { inherited_ = std::move(removed); }
     // All of bytes, or false with why.
     bool write(const char* bytes, qsizetype size, QString* why = nullptr);
     // Brings what was written to the disk.
@@ -98,8 +124,9 @@ public:
     static QByteArray finalFile(const QString& name, QString* why = nullptr);
     // Removes the file a writer of name writes (where a link there points), when it is a regular
     // file: the link stays. True when no file is there afterwards; false, with why, for anything
-    // that is not a regular file (a folder, a FIFO, a device), which is left as it is.
-    static bool removeFinalFile(const QString& name, QString* why = nullptr);
+    // that is not a regular file (a folder, a FIFO, a device), which is left as it is. removed,
+    // when given, receives the attributes of the file removed, for the file that comes after it.
+    static bool removeFinalFile(const QString& name, QString* why = nullptr, Attributes* removed = nullptr);
     // The name of the file an entry of a folder is a temporary copy of, in this naming; empty
     // when it is none (nothing of the sysop's that merely ends so is ever taken for one).
     static QString copyOf(QStringView entry, const Naming& naming);
@@ -114,6 +141,7 @@ private:
     QString name_;
     QByteArray target_; // finalFile(name_), found by create()
     Naming naming_;
+    Attributes inherited_;
     QByteArray temporary_;
     int fd_ = -1;
 };

@@ -69,9 +69,19 @@ void Suite::dispatch(HandlerName where, const std::function<void()>& handler) {
 }
 
 void Suite::claimInstanceLock() {
-    if (s_.instance->claim() != InstanceLock::Claim::Failed) return;
+    const InstanceLock::Claim claim = s_.instance->claim();
+    if (claim == InstanceLock::Claim::Ours || claim == InstanceLock::Claim::OtherInstance) return;
+    // A lock in the way refuses the start as another copy does: nothing is written on any road
+    // out, however the box is left (a stop signal while it is up); an unusable folder fails it so.
+    const bool refused = claim == InstanceLock::Claim::InTheWay;
+    if (refused)
+        refuseStart();
+    else
+        endAs(ExitStatus::Failed);
+    // Also for whoever started the suite without a desktop to see the box (a service).
+    qWarning().noquote() << "tarvelo:" << s_.instance->failure();
     dialogs().messageBox(s_.instance->failure(), kProductName, MsgButtons::Ok, MsgIcon::Critical, 1);
-    endProgram(ExitStatus::Failed);
+    endProgram(refused ? ExitStatus::Refused : ExitStatus::Failed);
 }
 
 void Suite::settingsNotWritten(const QString& path, const QString& why) {
@@ -81,6 +91,18 @@ void Suite::settingsNotWritten(const QString& path, const QString& why) {
 
 void Suite::settingsSaved(const QString& path) {
     std::erase_if(notWritten_, [&](const auto& entry) { return entry.first == path; });
+}
+
+void Suite::settingsRead(const QString& path, const QString& whyNotRead) {
+    if (whyNotRead.isEmpty())
+        notRead_.erase(path);
+    else
+        notRead_[path] = whyNotRead;
+}
+
+QString Suite::whyNotRead(const QString& path) const {
+    const auto found = notRead_.find(path);
+    return found == notRead_.end() ? QString() : found->second;
 }
 
 void Suite::tellSettingsNotWritten(bool ending) {

@@ -155,8 +155,9 @@ public:
 
     // Takes the single-instance lock before anything is touched. A lock that cannot be taken for
     // any reason but another running copy is told as what it is, in one message box titled with
-    // the product name, and the program ends; another running copy is the start-up window's own
-    // test, which comes next.
+    // the product name and on standard error, and the program ends: refused (exit 3, nothing
+    // written) for a lock file in the way, failed for a settings folder that cannot be used.
+    // Another running copy is the start-up window's own test, which comes next.
     void claimInstanceLock();
 
     // Runs an entry point (a timer tick, a control event, a host event). A failure is reported
@@ -167,9 +168,13 @@ public:
     // run or a failure says so in the exit status; so does an end that loses settings.
     [[noreturn]] void endProgram(ExitStatus status = ExitStatus::Clean);
     bool ended() const { return ended_; }
-    // The road out is itself a failure (the display went away): whichever handler then ends the
-    // program (the main window's closing ends it as clean), the exit status says so.
-    void endAs(ExitStatus status) { endAs_ = status; }
+    // The road out is itself a failure (the display went away, a settings folder that cannot be
+    // used): whichever handler then ends the program (the main window's closing ends it as
+    // clean), and whatever road out comes after it (a stop signal ends as clean), the exit status
+    // says so.
+    void endAs(ExitStatus status) {
+        if (endAs_ == ExitStatus::Clean) endAs_ = status;
+    }
 
     // A step that must run once as the program ends, by whatever road (a window lowering a serial
     // line it raised). Registering a name again replaces its step. Each step's failure is
@@ -221,6 +226,12 @@ public:
     // end, and its OK ends the program. A later good save of the same file takes it off the list.
     void settingsNotWritten(const QString& path, const QString& why);
     void settingsSaved(const QString& path);
+    // Settings files a window's load could not read whole, and why: that window stands at its
+    // defaults, and its save would write them over the sysop's own values. Each save of such a
+    // file is refused, however the file reads by then, until a load of its window reads it.
+    // An empty whyNotRead is a file read (or not there yet).
+    void settingsRead(const QString& path, const QString& whyNotRead);
+    QString whyNotRead(const QString& path) const;
 
     OleWaits oleWaits;
     // The program-wide automation waits: 900000 ms, 900000 ms, server-busy errors off.
@@ -241,6 +252,7 @@ private:
     ExitStatus endAs_ = ExitStatus::Clean;
     int dispatchDepth_ = 0;
     std::vector<std::pair<QString, QString>> notWritten_; // path, why; in the order they failed
+    std::map<QString, QString> notRead_;                  // path, why
     void runReleaseSteps();
     std::vector<std::pair<QString, std::function<void()>>> releaseSteps_;
     bool releasing_ = false;

@@ -410,6 +410,7 @@ QString ToolWindow::toolCaption(const QString& callsign, const QString& suffix, 
 
 void ToolWindow::readSettings(const QString& bareName, const std::vector<Setting>& table, int buffer) {
     SettingsFile file(settingsPath(bareName), buffer);
+    suite_.settingsRead(file.path(), file.readFailure());
     if (!file.readFailure().isEmpty() &&
         defaultsLogged_.insert(file.path() + "|" + file.readFailure()).second)
         qWarning().noquote() << "tarvelo:" << file.path() + ":"
@@ -435,11 +436,15 @@ void ToolWindow::writeSettings(const QString& bareName, const std::vector<Settin
     if (suite_.startRefused()) return;
     ensureLoaded(); // a save reads the controls, so it loads a window the user closed
     SettingsFile file(settingsPath(bareName));
+    file.keepAsItIs(suite_.whyNotRead(file.path()));
     for (const auto& s : table)
         file.write(s.writeKey.isEmpty() ? s.key : s.writeKey, s.get());
+    // A save that fails is told (the log, and a box once the handler ends or before the end), and
+    // the handler goes on: a close box or the node quitting still ends the program.
     if (!file.save()) {
         suite_.settingsNotWritten(file.path(), file.failure());
-        throw ControlError(("cannot write " + file.path() + ": " + file.failure()).toStdString());
+        suite_.reportFailure(name_ + " save", file.path() + ": " + file.failure());
+        return;
     }
     suite_.settingsSaved(file.path());
     if (suite_.settingsWritten) suite_.settingsWritten(bareName);

@@ -18,6 +18,11 @@ bool softwareRenderer(const QString& renderer) {
 
 namespace {
 
+// Qt Quick's names for its software scene graph, matched as Qt Quick matches them.
+bool softwareScene(const QByteArray& backend) {
+    return backend == "software" || backend == "softwarecontext";
+}
+
 bool hasFlag(const QByteArray& flags, const QByteArray& flag) {
     for (const QByteArray& given : flags.simplified().split(' '))
         if (given == flag || given.startsWith(flag + '=')) return true;
@@ -26,12 +31,20 @@ bool hasFlag(const QByteArray& flags, const QByteArray& flag) {
 
 } // namespace
 
+QByteArray userSceneBackend() {
+    const QByteArray older = qgetenv("QMLSCENE_DEVICE");
+    return older.isEmpty() ? qgetenv("QT_QUICK_BACKEND") : older;
+}
+
 WebGraphics chooseWebGraphics(const QByteArray& userBackend, const QByteArray& chromiumFlags,
                               const std::function<QString()>& renderer) {
     WebGraphics choice{{}, chromiumFlags};
     bool software = false;
     if (!userBackend.isEmpty()) {
-        software = userBackend.trimmed() == "software";
+        // Asked for by name too, so that the engine, which reads QT_QUICK_BACKEND before
+        // QMLSCENE_DEVICE when it settles its own GPU use, takes the scene graph Qt Quick takes.
+        choice.sceneBackend = userBackend;
+        software = softwareScene(userBackend);
     } else {
         // No OpenGL at all draws nothing on the OpenGL path either.
         const QString name = renderer();

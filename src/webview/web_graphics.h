@@ -12,16 +12,20 @@
 bool softwareRenderer(const QString& renderer);
 
 struct WebGraphics {
-    // The scene graph to ask for: software, or empty to leave Qt's own choice.
+    // The scene graph to ask for: the user's, software, or empty to leave Qt's own choice.
     QByteArray sceneBackend;
     // The browser engine's flags as they are to be.
     QByteArray chromiumFlags;
 };
 
-// The choice before the engine starts. userBackend is the user's QT_QUICK_BACKEND (or its older
-// name QMLSCENE_DEVICE), empty when unset, and is never overridden; chromiumFlags is
-// QTWEBENGINE_CHROMIUM_FLAGS, only added to. renderer is asked only when the choice is the
-// suite's, and gives the platform's OpenGL renderer, empty when it has none.
+// The scene graph the user named for Qt Quick, read as Qt Quick reads it: QMLSCENE_DEVICE, the
+// older name, before QT_QUICK_BACKEND (an empty one names nothing); empty when neither names one.
+QByteArray userSceneBackend();
+
+// The choice before the engine starts. userBackend is the user's scene graph (userSceneBackend()),
+// empty when unset: it is never overridden, and is asked for by name as Qt Quick takes it;
+// chromiumFlags is QTWEBENGINE_CHROMIUM_FLAGS, only added to. renderer is asked only when the
+// choice is the suite's, and gives the platform's OpenGL renderer, empty when it has none.
 WebGraphics chooseWebGraphics(const QByteArray& userBackend, const QByteArray& chromiumFlags,
                               const std::function<QString()>& renderer);
 

@@ -31,12 +31,10 @@ bool pageProcessFound() {
 // scene graph is read at the first Quick window and the engine's flags when it starts, both at
 // the first view, and a suite whose links window stays hidden never pays for asking OpenGL.
 void chooseGraphics() {
-    const char* backendVariable =
-        qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") ? "QMLSCENE_DEVICE" : "QT_QUICK_BACKEND";
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const WebGraphics choice = chooseWebGraphics(qgetenv(backendVariable), flags, openGlRenderer);
+    const WebGraphics choice = chooseWebGraphics(userSceneBackend(), flags, openGlRenderer);
     if (!choice.sceneBackend.isEmpty())
-        QQuickWindow::setSceneGraphBackend(QString::fromLatin1(choice.sceneBackend));
+        QQuickWindow::setSceneGraphBackend(QString::fromLocal8Bit(choice.sceneBackend));
     if (choice.chromiumFlags != flags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", choice.chromiumFlags);
 }
 

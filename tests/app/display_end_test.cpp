@@ -1,8 +1,8 @@
 // The display's end when Qt's warning comes from a thread that is not the window thread (Wayland's
-// event reader, a thread Xlib found the break on), and when the end itself meets the break again.
-// Which thread sees a real display's break first is a race, so these drive the warnings
-// themselves, each at the point where it matters, in a process of their own: every road here ends
-// the process.
+// event reader, a thread Xlib found the break on), when the end itself meets the break again, and
+// when another end holds the window thread as the break comes. Which thread sees a real display's
+// break first is a race, so these drive the warnings themselves, each at the point where it
+// matters, in a process of their own: every road here ends the process.
 #include "app/application.h"
 #include "app/lost_display.h"
 #include "host/sim_node.h"
@@ -10,6 +10,7 @@
 #include "runtime/services.h"
 #include "runtime/suite.h"
 #include "support/virtual_time.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -126,42 +127,77 @@ private:
 }
 
 // The program's own ends, as it gives them to the watch, on a suite whose lock is a file in the
-// settings folder and whose end ends the process. The break comes from another thread, and the
-// handed-over end meets it again once it has released a line.
-[[noreturn]] void endTheProgramAtOnce(const QString& settings) {
-    windowThread = std::this_thread::get_id();
-    VirtualTime time;
-    SimNode node(time, "W1AW-L");
-    HostHub hub(node);
-    node.setHub(&hub);
-    ScriptedDialogs dialogs;
-    FileInstanceLock lock(settings);
-    ProcessEnd end;
-    end.beforeExit = [] { std::fprintf(stderr, "last words\n"); };
-    Services services;
-    services.clock = &time;
-    services.timers = &time;
-    services.dialogs = &dialogs;
-    services.programEnd = &end;
-    services.instance = &lock;
-    services.hub = &hub;
-    services.paths = Paths(settings, settings);
-    Suite suite(services);
-    if (lock.claim() != InstanceLock::Claim::Ours || !QFile::exists(settings + "/tarvelo.lock")) {
-        std::fprintf(stderr, "the lock could not be taken\n");
-        std::_Exit(kNoEnd);
+// settings folder and whose end ends the process.
+struct LockedSuite {
+    explicit LockedSuite(const QString& settings)
+        : node(time, "W1AW-L"), hub(node), lock(settings), suite([&] {
+              node.setHub(&hub);
+              end.beforeExit = [] { std::fprintf(stderr, "last words\n"); };
+              Services services;
+              services.clock = &time;
+              services.timers = &time;
+              services.dialogs = &dialogs;
+              services.programEnd = &end;
+              services.instance = &lock;
+              services.hub = &hub;
+              services.paths = Paths(settings, settings);
+              return services;
+          }()) {
+        windowThread = std::this_thread::get_id();
+        if (lock.claim() != InstanceLock::Claim::Ours || !QFile::exists(settings + "/tarvelo.lock")) {
+            std::fprintf(stderr, "the lock could not be taken\n");
+            std::_Exit(kNoEnd);
+        }
+        std::fprintf(stderr, "locked\n");
+        suite.addReleaseStep("keying line", [] { std::fprintf(stderr, "line released\n"); });
     }
-    std::fprintf(stderr, "locked\n");
-    suite.addReleaseStep("keying line", [] { std::fprintf(stderr, "line released\n"); });
-    suite.addReleaseStep("touches the display", [] { breakAsQtDoes(kWaylandBroke); });
-    const LostDisplayWatch watch = watchTheDisplay(suite, hub, end);
+    VirtualTime time;
+    SimNode node;
+    HostHub hub;
+    ScriptedDialogs dialogs;
+    FileInstanceLock lock;
+    ProcessEnd end;
+    Suite suite;
+};
+
+// The break comes from another thread, and the handed-over end meets it again once it has
+// released a line.
+[[noreturn]] void endTheProgramAtOnce(const QString& settings) {
+    LockedSuite s(settings);
+    s.suite.addReleaseStep("touches the display", [] { breakAsQtDoes(kWaylandBroke); });
+    const LostDisplayWatch watch = watchTheDisplay(s.suite, s.hub, s.end);
     breakOnAnotherThread();
+}
+
+// A clean end (a stop signal's, the console's input ending) holds the window thread when the
+// break comes on another thread: the hand-over waits for a loop that end never returns to.
+[[noreturn]] void endCleanlyAsTheDisplayGoes(const QString& settings) {
+    LockedSuite s(settings);
+    s.suite.addReleaseStep("the display goes meanwhile", [] {
+        std::thread([] { breakAsQtDoes(kWaylandBroke); }).detach();
+        waitUntil([] { return !LostDisplayWatch::goneAlready().isEmpty(); });
+    });
+    const LostDisplayWatch watch = watchTheDisplay(s.suite, s.hub, s.end);
+    s.suite.endProgram(ExitStatus::Clean);
+    std::_Exit(kNoEnd);
 }
 
 } // namespace
 
-TEST(DisplayEndDeathTest, TheProgramsOwnEndAtOnceGivesTheLockUpAndTellsTheFailure) {
+TEST(DisplayEndDeathTest, TheProgramsEndsGiveTheLockUpAndTellADisplayGoneAsAFailure) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct End {
+        const char* name;
+        void (*run)(const QString& settings);
+        const char* told;
+    } ends[] = {
+        {"the display's own end, cut short", endTheProgramAtOnce,
+         "locked\nline released\n.*tarvelo: the display went away \\(the Wayland connection broke\\): "
+         ".*last words\n"},
+        {"a clean end under way", endCleanlyAsTheDisplayGoes,
+         "locked\nline released\n.*tarvelo: the display went away \\(the Wayland connection broke\\): "
+         "the lines are released\\.\nlast words\n"},
+    };
     // The child runs this test again from its start: it finds the parent's folder in its
     // environment.
     constexpr char kFolder[] = "TARVELO_TEST_END_FOLDER";
@@ -170,12 +206,14 @@ TEST(DisplayEndDeathTest, TheProgramsOwnEndAtOnceGivesTheLockUpAndTellsTheFailur
         made.emplace();
         qputenv(kFolder, QFile::encodeName(made->path()));
     }
-    const QString settings = qEnvironmentVariable(kFolder) + "/settings";
-    EXPECT_EXIT(endTheProgramAtOnce(settings), testing::ExitedWithCode(int(ExitStatus::Failed)),
-                "locked\nline released\n.*tarvelo: the display went away \\(the Wayland connection "
-                "broke\\): .*last words\n");
+    const QString folder = qEnvironmentVariable(kFolder);
+    for (std::size_t i = 0; i < std::size(ends); ++i) {
+        SCOPED_TRACE(ends[i].name);
+        const QString settings = folder + "/settings" + QString::number(i);
+        EXPECT_EXIT(ends[i].run(settings), testing::ExitedWithCode(int(ExitStatus::Failed)), ends[i].told);
+        EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
+    }
     qunsetenv(kFolder);
-    EXPECT_FALSE(QFile::exists(settings + "/tarvelo.lock"));
 }
 
 TEST(DisplayEndDeathTest, AWarningOnAnotherThreadIsEndedOnTheWindowThread) {

@@ -4,6 +4,7 @@
 // status is a failure.
 #include "app/lost_display.h"
 #include "support/desktop_run.h"
+#include "support/hold_open.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +19,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -36,6 +40,88 @@ TEST(DisplayLost, TheWarningsOfQtsPlatformsBeforeTheyEndTheProcessAreKnown) {
     };
     for (const auto& [message, what] : cases)
         EXPECT_EQ(LostDisplayWatch::displayLost(message), what) << message.toStdString();
+}
+
+namespace {
+
+// Two ends of one connection, closed as the test goes.
+struct Connection {
+    int near = -1, far = -1;
+    ~Connection() {
+        for (const int fd : {near, far})
+            if (fd >= 0) close(fd);
+    }
+    void closeFar() { close(std::exchange(far, -1)); }
+};
+
+// A local display's connection (a Unix socket), and one forwarded over the network (an X display
+// over SSH: TCP).
+void connectLocally(Connection& c) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    c.near = ends[0];
+    c.far = ends[1];
+}
+
+void connectOverTcp(Connection& c) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    c.near = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(c.near, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    c.far = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    ASSERT_GE(c.far, 0);
+}
+
+} // namespace
+
+TEST(DisplayConnection, AConnectionIsClosedOnlyOnceItsFarEndHasClosedIt) {
+    const std::pair<const char*, void (*)(Connection&)> kinds[] = {{"Unix socket", connectLocally},
+                                                                   {"TCP", connectOverTcp}};
+    for (const auto& [kind, connectBoth] : kinds) {
+        SCOPED_TRACE(kind);
+        Connection c;
+        connectBoth(c);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_FALSE(connectionClosed(c.near));
+        // What the display sent and the platform has not read yet is no end.
+        ASSERT_EQ(write(c.far, "event", 5), 5);
+        EXPECT_FALSE(connectionClosed(c.near));
+        c.closeFar();
+        EXPECT_TRUE(connectionClosed(c.near));
+        // Looked at, never read: it stays so.
+        EXPECT_TRUE(connectionClosed(c.near));
+        char read5[5];
+        EXPECT_EQ(read(c.near, read5, sizeof read5), 5);
+    }
+    EXPECT_FALSE(connectionClosed(-1)) << "no connection is none closed";
+}
+
+TEST(DisplayConnection, TheSocketConnectedToADisplaysSocketIsFoundByItsPath) {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("wayland-7"));
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(socketConnectedTo(path), -1) << "listening is not connected";
+    Connection other;
+    connectLocally(other);
+    const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(socketConnectedTo(path), client);
+    EXPECT_EQ(socketConnectedTo(path + "-other"), -1);
+    close(client);
+    close(listener);
 }
 
 namespace {
@@ -280,5 +366,89 @@ TEST(DisplayLost, AWaylandCompositorThatEndsUnderAKeyedNodeEndsTheSuiteAsTheNode
             GTEST_SKIP() << "weston could not be started (scripts/setup installs it)";
         const Ended r = loseTheDisplay(display, true, k.script, k.keyed, signal);
         expectTheNodesEnd(r, k, "the Wayland connection broke");
+    }
+}
+
+TEST(DisplayLost, AnXServerOrAWaylandCompositorThatEndsWhileAStopEndsTheSuiteIsToldAllTheSame) {
+    // Qt tells of a display's end from threads of its own, or once the window thread is back in
+    // its event loop: a stop's end that holds the window thread (here in the main window's save,
+    // as on a disk that stops answering, after the release) hears none of it, and a stop that
+    // comes just after the display went away may begin before Qt has told it. Either way the
+    // display is gone before the suite has ended, and that end tells it.
+    struct Case {
+        const char* name;
+        bool wayland;
+        const char* script;
+        const char* what;
+    } cases[] = {
+        {"Xvfb", false, "", "the X11 connection broke"},
+        {"weston, the links window shown", true, "show Form99\n", "the Wayland connection broke"},
+    };
+    const Keying& k = kKeyings[1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Display display;
+        if (c.wayland ? !display.startWayland() : !display.startX())
+            GTEST_SKIP() << "the display server could not be started (scripts/setup installs it)";
+        QTemporaryDir settings, data;
+        QProcessEnvironment env = display.programEnvironment();
+        holdOpens(env);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TARVELO_BINARY, {"--node", "script", "--callsign", "W1AW-L", "--audio-sink", "fakesink",
+                                 "--settings-dir", settings.path(), "--data-dir", data.path()});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        p.write(QByteArray(c.script) + k.script);
+        Ended run;
+        QByteArray pending;
+        auto readLines = [&] {
+            pending += p.readAllStandardOutput();
+            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+                run.out << QString::fromUtf8(pending.left(nl));
+        };
+        QElapsedTimer bound;
+        bound.start();
+        while (!run.out.contains(k.keyed) && p.state() != QProcess::NotRunning && bound.elapsed() < 60000) {
+            p.waitForReadyRead(50);
+            readLines();
+        }
+        ASSERT_TRUE(run.out.contains(k.keyed)) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+        // The save of the main window's settings waits, once the stop's end comes to it, until the
+        // test lets it go.
+        const QString mainSettings = settings.filePath("quobrin.ini");
+        QFile::remove(mainSettings);
+        const QByteArray heldBy = QFile::encodeName(mainSettings + kHoldSuffix);
+        ASSERT_EQ(mkfifo(heldBy.constData(), 0600), 0);
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        int held = -1;
+        while (held < 0 && bound.elapsed() < 60000)
+            if ((held = ::open(heldBy.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+                QThread::msleep(20);
+        ASSERT_GE(held, 0) << "the stop's end never came to the save";
+        display.end(SIGKILL);
+        QFile::remove(QFile::decodeName(heldBy));
+        close(held);
+        run.finished = p.waitForFinished(20000);
+        if (!run.finished) p.kill();
+        p.waitForFinished(5000);
+        readLines();
+        run.err = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        run.exit = p.exitStatus();
+        run.exitCode = p.exitCode();
+        run.settingsSaved = QFile::exists(mainSettings);
+        run.lockLeft = QFile::exists(settings.filePath("tarvelo.lock"));
+        ASSERT_TRUE(run.finished) << run.transcript().toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.transcript().toStdString();
+        EXPECT_GT(run.out.lastIndexOf(k.released), run.out.indexOf(k.keyed))
+            << run.transcript().toStdString();
+        EXPECT_EQ(run.out.value(run.out.size() - 1), "ended") << run.transcript().toStdString();
+        EXPECT_TRUE(run.settingsSaved);
+        EXPECT_FALSE(run.lockLeft);
+        // That end saved what its road saves; whichever end tells the display's, it tells the lines.
+        EXPECT_EQ(
+            run.err.filter("tarvelo: the display went away (" + QString(c.what) + "): the lines are released")
+                .size(),
+            1)
+            << run.transcript().toStdString();
     }
 }

@@ -380,14 +380,39 @@ TEST(StopSignals, ASignalIgnoredAtTheStartStaysIgnored) {
     ASSERT_TRUE(p.waitFor("op Form22 SetRts true")) << p.transcript().toStdString();
     p.signal(SIGHUP);
     p.signal(SIGHUP);
-    // Still running, and still keyed.
-    p.type("get Form22.Option6\n");
+    // Were they handled, a thread would have taken them to the handler by now, and the end would
+    // begin on the event loop's next turn: the program lets its loop run a while before it
+    // answers, so an answer can no longer come before that end. Still running, and still keyed.
+    ASSERT_TRUE(p.tookSignal(SIGHUP));
+    p.type("wait 250\nget Form22.Option6\n");
     ASSERT_TRUE(p.waitFor("value Form22.Option6 ")) << p.transcript().toStdString();
-    EXPECT_FALSE(p.lines.contains("op Form22 SetRts false"));
+    EXPECT_FALSE(p.lines.contains("op Form22 SetRts false")) << p.transcript().toStdString();
     // The signals it was not told to ignore still stop it whole.
     p.signal(SIGTERM);
     ASSERT_TRUE(p.finish());
     expectWholeEnd(p, settings);
+}
+
+TEST(StopSignals, AStopWhileAnUnusableSettingsFolderIsToldEndsAsTheFailureItIs) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Start start;
+    start.console = false; // the box waits for the sysop
+    Program p(dir.filePath("file/settings"), start);
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.catchesStopSignals());
+    // The box comes up as the start-up reaches it; a signal before it waits for it.
+    QThread::msleep(1500);
+    p.signal(SIGTERM);
+    ASSERT_TRUE(p.finish());
+    EXPECT_TRUE(p.exitedWith(1)) << p.transcript().toStdString();
+    EXPECT_TRUE(p.standardError().contains("tarvelo: The settings folder " + dir.filePath("file/settings") +
+                                           " cannot be used: "))
+        << p.transcript().toStdString();
+    EXPECT_EQ(QDir(p.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"stderr.txt"});
 }
 
 TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
@@ -397,12 +422,15 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
         bool console;         // the box answered on the console, or a signal while it is up
         bool anotherCopyRuns; // "Program is already running." in place of the sysop mode box
         int signal;
+        bool lockInTheWay = false; // a lock file that leads nowhere: its own box, before any window
     };
     const Case cases[] = {
         {"not a sysop node, the box answered", "W1AW", true, false, 0},
         {"not a sysop node, SIGTERM while the box is up", "W1AW", false, false, SIGTERM},
         {"not a sysop node, SIGHUP while the box is up", "W1AW", false, false, SIGHUP},
         {"another copy runs, SIGTERM while the box is up", "W1AW-L", false, true, SIGTERM},
+        {"a lock in the way, the box answered", "W1AW-L", true, false, 0, true},
+        {"a lock in the way, SIGTERM while the box is up", "W1AW-L", false, false, SIGTERM, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,14 +443,17 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write(stored);
         }
+        if (c.lockInTheWay) {
+            ASSERT_TRUE(QFile::link("gone.lock", settings + "/tarvelo.lock"));
+        }
         std::unique_ptr<Program> first;
         if (c.anotherCopyRuns) {
             first = std::make_unique<Program>(settings, Start{});
             first->type("get Form5.Label2\n");
             ASSERT_TRUE(first->waitFor("value Form5.Label2 ")) << first->transcript().toStdString();
         }
-        const QStringList filesBefore =
-            QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        const auto entries = QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot;
+        const QStringList filesBefore = QDir(settings).entryList(entries);
         Start start;
         start.callsign = c.callsign;
         start.console = c.console;
@@ -441,7 +472,7 @@ TEST(StopSignals, ARefusedStartWritesNothingOnEveryRoadOutAndExits3) {
         QFile ini(settings + "/quobrin.ini");
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), stored);
-        EXPECT_EQ(QDir(settings).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), filesBefore);
+        EXPECT_EQ(QDir(settings).entryList(entries), filesBefore);
         // Nothing in the data folder either (the test keeps the standard error there), and no
         // window ran while the box waited: no failure of one is reported.
         EXPECT_EQ(QDir(p.dataDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),

@@ -115,11 +115,16 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
                      named = chunk("LIST", "INFO" + chunk("ISFT", QByteArray("Encoder", 8)));
     const QByteArray cues = chunk("cue ", le(0)) + chunk("LIST", "adtl");
     const QByteArray fmt = chunk("fmt ", le(0x00020001) + le(22050) + le(88200) + le(0x00100004));
+    // Recorded sound may spell a chunk's id anywhere; what follows such bytes is still sound unless
+    // a run of chunks from there ends the file.
+    const QByteArray idInSound = "LIST" + le(4) + "INFO" + QByteArray("\x01\x02\x03\x04", 4),
+                     sizePastTheEnd = "cue " + le(0xFFFFFFF0) + "LIST";
     struct Case {
         const char* name;
         quint32 statedData;
-        QByteArray after; // what follows the samples in the file
-        qint64 kept;      // the sample bytes kept; -1: the file is no WAV file to mend
+        QByteArray after;   // what follows the samples in the file
+        qint64 kept;        // the sample bytes kept; -1: the file is no WAV file to mend
+        QByteArray inSound; // bytes the samples hold from their middle on
     };
     const Case cases[] = {
         {"a finished header and its tags after the samples", quint32(samples.size()), tags, samples.size()},
@@ -132,14 +137,20 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
         {"the same with cue points", kPlaceholder, cues + tags, samples.size()},
         {"a stated size short of the file", quint32(samples.size() - 3 * kFrame - 1), tags,
          samples.size() - 4 * kFrame},
+        {"a chunk's id in the sound, a finished header", quint32(samples.size()), tags, samples.size(),
+         idInSound},
+        {"a chunk's id in the sound, a header never finished", kPlaceholder, cues + tags, samples.size(),
+         idInSound},
+        {"a chunk's id whose size runs past the end", kPlaceholder, tags, samples.size(), sizePastTheEnd},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QByteArray sound = QByteArray(samples).replace(samples.size() / 2, c.inSound.size(), c.inSound);
         const QString path = dir.filePath("buffer.wav");
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("RIFF" + le(kPlaceholder) + "WAVE" + fmt + "data" + le(c.statedData) + samples + c.after);
+        file.write("RIFF" + le(kPlaceholder) + "WAVE" + fmt + "data" + le(c.statedData) + sound + c.after);
         file.close();
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         EXPECT_TRUE(matchWavHeader(file));
@@ -149,7 +160,7 @@ TEST(WavHeader, ARecordingCutShortKeepsItsWholeSamplesAndNothingElse) {
         EXPECT_EQ(wav.size(), 44 + c.kept);
         EXPECT_EQ(le32(wav, 4), quint32(wav.size() - 8));
         EXPECT_EQ(le32(wav, 40), quint32(c.kept));
-        EXPECT_EQ(wav.mid(44), samples.left(c.kept));
+        EXPECT_EQ(wav.mid(44), sound.left(c.kept));
         file.close();
     }
     // Nothing to mend: no header, or no format before the samples.
@@ -345,5 +356,44 @@ TEST(WaveRecorder, AnErrorWhileRecordingCutsItShortAndKeepsOnlyWhatWasRecordedWh
         QThread::msleep(200);
         EXPECT_EQ(device->send("stop capture", reply), 0);
         EXPECT_GT(ask(*device, "status capture length").toLongLong(), 0);
+    }
+}
+
+TEST(WaveInput, AnInputThatCannotStartRecordsNothingAndSaysWhy) {
+    struct Case {
+        const char* name;
+        QString source;
+        QString why; // what the line on standard error names
+    };
+    const Case cases[] = {
+        {"an input the system does not have", "nosuchaudiosrc", "nosuchaudiosrc"},
+        {"an input that cannot be opened", "filesrc location=/no/such/input ! wavparse", "/no/such/input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir buffers, out;
+        auto audio = createAudioSystem("fakesink");
+        auto device = createGstWaveDevice(*audio, c.source, buffers.path());
+        ask(*device, "open new type waveaudio alias capture");
+        LogLines log;
+        QString reply;
+        EXPECT_EQ(device->send("record capture", reply), WaveDevice::kFailed);
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.lines()[0].startsWith("The recording could not be started: "))
+            << log.lines()[0].toStdString();
+        EXPECT_TRUE(log.lines()[0].contains(c.why)) << log.lines()[0].toStdString();
+        // Each try of a dead input fails the same way; it is told once.
+        EXPECT_EQ(device->send("record capture", reply), WaveDevice::kFailed);
+        EXPECT_EQ(log.lines().size(), 1);
+        EXPECT_EQ(ask(*device, "status capture mode"), "stopped");
+        EXPECT_EQ(ask(*device, "status capture length"), "0");
+        // The stop that ends it tells it as a recording that ended before anything was recorded.
+        EXPECT_EQ(device->send("stop capture", reply), WaveDevice::kCutShort);
+        EXPECT_EQ(device->send("stop capture", reply), 0);
+        const QString target = out.filePath("nothing.wav");
+        EXPECT_EQ(device->send("save capture " + target, reply), WaveDevice::kFailed);
+        EXPECT_EQ(log.lines().value(1),
+                  "Saving the recording to " + target + " failed: nothing was recorded");
+        EXPECT_FALSE(QFileInfo::exists(target));
     }
 }

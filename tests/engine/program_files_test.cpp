@@ -323,6 +323,38 @@ TEST(SoundFilePlacing, AFolderThatCannotBeFilledIsToldWithWhy) {
     }
 }
 
+// A source the disk fails part of the way through (or at its first byte) is never placed cut
+// short, since a placed file is never placed again: its folder is told with the source and why,
+// the folder's other files are placed, and the next start places the file whole.
+TEST(SoundFilePlacing, ASourceThatCannotBeReadWholeIsNotPlaced) {
+    for (const qint64 after : {qint64(0), qint64(4096)}) {
+        SCOPED_TRACE(after);
+        TestSuite ts;
+        const Paths& paths = ts.suite->paths();
+        const QString source = ProgramFiles::defaultSourceDir() + "/RF.wav";
+        const QString program = paths.local(ProgramFiles::kFolder);
+        ASSERT_GT(QFileInfo(source).size(), after);
+        ProgramFiles::Placed placed;
+        {
+            failing_calls::Arm arm(
+                {.failReadsOf = QFile::encodeName(source), .failReadsAfter = after, .readError = EIO});
+            placed = ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
+        }
+        ASSERT_EQ(placed.folders.size(), 1) << placed.message().toStdString();
+        EXPECT_TRUE(placed.folders[0].startsWith(program + " (" + source + ": "))
+            << placed.folders[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(program + "/RF.wav"));
+        EXPECT_TRUE(QFileInfo::exists(program + "/EndNews.wav"));
+        EXPECT_EQ(temporaryCopiesBelow(paths.driveRoot()), QStringList{});
+
+        const auto again =
+            ProgramFiles::place(paths, ProgramFiles::placements(), ProgramFiles::Sync::AtTheEnd);
+        EXPECT_TRUE(again.folders.isEmpty()) << again.message().toStdString();
+        EXPECT_EQ(again.count, 1);
+        EXPECT_EQ(bytesOf(program + "/RF.wav"), bytesOf(source));
+    }
+}
+
 TEST(SoundFilePlacing, TheRunningProgramTellsOnceAndStartsAllTheSame) {
     QTemporaryDir data;
     writeBytes(data.filePath("drive_c"), "not a folder");

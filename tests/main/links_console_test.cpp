@@ -91,16 +91,26 @@ TEST(LinksScript, TheBrowserNeverTakesTheSuiteDown) {
 
 // On an X server whose OpenGL is Mesa's software one (Xvfb's), the links window's browser draws
 // with Qt Quick's software scene graph and the engine's GPU use off, unless the sysop chose the
-// scene graph; the engine's own account of how it started (shown with --verbose) tells which.
+// scene graph, by either of its names; the engine's own account of how it started (shown with
+// --verbose) tells which.
 TEST(LinksOnADisplay, SoftwareOpenGlGivesTheSoftwareSceneUnlessTheSysopChose) {
     struct Case {
         const char* what;
-        const char* backend; // QT_QUICK_BACKEND for the run, or none
+        QStringList variables; // NAME=VALUE, set for the run
         const char* sceneLine;
         bool gpuOff;
     } cases[] = {
-        {"the suite's choice", nullptr, "Using Supported QSG Backend: no", true},
-        {"the sysop's OpenGL scene", "rhi", "Using Supported QSG Backend: yes", false},
+        {"the suite's choice", {}, "Using Supported QSG Backend: no", true},
+        {"the sysop's OpenGL scene", {"QT_QUICK_BACKEND=rhi"}, "Using Supported QSG Backend: yes", false},
+        {"the sysop's OpenGL scene by its older name",
+         {"QMLSCENE_DEVICE=rhi"},
+         "Using Supported QSG Backend: yes",
+         false},
+        // Qt Quick takes the older name first; the engine is to draw with the scene graph it takes.
+        {"both names",
+         {"QMLSCENE_DEVICE=rhi", "QT_QUICK_BACKEND=software"},
+         "Using Supported QSG Backend: yes",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +125,8 @@ TEST(LinksOnADisplay, SoftwareOpenGlGivesTheSoftwareSceneUnlessTheSysopChose) {
         env.remove("QTWEBENGINE_CHROMIUM_FLAGS");
         env.remove("QT_LOGGING_RULES");
         env.insert("DISPLAY", screen.display());
-        if (c.backend) env.insert("QT_QUICK_BACKEND", c.backend);
+        for (const QString& variable : c.variables)
+            env.insert(variable.section('=', 0, 0), variable.section('=', 1));
         sanitizersForXKeyboard(env, false);
         QProcess p;
         p.setProcessEnvironment(env);
@@ -142,7 +153,7 @@ TEST(LinksOnADisplay, SoftwareOpenGlGivesTheSoftwareSceneUnlessTheSysopChose) {
         EXPECT_EQ(QString::fromUtf8(errors).contains(gpuOff), c.gpuOff) << errors.toStdString();
         // Qt 6.4's OpenGL window flush on a software renderer can fall over at the window's first
         // show on a loaded machine; that path is the sysop's to choose here and is not the suite's.
-        if (!c.backend) {
+        if (c.variables.isEmpty()) {
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 0);
         }

@@ -171,10 +171,15 @@ TEST(WebGraphics, TheSuiteChoosesOnlyWhatTheUserLeftOpen) {
         {"", "--disable-gpu --log-level=3", llvmpipe, "software", "--disable-gpu --log-level=3", true},
         {"", "--disable-gpu-compositing", llvmpipe, "software", "--disable-gpu-compositing --disable-gpu",
          true},
-        // The user's scene graph stands, either way, and no OpenGL is asked.
-        {"rhi", "--log-level=3", llvmpipe, "", "--log-level=3", false},
-        {"software", "--log-level=3", gpu, "", "--log-level=3 --disable-gpu", false},
-        {"software", "--disable-gpu", gpu, "", "--disable-gpu", false},
+        // The user's scene graph stands, either way, and no OpenGL is asked; it is asked for by
+        // name, so that the engine reads the one Qt Quick takes.
+        {"rhi", "--log-level=3", llvmpipe, "rhi", "--log-level=3", false},
+        {"software", "--log-level=3", gpu, "software", "--log-level=3 --disable-gpu", false},
+        {"software", "--disable-gpu", gpu, "software", "--disable-gpu", false},
+        // Qt Quick's other name for its software scene graph; a name it does not know (blanks
+        // and all) gives its OpenGL one.
+        {"softwarecontext", "--log-level=3", gpu, "softwarecontext", "--log-level=3 --disable-gpu", false},
+        {" software", "--log-level=3", llvmpipe, " software", "--log-level=3", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.userBackend) + " / " + c.flags + " / " + c.renderer);
@@ -186,6 +191,37 @@ TEST(WebGraphics, TheSuiteChoosesOnlyWhatTheUserLeftOpen) {
         EXPECT_EQ(choice.sceneBackend.toStdString(), c.sceneBackend);
         EXPECT_EQ(choice.chromiumFlags.toStdString(), c.flagsAfter);
         EXPECT_EQ(asked, c.rendererAsked);
+    }
+}
+
+TEST(WebGraphics, TheUsersSceneGraphIsReadAsQtQuickReadsIt) {
+    KeptVariable older("QMLSCENE_DEVICE"), newer("QT_QUICK_BACKEND");
+    struct Case {
+        const char* qmlsceneDevice; // nullptr: unset
+        const char* quickBackend;
+        const char* read;
+    } cases[] = {
+        {nullptr, nullptr, ""},
+        {nullptr, "software", "software"},
+        {"rhi", nullptr, "rhi"},
+        // Both set: Qt Quick takes the older name.
+        {"rhi", "software", "rhi"},
+        {"software", "rhi", "software"},
+        // Set empty, a name names nothing.
+        {"", "software", "software"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.qmlsceneDevice ? c.qmlsceneDevice : "(unset)") + " / " +
+                     (c.quickBackend ? c.quickBackend : "(unset)"));
+        if (c.qmlsceneDevice)
+            qputenv("QMLSCENE_DEVICE", c.qmlsceneDevice);
+        else
+            qunsetenv("QMLSCENE_DEVICE");
+        if (c.quickBackend)
+            qputenv("QT_QUICK_BACKEND", c.quickBackend);
+        else
+            qunsetenv("QT_QUICK_BACKEND");
+        EXPECT_EQ(userSceneBackend().toStdString(), c.read);
     }
 }
 

@@ -2,7 +2,7 @@
 // A scripted wave device: logs every command, fails the commands a test names, and keeps the
 // mode a real device would report ("recording" after "record capture", "playing" after "play
 // capture", "stopped" after "stop capture" or when the test ends a playback). A recording the
-// test has cut short is told so by the stop that ends it.
+// test has cut short, or whose "record capture" failed, is told so by the stop that ends it.
 #include "audio/wave_recorder.h"
 
 #include <QSet>
@@ -29,7 +29,10 @@ public:
     explicit ScriptedWaveDevice(std::shared_ptr<ScriptedWave> state) : s_(std::move(state)) {}
     int send(const QString& command, QString& reply) override {
         s_->log << command;
-        if (s_->fails(command)) return kFailed;
+        if (s_->fails(command)) {
+            if (command == "record capture") s_->cutShort = true; // its input never started
+            return kFailed;
+        }
         if (command == "record capture") s_->mode = "recording";
         if (command.startsWith("play capture")) s_->mode = "playing";
         if (command == "stop capture" || command == "close all") s_->mode = "stopped";

@@ -278,6 +278,7 @@ TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
         bool saveFails;
         QString saved; // the file the save command names; "" = no save
         QStringList messages;
+        bool inputFails = false; // the recording's input never starts
     };
     const QString cutShortSaved = "Recording was cut short by an error, the part before it has been saved\r\n"
                                   "Filename: " +
@@ -333,6 +334,16 @@ TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
          false,
          "",
          {"Stopping recording failed!", "Recording failed, nothing was recorded!"}},
+        // The start tells it as it happens; the stop never speaks of a save.
+        {"the input never started",
+         Stopped::Whole,
+         "0",
+         true,
+         false,
+         "",
+         {"Recording not possible, please restart your computer...",
+          "Recording failed, nothing was recorded!"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,9 +360,10 @@ TEST(ProgrammedRecording, ARecordingCutShortByAnErrorIsNeverToldSavedWhole) {
         w.ProgStartTime = ts.time.now().addSecs(1);
         w.ProgStopTime = ts.time.now().addSecs(61);
         settings.optRecordProgrammed->setValue(true);
+        if (c.inputFails) wave->failing << "record capture";
         ts.advance(2000);
         ASSERT_TRUE(w.ProgRecording);
-        wave->cutShort = c.stop == Stopped::CutShort;
+        if (c.stop == Stopped::CutShort) wave->cutShort = true;
         if (c.stop == Stopped::Failed) wave->failing << "stop capture";
         wave->length = c.recordedMs;
         if (c.saveFails) wave->failing << "save capture";

@@ -1,5 +1,8 @@
-// Settings files: read and written as the original platform's profile functions do it.
+// Settings files: read and written as the original platform's profile functions do it; one that
+// is not read whole is never written over.
+#include "support/failing_calls.h"
 #include "support/fixture.h"
+#include "support/other_user.h"
 
 #include "runtime/settings_file.h"
 
@@ -11,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -496,4 +500,85 @@ TEST(SettingsFile, ASettingsFileThatIsNoRegularFileGivesTheDefaultsAndIsNeverRep
     // No file yet is no failure.
     QTemporaryDir dir;
     EXPECT_EQ(SettingsFile(dir.filePath("none.ini")).readFailure(), QString());
+}
+
+// A settings file that is there but is not read whole (no permission, a disk that fails at any
+// read, more than a settings file may hold) reads as its defaults, says why, and is never written
+// over: the save leaves it as it is and says why. Once it reads again, its values are there.
+TEST(SettingsFile, AFileNotReadWholeGivesTheDefaultsAndIsNeverWrittenOver) {
+    const QByteArray sysops = "[SETTINGS]\nA=the sysop's\n";
+    const QString eio = QString::fromLocal8Bit(strerror(EIO));
+    // A file of exactly n bytes that holds the sysop's value, padded with a comment.
+    const auto ofSize = [&](qsizetype n) {
+        return sysops + ';' + QByteArray(n - sysops.size() - 2, 'x') + '\n';
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        mode_t mode;
+        qint64 sparseSize;     // the file is then made this long, with a hole
+        qint64 failReadsAfter; // -1: no read fails
+        bool asOtherUser;
+        QString why; // part of why it was not read; empty: it is read
+    } const cases[] = {
+        {"no permission", sysops, 0000, 0, -1, true, QString::fromLocal8Bit(strerror(EACCES))},
+        {"an I/O error at the first read", sysops, 0600, 0, 0, false, eio},
+        {"an I/O error part of the way", sysops, 0600, 0, 14, false, eio},
+        {"a sparse file of 64 MiB", sysops, 0600, qint64(64) << 20, -1, false,
+         "67108864 bytes, more than the 1 MiB (1048576 bytes) a settings file may have"},
+        {"one byte more than a settings file may have", ofSize(IniText::kMostBytes + 1), 0600, 0, -1, false,
+         "1048577 bytes, more than the 1 MiB"},
+        {"as much as a settings file may have", ofSize(IniText::kMostBytes), 0600, 0, -1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = writeFile(dir, c.bytes);
+        const QByteArray file = QFile::encodeName(path);
+        if (c.sparseSize) {
+            ASSERT_EQ(::truncate(file.constData(), c.sparseSize), 0);
+        }
+        ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.constData(), &before), 0);
+
+        QString value, whyNotRead, whyNotSaved;
+        bool saved;
+        {
+            std::optional<AsOtherUser> user;
+            if (c.asOtherUser) user.emplace();
+            std::optional<failing_calls::Arm> arm;
+            if (c.failReadsAfter >= 0)
+                arm.emplace(failing_calls::Armed{
+                    .failReadsOf = file, .failReadsAfter = c.failReadsAfter, .readError = EIO});
+            SettingsFile f(path);
+            value = f.read("A", "default");
+            whyNotRead = f.readFailure();
+            f.write("A", "the window's");
+            saved = f.save();
+            whyNotSaved = f.failure();
+        }
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(value, "the sysop's");
+            EXPECT_TRUE(saved);
+            continue;
+        }
+        EXPECT_EQ(value, "default");
+        EXPECT_TRUE(whyNotRead.contains(c.why)) << whyNotRead.toStdString();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(whyNotSaved, "not read: " + whyNotRead +
+                                   "; it is kept as it is, and the window's changes are not saved");
+        struct stat after {};
+        ASSERT_EQ(::stat(file.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "never replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"test.ini"});
+        if (after.st_size <= IniText::kMostBytes) {
+            ASSERT_EQ(::chmod(file.constData(), 0600), 0);
+            EXPECT_EQ(SettingsFile(path).read("A", "default"), "the sysop's") << "once it reads again";
+        }
+    }
 }

@@ -3,8 +3,10 @@
 // name is taken whole, over a file or never over one, also where the file system cannot rename
 // without replacing; a link at the final name stays a link and is written through, by its bytes,
 // and only where a shared folder allows it; nothing but a regular file is ever replaced; every
-// road closes the file.
+// road closes the file; a replaced file is the old one again for whoever may use it, and a file
+// made new has what the umask gives.
 #include "support/failing_calls.h"
+#include "support/other_user.h"
 
 #include "runtime/settings_file.h"
 #include "runtime/staged_file.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -530,4 +534,337 @@ TEST(StagedFile, ALinkPlantedInASharedFolderIsFollowedOnlyAsTheKernelWould) {
         EXPECT_EQ(nodeAt(QFile::encodeName(name)).type, mode_t(S_IFLNK)) << "the link stays";
         EXPECT_EQ(entries(shared), QStringList{"News1.mp3"});
     }
+}
+
+namespace {
+
+// What a file is for those who may use it, as the tests look at it.
+struct Seen {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    QByteArray acl, note, trusted, hash; // the ACL and three extended attributes ("" when none)
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << s.owner << ":" << s.group << " " << std::oct << s.mode << std::dec << " acl "
+        << s.acl.toHex().constData() << " note '" << s.note.constData() << "' trusted '"
+        << s.trusted.constData() << "' hash '" << s.hash.constData() << "'";
+}
+
+QByteArray attribute(const QByteArray& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::lgetxattr(path.constData(), name, value, sizeof value);
+    return n < 0 ? QByteArray() : QByteArray(value, n);
+}
+
+void setAttribute(const QByteArray& path, const char* name, const QByteArray& value) {
+    ASSERT_EQ(::lsetxattr(path.constData(), name, value.constData(), size_t(value.size()), 0), 0)
+        << name << ": " << strerror(errno);
+}
+
+Seen seen(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) return {};
+    return {st.st_uid,
+            st.st_gid,
+            mode_t(st.st_mode & 07777),
+            attribute(path, "system.posix_acl_access"),
+            attribute(path, "user.note"),
+            attribute(path, "trusted.note"),
+            attribute(path, "security.ima")};
+}
+
+// An ACL as the kernel keeps it: a version, then its entries in the kernel's order.
+struct AclEntry {
+    quint16 tag, perm;
+    quint32 id;
+};
+constexpr quint16 kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr quint32 kNoId = 0xFFFFFFFF;
+
+QByteArray acl(std::initializer_list<AclEntry> entries) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<quint32>(2, bytes.data());
+    for (const AclEntry& e : entries) {
+        char entry[8];
+        qToLittleEndian<quint16>(e.tag, entry);
+        qToLittleEndian<quint16>(e.perm, entry + 2);
+        qToLittleEndian<quint32>(e.id, entry + 4);
+        bytes.append(entry, 8);
+    }
+    return bytes;
+}
+
+// The writers that replace a file: one that writes over it, the settings save, and one that
+// removes the old file before it begins (the news fetch).
+enum class Writer { Replacing, SettingsSave, RemovingFirst };
+const std::pair<Writer, const char*> kWriters[] = {
+    {Writer::Replacing, "a replacing writer"},
+    {Writer::SettingsSave, "the settings save"},
+    {Writer::RemovingFirst, "a writer that removes the old file first"},
+};
+
+bool replace(Writer writer, const QString& name, QString* why) {
+    const auto write = [&](StagedFile& file) {
+        return file.create(why) && file.write("new\n", 4, why) && file.sync(why) &&
+               file.putInPlace(StagedFile::Put::Replace, why) == StagedFile::Placed::Yes;
+    };
+    switch (writer) {
+    case Writer::Replacing: {
+        StagedFile file(name, kNaming);
+        return write(file);
+    }
+    case Writer::SettingsSave:
+        return IniText::parse("new\n").writeFile(name, why);
+    case Writer::RemovingFirst: {
+        StagedFile::Attributes removed;
+        if (!StagedFile::removeFinalFile(name, why, &removed)) return false;
+        StagedFile file(name, kNaming);
+        file.inheritFrom(removed);
+        return write(file);
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+// A file a writer replaces is the old file again for everyone who may use it: its owner and group
+// (root may give any), its permissions with their set-ID bits, its ACL and its other extended
+// attributes; a root session's save of the sysop's file leaves it the sysop's. What belongs to the
+// content (its hash) is not handed on. A second hard link keeps the old file, as it always did.
+TEST(StagedFile, AReplacedFileIsTheOldFileAgainForEveryoneWhoMayUseIt) {
+    const bool root = ::geteuid() == 0;
+    // Root gives the old file to another user, as the sysop's own file meets a root session.
+    const uid_t owner = root ? kOtherUser : ::geteuid();
+    const gid_t group = root ? 4243 : ::getegid();
+    struct Case {
+        const char* what;
+        bool rootOnly;
+        std::function<void(const QByteArray& file, const QByteArray& folder)> lay;
+        const char* notHandedOn; // an attribute the new file has not, or none
+    };
+    const Case cases[] = {
+        {"the sysop's 0600 file", false,
+         [&](const QByteArray& f, const QByteArray&) {
+             ASSERT_EQ(::chown(f.constData(), owner, owner), 0);
+             ASSERT_EQ(::chmod(f.constData(), 0600), 0);
+         },
+         nullptr},
+        {"0640 with the sysop's group", false,
+         [&](const QByteArray& f, const QByteArray&) {
+             ASSERT_EQ(::chown(f.constData(), owner, group), 0);
+             ASSERT_EQ(::chmod(f.constData(), 0640), 0);
+         },
+         nullptr},
+        {"set-ID bits, which a change of owner takes off", false,
+         [&](const QByteArray& f, const QByteArray&) {
+             ASSERT_EQ(::chown(f.constData(), owner, group), 0);
+             ASSERT_EQ(::chmod(f.constData(), 06750), 0);
+         },
+         nullptr},
+        {"an ACL entry for another user", false,
+         [&](const QByteArray& f, const QByteArray&) {
+             ASSERT_EQ(::chown(f.constData(), owner, group), 0);
+             setAttribute(f, "system.posix_acl_access",
+                          acl({{kUserObj, 6, kNoId},
+                               {kUser, 4, 4244},
+                               {kGroupObj, 0, kNoId},
+                               {kMask, 4, kNoId},
+                               {kOther, 0, kNoId}}));
+         },
+         nullptr},
+        {"an extended attribute", false,
+         [&](const QByteArray& f, const QByteArray&) { setAttribute(f, "user.note", "kept"); }, nullptr},
+        {"no ACL in a folder whose default ACL would give the new file one", false,
+         [&](const QByteArray& f, const QByteArray& folder) {
+             ASSERT_EQ(::chmod(f.constData(), 0600), 0);
+             setAttribute(folder, "system.posix_acl_default",
+                          acl({{kUserObj, 6, kNoId},
+                               {kUser, 6, 4244},
+                               {kGroupObj, 4, kNoId},
+                               {kMask, 6, kNoId},
+                               {kOther, 4, kNoId}}));
+         },
+         nullptr},
+        {"an attribute only root may set", true,
+         [&](const QByteArray& f, const QByteArray&) { setAttribute(f, "trusted.note", "root's"); }, nullptr},
+        {"the content's hash", true,
+         [&](const QByteArray& f, const QByteArray&) { setAttribute(f, "security.ima", "old content"); },
+         "security.ima"},
+    };
+    for (const auto& [writer, writerName] : kWriters)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writerName) + ": " + c.what);
+            if (c.rootOnly && !root) continue;
+            QTemporaryDir dir;
+            const QString name = dir.filePath("breviskd.ini");
+            const QByteArray file = QFile::encodeName(name);
+            writeFile(name, "old\n");
+            c.lay(file, QFile::encodeName(dir.path()));
+            if (HasFatalFailure()) return;
+            Seen expected = seen(file);
+            if (c.notHandedOn) expected.hash.clear();
+            // A second name for the old file, which a save leaves to the old file.
+            const QString second = dir.filePath("second.ini");
+            ASSERT_EQ(::link(file.constData(), QFile::encodeName(second).constData()), 0);
+            const Seen old = seen(QFile::encodeName(second));
+
+            QString why;
+            ASSERT_TRUE(replace(writer, name, &why)) << why.toStdString();
+            EXPECT_EQ(bytesOf(name), "new\n");
+            EXPECT_EQ(seen(file), expected);
+            EXPECT_EQ(bytesOf(second), "old\n");
+            EXPECT_EQ(seen(QFile::encodeName(second)), old);
+            EXPECT_EQ(entries(dir.path()), QStringList({"breviskd.ini", "second.ini"}));
+        }
+}
+
+// A file no writer replaces, made new, has the permissions the umask gives, its ACL those of its
+// folder's default, and its owner this process.
+TEST(StagedFile, AFileMadeNewTakesTheUmask) {
+    for (const auto& [writer, writerName] : kWriters)
+        for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(027)}) {
+            SCOPED_TRACE(std::string(writerName) + ", umask " + std::to_string(mask));
+            QTemporaryDir dir;
+            const QString name = dir.filePath("News1.mp3");
+            const mode_t before = ::umask(mask);
+            QString why;
+            const bool made = replace(writer, name, &why);
+            ::umask(before);
+            ASSERT_TRUE(made) << why.toStdString();
+            const Seen made_ = seen(QFile::encodeName(name));
+            EXPECT_EQ(made_.mode, 0666 & ~mask);
+            EXPECT_EQ(made_.owner, ::geteuid());
+            EXPECT_EQ(made_.acl, QByteArray());
+        }
+}
+
+// Written by a user who may not give the file every owner and group it had: the owner is this
+// user, the group is kept where this user belongs to it, and a group that cannot be kept is not
+// given what the old group was let do; an attribute this user may not see is left out. The save
+// goes on in each case.
+TEST(StagedFile, WhatAUserMayNotGiveIsLeftOutAndTheGroupGivenInsteadGetsNoMore) {
+    if (!AsOtherUser::possible()) GTEST_SKIP() << "another user's files are made as root";
+    constexpr uid_t kSomeoneElse = 4250;
+    constexpr gid_t kForeignGroup = 4251; // the writing user is not in it
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        QByteArray acl;
+        bool trusted;
+        Seen expected;
+    };
+    const QByteArray foreignAcl = acl({{kUserObj, 6, kNoId},
+                                       {kUser, 4, 4244},
+                                       {kGroupObj, 4, kNoId},
+                                       {kMask, 4, kNoId},
+                                       {kOther, 0, kNoId}});
+    const QByteArray narrowedAcl = acl({{kUserObj, 6, kNoId},
+                                        {kUser, 4, 4244},
+                                        {kGroupObj, 0, kNoId},
+                                        {kMask, 4, kNoId},
+                                        {kOther, 0, kNoId}});
+    const Case cases[] = {
+        {"another user's file everyone may read",
+         kSomeoneElse,
+         kSomeoneElse,
+         0644,
+         {},
+         false,
+         {kOtherUser, kOtherGroup, 0644, {}, {}, {}, {}}},
+        {"the user's file in a group the user is not in",
+         kOtherUser,
+         kForeignGroup,
+         0640,
+         {},
+         false,
+         {kOtherUser, kOtherGroup, 0600, {}, {}, {}, {}}},
+        {"and with an ACL: its own entry for the group, not the mask",
+         kOtherUser,
+         kForeignGroup,
+         0640,
+         foreignAcl,
+         false,
+         {kOtherUser, kOtherGroup, 0640, narrowedAcl, {}, {}, {}}},
+        {"an attribute only root may see",
+         kOtherUser,
+         kOtherGroup,
+         0600,
+         {},
+         true,
+         {kOtherUser, kOtherGroup, 0600, {}, {}, {}, {}}},
+    };
+    for (const auto& [writer, writerName] : kWriters)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writerName) + ": " + c.what);
+            QTemporaryDir dir;
+            ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+            const QString name = dir.filePath("breviskd.ini");
+            const QByteArray file = QFile::encodeName(name);
+            writeFile(name, "old\n");
+            ASSERT_EQ(::chown(file.constData(), c.owner, c.group), 0);
+            ASSERT_EQ(::chmod(file.constData(), c.mode), 0);
+            if (!c.acl.isEmpty()) setAttribute(file, "system.posix_acl_access", c.acl);
+            if (c.trusted) setAttribute(file, "trusted.note", "root's");
+            QString why;
+            bool replaced;
+            {
+                AsOtherUser user;
+                replaced = replace(writer, name, &why);
+            }
+            ASSERT_TRUE(replaced) << why.toStdString();
+            EXPECT_EQ(bytesOf(name), "new\n");
+            EXPECT_EQ(seen(file), c.expected);
+        }
+}
+
+// openRegularFile looks at the file it opened, not only at the name before: another process may
+// give the name to a FIFO, a folder or a device in the moment between the look and the open. What
+// was opened is never read as the file, and a settings file so is read as its defaults, told.
+TEST(StagedFile, WhatWasOpenedIsLookedAtOnceOpen) {
+    struct Kind {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    } const kinds[] = {
+        {"a FIFO", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0666) == 0; }},
+        {"a folder", [](const QByteArray& p) { return ::mkdir(p.constData(), 0777) == 0; }},
+        {"a character device",
+         [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+    };
+    for (const Kind& kind : kinds)
+        for (const bool settings : {false, true}) {
+            SCOPED_TRACE(std::string(kind.what) + (settings ? ", a settings file" : ""));
+            QTemporaryDir dir;
+            const QString name = dir.filePath("breviskd.ini");
+            const QByteArray path = QFile::encodeName(name);
+            writeFile(name, "[SETTINGS]\nA=the file's\n");
+            bool swapped = false, made = true;
+            failing_calls::Arm arm({.beforeOpen = [&](const char* opened) {
+                if (swapped || path != opened) return;
+                swapped = true;
+                ::unlink(path.constData());
+                made = kind.make(path);
+            }});
+            QString why;
+            if (settings) {
+                SettingsFile file(name);
+                EXPECT_EQ(file.read("A", "default"), "default");
+                why = file.readFailure();
+            } else {
+                QFile file;
+                EXPECT_FALSE(openRegularFile(file, name, &why));
+                EXPECT_FALSE(file.isOpen());
+            }
+            ASSERT_TRUE(swapped);
+            if (!made) {
+                std::cerr << kind.what << " cannot be made here: " << strerror(errno) << "\n";
+                continue;
+            }
+            EXPECT_TRUE(why.contains(QString(kind.what) + ", not a regular file")) << why.toStdString();
+        }
 }

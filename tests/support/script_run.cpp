@@ -4,6 +4,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 QString ScriptRun::valueAfter(const QString& prefix) const {
     QString value;
     for (const QString& l : lines)
@@ -47,11 +51,26 @@ std::vector<Part> partsOf(const QString& script) {
 
 ScriptRun runScript(const QString& script, const QStringList& args, const QString& settingsDir,
                     const QString& dataDir) {
+    return runScript(script, ScriptStart{args, settingsDir, dataDir, {}});
+}
+
+ScriptRun runScript(const QString& script, const ScriptStart& start) {
+    const QStringList& args = start.args;
+    const QString& settingsDir = start.settingsDir;
+    const QString& dataDir = start.dataDir;
     QTemporaryDir ownSettings, ownData;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert(start.environment);
     p.setProcessEnvironment(env);
+    if (start.user >= 0 || start.group >= 0 || start.umask >= 0)
+        p.setChildProcessModifier([start] {
+            if (start.umask >= 0) ::umask(mode_t(start.umask));
+            if (start.group >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(start.group)) != 0))
+                ::_exit(126);
+            if (start.user >= 0 && ::setuid(uid_t(start.user)) != 0) ::_exit(126);
+        });
     QStringList all = args;
     all << "--node"
         << "script"
@@ -104,6 +123,7 @@ ScriptRun runScript(const QString& script, const QStringList& args, const QStrin
     }
     p.waitForFinished(5000);
     take();
+    run.errorLines = QString::fromUtf8(p.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     for (; next < parts.size(); ++next)
         if (!parts[next].awaited.isEmpty()) run.awaitedInVain << parts[next].awaited;
     run.exitCode = p.exitCode();

@@ -1,8 +1,10 @@
 #pragma once
 // Runs the built program with its script console: the script on standard input, every output
 // line with the time it arrived.
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <sys/types.h>
 #include <vector>
 
 struct ScriptRun {
@@ -10,6 +12,7 @@ struct ScriptRun {
     std::vector<qint64> atMs; // when each line arrived, from the start
     int exitCode = -1;
     QStringList awaitedInVain; // the reports an "await" line waited for that never came
+    QStringList errorLines;    // standard error, line by line
 
     // The first line equal to text, or -1.
     int indexOf(const QString& text) const { return int(lines.indexOf(text)); }
@@ -30,3 +33,14 @@ struct ScriptRun {
 constexpr int kAwaitBoundMs = 30000;
 ScriptRun runScript(const QString& script, const QStringList& args = {"--callsign", "W1AW-L"},
                     const QString& settingsDir = QString(), const QString& dataDir = QString());
+
+// How else the program is started: variables added to its environment (a preloaded library), and
+// the user, group and umask it runs with (a test run as root starts the sysop's side so; -1
+// keeps the test's own).
+struct ScriptStart {
+    QStringList args = {"--callsign", "W1AW-L"};
+    QString settingsDir, dataDir;
+    QProcessEnvironment environment;
+    int user = -1, group = -1, umask = -1;
+};
+ScriptRun runScript(const QString& script, const ScriptStart& start);

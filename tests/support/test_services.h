@@ -33,10 +33,9 @@ public:
 class FixedInstanceLock : public InstanceLock {
 public:
     explicit FixedInstanceLock(bool other = false) : other(other) {}
-    Claim claim() override {
-        return !why.isEmpty() ? Claim::Failed : other ? Claim::OtherInstance : Claim::Ours;
-    }
+    Claim claim() override { return !why.isEmpty() ? failsAs : other ? Claim::OtherInstance : Claim::Ours; }
     QString failure() const override { return why; }
     bool other;
-    QString why; // not empty: the lock fails for this reason
+    QString why;                   // not empty: the lock fails for this reason
+    Claim failsAs = Claim::Failed; // ... as an unusable folder, or a lock file in the way
 };
