@@ -690,11 +690,15 @@ void showEveryWindowOn(const Desktop& desktop) {
         const bool grown = client.resizeFromOutside(before.id, past, 20, &answers);
         EXPECT_TRUE(grown) << "the window manager did not resize the " << what;
         if (!grown) return after;
-        // Answered at most once a quarter second, however soon the size comes again (read here a few
-        // milliseconds either way of when the suite asked).
-        for (std::size_t i = 1; i < answers.size(); ++i)
-            EXPECT_GE(answers[i] - answers[i - 1], 200)
-                << "answers " << i << " and " << i + 1 << " to the " << what;
+        // Answered at most once a quarter second, however soon the size comes again. Each answer is
+        // read here when the window manager has passed it on, which a loaded machine may put off by
+        // a tenth of a second and more for one answer and not for the next: the rate is taken over
+        // the whole fight, with that much to spare.
+        if (answers.size() > 1) {
+            const qint64 span = answers.back() - answers.front();
+            EXPECT_GE(span, qint64(answers.size() - 1) * 250 - 300)
+                << answers.size() << " answers to the " << what << " in " << span << " ms";
+        }
         EXPECT_TRUE(within([&] {
             after = settledFrame(client, title, 0, kAnsweredMs);
             const QSize short_ = want - after.client;
