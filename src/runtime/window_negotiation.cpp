@@ -32,7 +32,8 @@
 //                              first refused, whatever it gives meanwhile
 //   held                    -> framed: given what the suite allows, or the suite asks of its own
 // Framed, a move the suite did not ask for is the user's: at once at the size and frame of the last
-// rest, a quarter second later otherwise (a state may follow).
+// rest, a quarter second later otherwise (a state may follow); a size the window manager gives a
+// resizable window that it allows is answered in place (the frame kept on the free area).
 
 namespace {
 // The states in which the window manager gives the window a size and a place of its own.
@@ -97,6 +98,7 @@ WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
                                           }),
       frameCheck_(this, [this] { frameChanged(); }), stateCheck_(this, [this] { statesDeleted(); }),
       heldCheck_(this, [this] { heldElsewhere(); }), settleCheck_(this, [this] { settleFit(); }),
+      resizedCheck_(this, [this] { answer(); }),
       heldTimer_(new QTimer(this)), settled_(new QTimer(this)), answerLater_(new QTimer(this)) {
     // Qt folds a window's ConfigureNotify events that wait together into the last one. When another
     // program imposes its size again the moment the suite's answer lands, the answer's event is
@@ -143,6 +145,7 @@ void WindowNegotiation::shown() {
     // fit reckons with, and the frame goes where the fit puts it.
     frameSeen_ = window && !window->frameMargins().isNull();
     askedSize_ = toldSize_ = QSize();
+    ownFromAnswer_ = false;
     if (phase_ == Phase::Unframed || phase_ == Phase::Framed) rest();
     // At a fractional scale Qt asks the window manager for a resize increment (one of its own
     // pixels, rounded to the screen's) on the base size it was never given, the empty size scaled:
@@ -177,6 +180,11 @@ void WindowNegotiation::geometryTold(bool moved) {
     // not off the window the window manager keeps in it.
     else if (inState())
         return;
+    // A size the window manager gives a resizable window of its own accord (a window rule, applied
+    // as the window is mapped, after the frame was seen) may take its frame past the free area where
+    // the window stands: answered once Qt has told what came with it.
+    else if (!moved && phase_ == Phase::Framed && owner_->resizable_ && !owner_->fitting_)
+        resizedCheck_.ask();
     // A move the fit did not make is the user's (or the window manager's on the user's behalf): it
     // becomes the window's place.
     else if (moved && frameSeen_)
@@ -208,6 +216,7 @@ void WindowNegotiation::xEvent(const void* message) {
         if (askedSize_.isValid()) {
             if (isAllowedSize(told, askedSize_, askedSize_, scale)) {
                 givenSize_ = told;
+                if (std::exchange(ownFromAnswer_, false)) ownSize_ = told;
                 askedSize_ = QSize();
                 leftAsking();
             } else {
@@ -317,6 +326,7 @@ void WindowNegotiation::stateToldNow(int now) {
     const bool stated = (Qt::WindowStates(now) & kStates) != 0;
     if (stated) {
         phase_ = Phase::InState;
+        ownFromAnswer_ = false;
     } else if (phase_ == Phase::InState) {
         stateGone();
     }
@@ -450,6 +460,10 @@ void WindowNegotiation::answerSizeFromOutside(bool moved) {
         // The place the window manager gave the window for a state is not the user's.
         const bool stated = inState();
         if (owner_ && visible()) {
+            // A size a window rule or another program gave a window the sysop may resize is its own
+            // as far as it fits (the answer's): a state taken away later gives that back, not the
+            // size the window had before.
+            ownFromAnswer_ = owner_->resizable_ && !stated;
             answer();
             // A move that came with a size near an allowed one is the user's: fluxbox gives a
             // window moved by a pager a size of its own with the move.

@@ -133,7 +133,7 @@ private:
     std::vector<QPoint> asked_;
 
     // The checks queued by the desktop's words, each made once what Qt does tell it has told.
-    QueuedCheck refit_, frameCheck_, stateCheck_, heldCheck_, settleCheck_;
+    QueuedCheck refit_, frameCheck_, stateCheck_, heldCheck_, settleCheck_, resizedCheck_;
 
     // Answering a size from outside: it waits for the state it may be.
     bool answerQueued_ = false;
@@ -169,6 +169,7 @@ private:
     QSize toldSize_;
 
     QSize ownSize_;      // a resizable window's own size (none: not shown yet)
+    bool ownFromAnswer_ = false; // the size next given in answer to one from outside is the own size
     QSize restSize_;     // the size the window stood at when last at rest
     QMargins restFrame_; // and the frame the window manager had drawn around it
     int moveTicket_ = 0; // the move with a size last waited on; one more drops it
