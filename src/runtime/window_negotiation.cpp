@@ -32,8 +32,8 @@
 //                              first refused, whatever it gives meanwhile
 //   held                    -> framed: given what the suite allows, or the suite asks of its own
 // Framed, a move the suite did not ask for is the user's: at once at the size and frame of the last
-// rest, a quarter second later otherwise (a state may follow); a size the window manager gives a
-// resizable window that it allows is answered in place (the frame kept on the free area).
+// rest, a quarter second later otherwise (a state may follow); so is a size the window manager gives
+// a resizable window that the fit allows, and it is answered where it takes the frame past the area.
 
 namespace {
 // The states in which the window manager gives the window a size and a place of its own.
@@ -98,7 +98,6 @@ WindowNegotiation::WindowNegotiation(QWidget& form, ToolWindow& owner)
                                           }),
       frameCheck_(this, [this] { frameChanged(); }), stateCheck_(this, [this] { statesDeleted(); }),
       heldCheck_(this, [this] { heldElsewhere(); }), settleCheck_(this, [this] { settleFit(); }),
-      resizedCheck_(this, [this] { answer(); }),
       heldTimer_(new QTimer(this)), settled_(new QTimer(this)), answerLater_(new QTimer(this)) {
     // Qt folds a window's ConfigureNotify events that wait together into the last one. When another
     // program imposes its size again the moment the suite's answer lands, the answer's event is
@@ -181,10 +180,17 @@ void WindowNegotiation::geometryTold(bool moved) {
     else if (inState())
         return;
     // A size the window manager gives a resizable window of its own accord (a window rule, applied
-    // as the window is mapped, after the frame was seen) may take its frame past the free area where
-    // the window stands: answered once Qt has told what came with it.
-    else if (!moved && phase_ == Phase::Framed && owner_->resizable_ && !owner_->fitting_)
-        resizedCheck_.ask();
+    // as the window is mapped, after the frame was seen) that takes its frame past the free area
+    // where the window stands: the window's own size from then on, the frame put back on the area.
+    // A moment later, as for any size from outside: it may be a state's first step.
+    else if (!moved && phase_ == Phase::Framed && owner_->resizable_ && !owner_->fitting_ && !frameOnArea())
+        QTimer::singleShot(kStateToldMs, this, [this, given = form_.size()] {
+            if (!owner_ || !visible() || inState() || phase_ != Phase::Framed || form_.size() != given ||
+                frameOnArea())
+                return;
+            ownSize_ = given;
+            answer();
+        });
     // A move the fit did not make is the user's (or the window manager's on the user's behalf): it
     // becomes the window's place.
     else if (moved && frameSeen_)
@@ -507,6 +513,14 @@ bool WindowNegotiation::nearlyAllowed() const {
     const QSize across(frame.left() + frame.right(), frame.top() + frame.bottom());
     return isAllowedSize(standingSize(), form_.minimumSize() - across, form_.maximumSize() + across,
                          form_.devicePixelRatioF());
+}
+
+// The whole frame on the free area of the window's screen, within a pixel either way (the rounding
+// of a fractional scale).
+bool WindowNegotiation::frameOnArea() const {
+    if (!owner_ || !form_.screen()) return true;
+    const QRect frame = standingGeometry().marginsAdded(owner_->frameMargins());
+    return form_.screen()->availableGeometry().adjusted(-1, -1, 1, 1).contains(frame);
 }
 
 // ---- held at a geometry of the window manager's --------------------------------------------

@@ -121,6 +121,7 @@ private:
     void frameChanged();
     bool sizeAllowed() const;
     bool nearlyAllowed() const;
+    bool frameOnArea() const;
 
     QWidget& form_;
     ToolWindow* owner_;
@@ -133,7 +134,7 @@ private:
     std::vector<QPoint> asked_;
 
     // The checks queued by the desktop's words, each made once what Qt does tell it has told.
-    QueuedCheck refit_, frameCheck_, stateCheck_, heldCheck_, settleCheck_, resizedCheck_;
+    QueuedCheck refit_, frameCheck_, stateCheck_, heldCheck_, settleCheck_;
 
     // Answering a size from outside: it waits for the state it may be.
     bool answerQueued_ = false;
