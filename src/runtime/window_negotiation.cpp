@@ -144,7 +144,6 @@ void WindowNegotiation::shown() {
     // fit reckons with, and the frame goes where the fit puts it.
     frameSeen_ = window && !window->frameMargins().isNull();
     askedSize_ = toldSize_ = QSize();
-    ownFromAnswer_ = false;
     if (phase_ == Phase::Unframed || phase_ == Phase::Framed) rest();
     // At a fractional scale Qt asks the window manager for a resize increment (one of its own
     // pixels, rounded to the screen's) on the base size it was never given, the empty size scaled:
@@ -181,14 +180,14 @@ void WindowNegotiation::geometryTold(bool moved) {
         return;
     // A size the window manager gives a resizable window of its own accord (a window rule, applied
     // as the window is mapped, after the frame was seen) that takes its frame past the free area
-    // where the window stands: the window's own size from then on, the frame put back on the area.
-    // A moment later, as for any size from outside: it may be a state's first step.
+    // where the window stands: the frame put back on the area (the size is taken as the window's own
+    // as any the fit allows). A moment later, as for any size from outside: it may be a state's
+    // first step.
     else if (!moved && phase_ == Phase::Framed && owner_->resizable_ && !owner_->fitting_ && !frameOnArea())
         QTimer::singleShot(kStateToldMs, this, [this, given = form_.size()] {
             if (!owner_ || !visible() || inState() || phase_ != Phase::Framed || form_.size() != given ||
                 frameOnArea())
                 return;
-            ownSize_ = given;
             answer();
         });
     // A move the fit did not make is the user's (or the window manager's on the user's behalf): it
@@ -222,7 +221,6 @@ void WindowNegotiation::xEvent(const void* message) {
         if (askedSize_.isValid()) {
             if (isAllowedSize(told, askedSize_, askedSize_, scale)) {
                 givenSize_ = told;
-                if (std::exchange(ownFromAnswer_, false)) ownSize_ = told;
                 askedSize_ = QSize();
                 leftAsking();
             } else {
@@ -332,7 +330,6 @@ void WindowNegotiation::stateToldNow(int now) {
     const bool stated = (Qt::WindowStates(now) & kStates) != 0;
     if (stated) {
         phase_ = Phase::InState;
-        ownFromAnswer_ = false;
     } else if (phase_ == Phase::InState) {
         stateGone();
     }
@@ -466,10 +463,6 @@ void WindowNegotiation::answerSizeFromOutside(bool moved) {
         // The place the window manager gave the window for a state is not the user's.
         const bool stated = inState();
         if (owner_ && visible()) {
-            // A size a window rule or another program gave a window the sysop may resize is its own
-            // as far as it fits (the answer's): a state taken away later gives that back, not the
-            // size the window had before.
-            ownFromAnswer_ = owner_->resizable_ && !stated;
             answer();
             // A move that came with a size near an allowed one is the user's: fluxbox gives a
             // window moved by a pager a size of its own with the move.

@@ -170,7 +170,6 @@ private:
     QSize toldSize_;
 
     QSize ownSize_;      // a resizable window's own size (none: not shown yet)
-    bool ownFromAnswer_ = false; // the size next given in answer to one from outside is the own size
     QSize restSize_;     // the size the window stood at when last at rest
     QMargins restFrame_; // and the frame the window manager had drawn around it
     int moveTicket_ = 0; // the move with a size last waited on; one more drops it
