@@ -246,38 +246,25 @@ protected:
 
 private:
     friend class FormWidget;
+    friend class WindowNegotiation;
     void releaseForm();
     // Sizes and places the window for the available area of its screen (the rule: fitWindow in
     // window_fit.h): a window larger than that shows its designed client area in a scrolling area
     // and takes its full size again once the screen allows it; its whole frame, title bar
     // included, is kept inside the area (the stored position stays). Runs on a load, a move, a
-    // show, a new client size, every change of the screen or of its free area, once more when the
-    // window manager's frame is first known after a show, when it turns out other than the one
-    // reckoned with, when another program gives the window a size the fit does not allow, and as a
-    // fullscreen or maximized state goes. A resizable window is only made no larger than the area.
-    // While maximized or fullscreen a window is left at the window manager's size and place. `at`:
-    // the position just asked for, in pixels.
+    // show, a new client size, every change of the screen or of its free area, and whenever the
+    // talk with the window manager asks for it (window_negotiation.h): once its frame is known,
+    // when another program gives the window a size the fit does not allow, as a state goes. A
+    // resizable window is only made no larger than the area. While maximized or fullscreen a
+    // window is left at the window manager's size and place. `at`: the position just asked for,
+    // in pixels.
     void fitToScreen(std::optional<QPoint> at = std::nullopt);
     // The window's frame on this desktop: its own once the window manager has framed it, until then
     // the one last seen on a framed window of the suite (none before the first is framed).
     QMargins frameMargins() const;
     void watchScreen(QScreen* screen);
-    // Moves the frame's corner to `at`, remembered as a place the suite asked for.
-    void placeFrame(const QPoint& at);
-    // The window was moved: where the suite asked for it, or by the user, whose place it keeps.
-    // A corner reported within the rounding of a fractional scale of one asked for is the suite's
-    // (isAskedCorner in window_fit.h). `to`: where the move put the frame's corner (none: where it
-    // stands now).
-    void movedFromOutside(std::optional<QPoint> to = std::nullopt);
-    // The client, not the frame, stands at the corner the suite last asked for (within the same
-    // rounding): the frame was placed before Qt knew it.
-    bool clientAtFrameCorner() const;
-    // Another program gave the window a size the fit does not allow (`moved`: and a place with it,
-    // with a size near an allowed one): fitted again where it stands.
-    void resizedFromOutside(bool moved);
-    // The fit made again once the window manager has framed the window: a frame placed before Qt
-    // knew it goes to the corner asked for, the client inside it.
-    void fitFramed();
+    // The user put the frame's corner at `at` (pixels): the window's place from now on.
+    void keepPlace(const QPoint& at);
 
     Suite& suite_;
     QString name_;
@@ -290,10 +277,6 @@ private:
     std::unique_ptr<FormWidget> form_;
     QSize designSize_; // the client area as designed, in pixels
     bool resizable_ = false;
-    QMargins fittedFrame_; // the frame the window manager had drawn at the last fit (none: none yet)
-    // The corners the suite last asked for, oldest first: the desktop reports each a moment later,
-    // and one that comes late must not read as the user's move.
-    std::vector<QPoint> asked_;
     QMetaObject::Connection screenWatch_;
     QPointer<QScreen> watchedScreen_;
     bool fitting_ = false;

@@ -18,13 +18,18 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 #include <xcb/xcb.h>
@@ -163,8 +168,10 @@ public:
     // managers here pass such a request on past the window's size hints. Asked again at once on each
     // of the window's next `again` configure events of another size (as a tiling helper or a script
     // in a loop that holds its own size does), then left. Whether the window was given that size
-    // (the suite may answer it a moment later).
-    bool resizeFromOutside(qint64 window, const QSize& size, int again = 0) {
+    // (the suite may answer it a moment later). `answers`: when each answer began, in ms from the
+    // first request (an answer may come as a move and a resize, a few milliseconds apart).
+    bool resizeFromOutside(qint64 window, const QSize& size, int again = 0,
+                           std::vector<qint64>* answers = nullptr) {
         const auto id = xcb_window_t(window);
         quint32 events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
@@ -173,14 +180,22 @@ public:
             xcb_configure_window(x_, id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
             sync();
         };
+        QElapsedTimer clock;
+        clock.start();
         impose();
         bool given = false;
+        qint64 lastAnswered = -1;
         within([&] {
             while (xcb_generic_event_t* e = xcb_poll_for_event(x_)) {
                 const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
                 if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY && c->window == id) {
                     const bool imposed = QSize(c->width, c->height) == size;
                     given = given || imposed;
+                    if (!imposed && given && answers) {
+                        if (lastAnswered < 0 || clock.elapsed() - lastAnswered > 100)
+                            answers->push_back(clock.elapsed());
+                        lastAnswered = clock.elapsed();
+                    }
                     if (!imposed && again > 0) {
                         --again;
                         impose();
@@ -235,6 +250,34 @@ public:
         xcb_change_window_attributes(x_, id, XCB_CW_EVENT_MASK, &events);
         sync();
         return done;
+    }
+
+    // Toggles a state of a window `times` times, `apartMs` apart, as a pager or a script that sends
+    // the window manager toggles does, without waiting on the window manager.
+    void toggleState(qint64 window, const std::vector<const char*>& states, int times, int apartMs) {
+        xcb_client_message_event_t e{};
+        e.response_type = XCB_CLIENT_MESSAGE;
+        e.format = 32;
+        e.window = xcb_window_t(window);
+        e.type = atom("_NET_WM_STATE");
+        e.data.data32[0] = 2; // toggle
+        e.data.data32[1] = atom(states.at(0));
+        e.data.data32[2] = states.size() > 1 ? atom(states[1]) : 0;
+        e.data.data32[3] = 2; // from a pager
+        for (int i = 0; i < times; ++i) {
+            xcb_send_event(x_, 0, root_,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&e));
+            sync();
+            QThread::msleep(apartMs);
+        }
+    }
+
+    // Whether the window holds the state, as the window manager last wrote it.
+    bool hasState(qint64 window, const char* state) {
+        const QByteArray v = property(xcb_window_t(window), atom("_NET_WM_STATE"));
+        const auto* held = reinterpret_cast<const quint32*>(v.constData());
+        return std::find(held, held + v.size() / 4, atom(state)) != held + v.size() / 4;
     }
 
     // The desktop's font resolution, as a desktop's settings write it in the X resources.
@@ -297,20 +340,25 @@ private:
                moveResize_ = XCB_NONE, resources_ = XCB_NONE;
 };
 
-// The frame of the window titled so once the window manager has framed it and it stands still; not
-// that of the window `gone` (one closed a moment ago). Unframed if none does so in time.
-Frame settledFrame(DesktopClient& desktop, const QRegularExpression& title, qint64 gone = 0) {
+// The frame of the window titled so once the window manager has framed it and it stands still for
+// `stillMs`; not that of the window `gone` (one closed a moment ago). Unframed if none does so in time.
+Frame settledFrame(DesktopClient& desktop, const QRegularExpression& title, qint64 gone = 0,
+                   int stillMs = 300) {
     Frame last;
     const bool settled = within([&] {
         const Frame f = desktop.frameOf(title);
         const bool still = f.framed && f.id != gone && f.id == last.id && f.outer == last.outer;
         last = f;
-        if (!still) QThread::msleep(300);
+        if (!still) QThread::msleep(stillMs);
         return still;
     });
     if (!settled) last.framed = false;
     return last;
 }
+
+// The suite answers a window at most once a second while another program undoes each answer at
+// once: a frame that stands still for longer than that is the answer's.
+constexpr int kAnsweredMs = 1500;
 
 // The LEFT and TOP a settings file holds, as "LEFT,TOP" ("" without the file).
 std::string placeIn(const QString& path) {
@@ -552,37 +600,82 @@ void showEveryWindowOn(const Desktop& desktop) {
                 }))
         << "shown again: frame " << text(shownAgain.outer) << " on " << text(free);
 
-    // Put in a state and back through the window manager (which may put the client at the screen's
-    // corner and draw the frame around it there): the window `title` stands at its size again, at
-    // its own place `own` (or, where the window manager did not give the state, where it stood),
-    // within what a fractional scale lets Qt name, its whole frame on the free area; no move of the
-    // sysop's (every stored place is checked at the end).
     const auto near = [&](const QPoint& a, const QPoint& b) {
         return std::abs(a.x() - b.x()) <= slack && std::abs(a.y() - b.y()) <= slack;
     };
-    const auto throughState = [&](const char* what, const QRegularExpression& title, const Frame& before,
-                                  const QPoint& own, const std::vector<const char*>& states) {
-        ASSERT_TRUE(client.setState(before.id, true, states))
-            << "the window manager did not give the " << what << " " << states[0];
-        ASSERT_TRUE(client.setState(before.id, false, states))
-            << "the window manager kept the " << what << " " << states[0];
+    const std::vector<const char*> fullscreen{"_NET_WM_STATE_FULLSCREEN"},
+        maximized{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"};
+    // After a state (or many), the window `title` stands at its size again, at its own place `own`
+    // (or, where the window manager did not give the state, where it stood), within what a fractional
+    // scale lets Qt name, in no state, its whole frame on the free area; no move of the sysop's (every
+    // stored place is checked at the end). Looked at once its frame has stood still for longer than
+    // the suite takes to answer. Its frame then.
+    const auto backAtOwn = [&](const char* what, const char* after_, const QRegularExpression& title,
+                               const Frame& before, const QPoint& own) {
         Frame after;
         EXPECT_TRUE(within([&] {
-            after = client.frameOf(title);
+            after = settledFrame(client, title, 0, kAnsweredMs);
             const QPoint at = after.outer.topLeft();
             return after.framed &&
                    near(QPoint(after.client.width(), after.client.height()),
                         QPoint(before.client.width(), before.client.height())) &&
-                   (near(at, own) || near(at, before.outer.topLeft())) && free.contains(after.outer);
+                   (near(at, own) || near(at, before.outer.topLeft())) && free.contains(after.outer) &&
+                   !client.hasState(after.id, fullscreen[0]) && !client.hasState(after.id, maximized[0]);
         })) << "after "
-            << states[0] << ", the " << what << " stood at " << text(after.outer) << " (its own place "
+            << after_ << ", the " << what << " stood at " << text(after.outer) << " (its own place "
             << text(own) << ", before " << text(before.outer) << "; client " << after.client.width() << "x"
             << after.client.height() << ", was " << before.client.width() << "x" << before.client.height()
             << ") on " << text(free) << text(client.frames());
+        return after;
     };
-    // Maximized and restored: the links window comes back at the size and the place it had.
-    throughState("links window", links, shownAgain, shownAgain.outer.topLeft(),
-                 {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    // Put in a state through the window manager and held there a second: it keeps the state and the
+    // size and place the window manager gives for it (no fit takes it back meanwhile: the frame covers
+    // the free area, or the screen); then back (the window manager may put the client at the
+    // screen's corner and draw the frame around it there), and back at its own place and size.
+    const auto throughState = [&](const char* what, const QRegularExpression& title, const Frame& before,
+                                  const QPoint& own, const std::vector<const char*>& states) {
+        Frame after;
+        [&] {
+            ASSERT_TRUE(client.setState(before.id, true, states))
+                << "the window manager did not give the " << what << " " << states[0];
+            QThread::msleep(1000);
+            const Frame held = client.frameOf(title);
+            const QRect covered = held.outer & free;
+            EXPECT_TRUE(client.hasState(before.id, states[0]) && covered.width() >= free.width() * 9 / 10 &&
+                        covered.height() >= free.height() * 9 / 10)
+                << "a second into " << states[0] << ", the " << what << " stood at " << text(held.outer)
+                << (client.hasState(before.id, states[0]) ? "" : ", out of the state") << " on "
+                << text(free);
+            ASSERT_TRUE(client.setState(before.id, false, states))
+                << "the window manager kept the " << what << " " << states[0];
+            after = backAtOwn(what, states[0], title, before, own);
+        }();
+        return after;
+    };
+    // Maximized and restored twice, then closed and shown again: the links window comes back at the
+    // size and the place it had every time (the window manager's place for the maximized frame, off
+    // the screen's corner, is no place of the sysop's, however often it comes).
+    const QPoint linksOwn = shownAgain.outer.topLeft();
+    Frame linksNow = throughState("links window", links, shownAgain, linksOwn, maximized);
+    linksNow = throughState("links window", links, linksNow, linksOwn, maximized);
+    command("close Form99\nshow Form99\n");
+    ASSERT_TRUE(caughtUp()) << "the suite did not answer";
+    // A window manager may hold a window it has just mapped a moment at a geometry of its own (as
+    // under the window rule): the suite asks again.
+    const Frame linksBefore = linksNow;
+    EXPECT_TRUE(within([&] {
+        linksNow = settledFrame(client, links, linksBefore.id, kAnsweredMs);
+        return linksNow.framed && near(linksNow.outer.topLeft(), linksOwn) && free.contains(linksNow.outer) &&
+               near(QPoint(linksNow.client.width(), linksNow.client.height()),
+                    QPoint(linksBefore.client.width(), linksBefore.client.height()));
+    })) << "after two rounds of maximize, closed and shown again, the links window stood at "
+        << text(linksNow.outer) << " (its own place " << text(linksOwn) << ")" << text(client.frames());
+    // Made fullscreen and back twenty times in a row, then maximized and restored as often, a few
+    // each second as a pager or a script may: the same end as one state and back.
+    for (const auto* states : {&fullscreen, &maximized}) {
+        client.toggleState(linksNow.id, *states, 20, 80);
+        linksNow = backAtOwn("links window", "twenty toggles", links, linksNow, linksOwn);
+    }
 
     // Grown past the screen by another program (twice the free area), which imposes that size
     // again the moment the suite has answered it, twenty times: the window `title` is given `want`
@@ -593,11 +686,21 @@ void showEveryWindowOn(const Desktop& desktop) {
     const auto grownFromOutside = [&](const char* what, const QRegularExpression& title, const Frame& before,
                                       const QSize& want, int less) {
         Frame after;
-        const bool grown = client.resizeFromOutside(before.id, past, 20);
+        std::vector<qint64> answers;
+        const bool grown = client.resizeFromOutside(before.id, past, 20, &answers);
         EXPECT_TRUE(grown) << "the window manager did not resize the " << what;
         if (!grown) return after;
+        // Answered at most once a quarter second, however soon the size comes again. Each answer is
+        // read here when the window manager has passed it on, which a loaded machine may put off by
+        // a tenth of a second and more for one answer and not for the next: the rate is taken over
+        // the whole fight, with that much to spare.
+        if (answers.size() > 1) {
+            const qint64 span = answers.back() - answers.front();
+            EXPECT_GE(span, qint64(answers.size() - 1) * 250 - 300)
+                << answers.size() << " answers to the " << what << " in " << span << " ms";
+        }
         EXPECT_TRUE(within([&] {
-            after = client.frameOf(title);
+            after = settledFrame(client, title, 0, kAnsweredMs);
             const QSize short_ = want - after.client;
             return after.framed && free.contains(after.outer) && short_.width() >= 0 &&
                    short_.height() >= 0 && short_.width() <= less && short_.height() <= less;
@@ -605,12 +708,12 @@ void showEveryWindowOn(const Desktop& desktop) {
             << text(QRect(QPoint(), past)) << ", the " << what << " stood at " << text(after.outer)
             << " (client " << after.client.width() << "x" << after.client.height() << ", " << want.width()
             << "x" << want.height() << " wanted) on " << text(free) << text(client.frames());
-        return settledFrame(client, title);
+        return after;
     };
     // The links window at the most that fits: the free area less its frame, less at a fractional
     // scale what the fit keeps free for the rounding of each edge taken at its worst (up to two
     // of Qt's pixels an edge).
-    grownFromOutside("links window", links, shownAgain, free.size() - linksFrame,
+    grownFromOutside("links window", links, linksNow, free.size() - linksFrame,
                      fractional ? int(std::ceil(4 * scale)) : 0);
 
     // The news download window keeps its stored place through a save, wherever the suite had to
@@ -668,9 +771,10 @@ void showEveryWindowOn(const Desktop& desktop) {
 
     throughState("news window", news, grown, to, {"_NET_WM_STATE_FULLSCREEN"});
 
-    // "Save / Exit" with nothing touched since: every stored place as it was, the moved window's
-    // where it was saved, however a fractional scale let the desktop report its corners.
-    command("click Form5.Command5\n");
+    // "Save / Exit" with nothing touched since (and the timed bans window's own "Save", the one window
+    // that keeps a place which "Save / Exit" leaves out): every stored place as it was, the moved
+    // window's where it was saved, however a fractional scale let the desktop report its corners.
+    command("click Form321.Command5\nclick Form5.Command5\n");
     ASSERT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
     EXPECT_EQ(suite.p->exitStatus(), QProcess::NormalExit) << "the suite crashed";
     EXPECT_EQ(suite.p->exitCode(), 0);
@@ -684,17 +788,253 @@ void showEveryWindowOn(const Desktop& desktop) {
         EXPECT_EQ(placeIn(settingsDir.filePath(file)), place) << file;
         placed.insert(file);
     }
-    int others = 0;
+    // The windows that keep a place and had none stored: at the default place.
+    for (const char* file : {"brevisk.ini", "wardulo.ini", "ban.ini", "tonquilaidMP3.ini"}) {
+        EXPECT_EQ(placeIn(settingsDir.filePath(file)), "300,300") << file;
+        placed.insert(file);
+    }
     for (const QString& file : settingsDir.entryList({"*.ini"}, QDir::Files)) {
         const std::string place = placeIn(settingsDir.filePath(file));
-        if (placed.count(file) || place == ",") continue; // checked above, or no place in it
-        ++others;
-        EXPECT_EQ(place, "300,300") << file.toStdString();
+        EXPECT_TRUE(placed.count(file) || place == ",") << file.toStdString() << " holds the place " << place;
     }
-    EXPECT_GT(others, 0) << "no window without a stored place saved its place";
 }
 
+// A window manager of the test's own, as stubborn as a tiling one (i3 with the windows tiled): it
+// keeps every window it maps at a tile of its choosing, carries out none of a window's requests and
+// answers each with the tile (the configure event a window manager sends for a request it refuses),
+// and tiles each window anew, a little larger, every second for `retilingMs` after mapping it. It
+// notes when each window asked, and each write of a window's size hints that left them as they were.
+class TilingWindowManager {
+public:
+    struct Client {
+        qint64 mappedAt = 0;
+        std::vector<qint64> asks; // ms from the window manager's start
+        int hintWrites = 0, unchangedHintWrites = 0;
+        QByteArray hints;
+        int tiles = 0;
+    };
+
+    TilingWindowManager(const QString& display, int retilingMs)
+        : x_(xcb_connect(display.toLocal8Bit().constData(), nullptr)), retilingMs_(retilingMs) {
+        if (xcb_connection_has_error(x_) != 0) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        const quint32 events = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Only one client may redirect the root's windows: the one that is the window manager.
+        xcb_generic_error_t* error = xcb_request_check(
+            x_, xcb_change_window_attributes_checked(x_, root_, XCB_CW_EVENT_MASK, &events));
+        managing_ = error == nullptr;
+        free(error);
+        if (managing_) thread_ = std::thread([this] { run(); });
+    }
+    ~TilingWindowManager() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        xcb_disconnect(x_);
+    }
+    TilingWindowManager(const TilingWindowManager&) = delete;
+    TilingWindowManager& operator=(const TilingWindowManager&) = delete;
+
+    bool managing() const { return managing_; }
+    qint64 elapsed() const { return clock_.elapsed(); }
+    std::map<xcb_window_t, Client> clients() const {
+        const std::lock_guard lock(mutex_);
+        return clients_;
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            pollfd readable{xcb_get_file_descriptor(x_), POLLIN, 0};
+            ::poll(&readable, 1, 20);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(x_)) {
+                handle(e);
+                free(e);
+            }
+            const std::lock_guard lock(mutex_);
+            for (auto& [window, client] : clients_) {
+                const int due = int(std::min<qint64>(clock_.elapsed() - client.mappedAt, retilingMs_) / 1000);
+                if (due != client.tiles) {
+                    client.tiles = due;
+                    const QRect tile = tileOf(client);
+                    const quint32 values[] = {quint32(tile.x()), quint32(tile.y()), quint32(tile.width()),
+                                              quint32(tile.height())};
+                    xcb_configure_window(x_, window,
+                                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                             XCB_CONFIG_WINDOW_HEIGHT,
+                                         values);
+                }
+            }
+            xcb_flush(x_);
+        }
+    }
+
+    static QRect tileOf(const Client& client) {
+        return QRect(0, 0, 500 + 8 * client.tiles, 400 + 8 * client.tiles);
+    }
+
+    void handle(const xcb_generic_event_t* e) {
+        switch (e->response_type & 0x7f) {
+        case XCB_MAP_REQUEST: {
+            const auto window = reinterpret_cast<const xcb_map_request_event_t*>(e)->window;
+            const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(x_, window, XCB_CW_EVENT_MASK, &events);
+            const QRect tile(0, 0, 500, 400);
+            const quint32 values[] = {quint32(tile.x()), quint32(tile.y()), quint32(tile.width()),
+                                      quint32(tile.height())};
+            xcb_configure_window(x_, window,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                     XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+            xcb_map_window(x_, window);
+            const std::lock_guard lock(mutex_);
+            Client& client = clients_[window];
+            client.mappedAt = clock_.elapsed();
+            client.hints = hintsOf(window);
+            break;
+        }
+        case XCB_CONFIGURE_REQUEST: {
+            const auto* request = reinterpret_cast<const xcb_configure_request_event_t*>(e);
+            const std::lock_guard lock(mutex_);
+            const auto known = clients_.find(request->window);
+            if (known == clients_.end()) {
+                // A window not mapped yet places itself as it likes.
+                std::vector<quint32> values;
+                const quint16 mask =
+                    request->value_mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                           XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
+                if (mask & XCB_CONFIG_WINDOW_X) values.push_back(quint32(request->x));
+                if (mask & XCB_CONFIG_WINDOW_Y) values.push_back(quint32(request->y));
+                if (mask & XCB_CONFIG_WINDOW_WIDTH) values.push_back(request->width);
+                if (mask & XCB_CONFIG_WINDOW_HEIGHT) values.push_back(request->height);
+                xcb_configure_window(x_, request->window, mask, values.data());
+                break;
+            }
+            known->second.asks.push_back(clock_.elapsed());
+            const QRect tile = tileOf(known->second);
+            // The server sends 32 bytes of every event, more than this one holds.
+            struct {
+                xcb_configure_notify_event_t event;
+                char padding[32 - sizeof(xcb_configure_notify_event_t)];
+            } refused{};
+            refused.event.response_type = XCB_CONFIGURE_NOTIFY;
+            refused.event.event = refused.event.window = request->window;
+            refused.event.x = qint16(tile.x());
+            refused.event.y = qint16(tile.y());
+            refused.event.width = quint16(tile.width());
+            refused.event.height = quint16(tile.height());
+            xcb_send_event(x_, 0, request->window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&refused));
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            if (p->atom != XCB_ATOM_WM_NORMAL_HINTS) break;
+            const QByteArray hints = hintsOf(p->window);
+            const std::lock_guard lock(mutex_);
+            const auto known = clients_.find(p->window);
+            if (known == clients_.end()) break;
+            ++known->second.hintWrites;
+            if (hints == known->second.hints) ++known->second.unchangedHintWrites;
+            known->second.hints = hints;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    QByteArray hintsOf(xcb_window_t window) {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(
+                x_, xcb_get_property(x_, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_ANY, 0, 64), nullptr),
+            &free);
+        if (!reply) return {};
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    }
+
+    xcb_connection_t* x_;
+    xcb_window_t root_ = XCB_NONE;
+    const int retilingMs_;
+    bool managing_ = false;
+    std::atomic<bool> stop_ = false;
+    QElapsedTimer clock_ = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    mutable std::mutex mutex_;
+    std::map<xcb_window_t, Client> clients_;
+    std::thread thread_;
+};
+
 } // namespace
+
+// A window manager that holds every window at a tile of its own and refuses every ask, tiling anew
+// every second for longer than the suite asks (a tiling window manager with the tool windows tiled):
+// the suite asks again for some seconds after the first refusal, whatever the window manager gives
+// meanwhile, then leaves each window to it; and it writes a window's size hints only when they
+// change.
+TEST(FramesOnADesktop, AWindowManagerThatHoldsEveryWindowAtATileIsAskedForSomeSecondsOnly) {
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    VirtualScreen x("1366x768");
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start: " << x.errors().toStdString();
+    // The suite's bound on asking (some eight seconds from the first refusal) and the most a loaded
+    // machine may add to it; the window manager tiles anew for longer than both.
+    constexpr int kAskingMs = 8000, kLateMs = 2000, kRetilingMs = 14000;
+    TilingWindowManager wm(x.display(), kRetilingMs);
+    ASSERT_TRUE(wm.managing()) << "the test could not be the window manager of " << x.display().toStdString();
+
+    Started suite;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));
+    sanitizersForXKeyboard(env, false);
+    suite.p->setProcessEnvironment(env);
+    suite.p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    suite.p->start(TARVELO_BINARY, {"--node", "script", "--audio-sink", "fakesink"});
+    ASSERT_TRUE(suite.p->waitForStarted(kBoundMs));
+    watched = suite.p.get();
+    const struct Unwatch {
+        ~Unwatch() { watched = nullptr; }
+    } unwatch;
+    // The news download window and the daily schedule: two windows of a fixed size, which no tile
+    // here fits.
+    suite.p->write("show Form13\nshow Form30\n");
+    suite.p->waitForBytesWritten(kBoundMs);
+    ASSERT_TRUE(within([&] { return wm.clients().size() >= 2; })) << "the suite did not show its windows";
+    // Every window tiled anew for the whole time, and watched a while longer.
+    within([&] {
+        const auto clients = wm.clients();
+        return std::all_of(clients.begin(), clients.end(), [&](const auto& entry) {
+            return wm.elapsed() - entry.second.mappedAt > kRetilingMs + kLateMs;
+        });
+    });
+    ASSERT_EQ(suite.p->state(), QProcess::Running) << "the suite ended";
+    suite.p->write("quit\n");
+    suite.p->waitForBytesWritten(kBoundMs);
+    EXPECT_TRUE(suite.p->waitForFinished(kBoundMs)) << "the suite did not end";
+
+    int asked = 0;
+    for (const auto& [window, client] : wm.clients()) {
+        SCOPED_TRACE(testing::Message() << "window " << window);
+        std::string asks;
+        for (const qint64 at : client.asks)
+            asks += " " + std::to_string(at - client.mappedAt);
+        EXPECT_EQ(client.unchangedHintWrites, 0) << client.unchangedHintWrites << " of " << client.hintWrites
+                                                 << " writes left the size hints as they were";
+        if (client.asks.empty()) continue;
+        ++asked;
+        EXPECT_LE(client.asks.back() - client.asks.front(), kAskingMs + kLateMs)
+            << "asked at (ms from its mapping):" << asks;
+    }
+    EXPECT_GE(asked, 2) << "the suite asked nothing of the window manager";
+}
 
 TEST(FramesOnADesktop, EveryWindowsWholeFrameLiesOnItsScreenUnderARealWindowManager) {
     for (const char* tool : {"Xvfb", "icewm", "fluxbox"}) {
