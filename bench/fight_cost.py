@@ -14,40 +14,21 @@ Each round prints each window's figures; the summary gives min/median/max of the
 """
 import argparse
 import os
-import re
 import shutil
-import statistics
 import subprocess
 import tempfile
 import time
 
 import console_suite
 from idle_cpu import cpu_seconds
+from links_focus import spread, window_of, xdotool
 
 FIGHT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "bench", "size_fight")
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
-
-
-def window_of(pid, name):
-    """The X window of the suite with that title (the newest, if several match)."""
-    for _ in range(100):
-        found = xdotool("search", "--all", "--pid", str(pid), "--name", f"^{re.escape(name)}$")
-        if found:
-            return found[-1]
-        time.sleep(0.1)
-    raise SystemExit(f"no window named {name} on the display")
 
 
 def size_of(window):
     shown = xdotool("getwindowgeometry", window)
     return shown[shown.index("Geometry:") + 1] if "Geometry:" in shown else "unknown"
-
-
-def spread(values, unit=""):
-    return f"min {min(values):.2f} / median {statistics.median(values):.2f} / max {max(values):.2f}{unit}"
 
 
 def main():
